@@ -1,0 +1,26 @@
+#pragma once
+// The private MariaDB server that scripts/test starts. Its location comes from the
+// ORLENTA_TEST_DB_* variables; tests that need it skip when they are not set.
+#include <QSqlDatabase>
+#include <QString>
+
+namespace testdb {
+
+struct Params {
+    QString host, socket, user, password, database;
+    int port = 0;
+};
+
+// True when scripts/test (or the developer) has set up a test server.
+bool available();
+Params params();
+// Opens a new named QMYSQL connection to the fixture database; check isOpen().
+QSqlDatabase open(const QString &connectionName);
+
+} // namespace testdb
+
+#define ORLENTA_REQUIRE_TEST_DB()                                                    \
+    do {                                                                             \
+        if (!testdb::available())                                                    \
+            GTEST_SKIP() << "ORLENTA_TEST_DB_* not set: run through scripts/test";   \
+    } while (0)
