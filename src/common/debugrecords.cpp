@@ -1,0 +1,91 @@
+#include "common/debugrecords.h"
+
+namespace {
+
+QString escaped(const QString &s, bool inAttribute)
+{
+    QString r;
+    r.reserve(s.size());
+    for (QChar c : s) {
+        switch (c.unicode()) {
+        case '&': r += QLatin1String("&amp;"); break;
+        case '<': r += QLatin1String("&lt;"); break;
+        case '>': r += QLatin1String("&gt;"); break;
+        case '"':
+            if (inAttribute) { r += QLatin1String("&quot;"); break; }
+            r += c;
+            break;
+        default: r += c;
+        }
+    }
+    return r;
+}
+
+void appendXml(const TXmlNodeSnapshot &n, QString &out)
+{
+    switch (n.nodeType) {
+    case TXmlNodeSnapshot::Element:
+        out += QLatin1Char('<') + n.nodeName;
+        for (const auto &a : n.attributes)
+            out += QLatin1Char(' ') + a.nodeName + QLatin1String("=\"")
+                   + escaped(a.nodeValue, true) + QLatin1Char('"');
+        if (n.childNodes.isEmpty()) {
+            out += QLatin1String("/>");
+            return;
+        }
+        out += QLatin1Char('>');
+        for (const auto &c : n.childNodes)
+            appendXml(c, out);
+        out += QLatin1String("</") + n.nodeName + QLatin1Char('>');
+        return;
+    case TXmlNodeSnapshot::Attribute:
+        out += n.nodeName + QLatin1String("=\"") + escaped(n.nodeValue, true) + QLatin1Char('"');
+        return;
+    case TXmlNodeSnapshot::Text:
+        out += escaped(n.nodeValue, false);
+        return;
+    case TXmlNodeSnapshot::CDataSection:
+        out += QLatin1String("<![CDATA[") + n.nodeValue + QLatin1String("]]>");
+        return;
+    case TXmlNodeSnapshot::Comment:
+        out += QLatin1String("<!--") + n.nodeValue + QLatin1String("-->");
+        return;
+    case TXmlNodeSnapshot::ProcessingInstruction:
+        out += QLatin1String("<?") + n.nodeName;
+        if (!n.nodeValue.isEmpty())
+            out += QLatin1Char(' ') + n.nodeValue;
+        out += QLatin1String("?>");
+        return;
+    case TXmlNodeSnapshot::EntityReference:
+        out += QLatin1Char('&') + n.nodeName + QLatin1Char(';');
+        return;
+    default:
+        for (const auto &c : n.childNodes)
+            appendXml(c, out);
+    }
+}
+
+} // namespace
+
+QString TXmlNodeSnapshot::xml() const
+{
+    QString out;
+    appendXml(*this, out);
+    return out;
+}
+
+TLogRecordHolder::TLogRecordHolder(int number, QString fileName, quint8 kind,
+                                   const QString &text)
+    : number(number), fileName(std::move(fileName)), kind(kind)
+{
+    if (kind == TextEntry)
+        this->text = text.left(MaxTextLength);
+}
+
+TLogRecordHolder::TLogRecordHolder(int number, QString fileName, quint8 kind,
+                                   std::unique_ptr<TVariableHolder> object)
+    : number(number), fileName(std::move(fileName)), kind(kind)
+{
+    if (kind == MessageEntry)
+        this->object = std::move(object);
+}
