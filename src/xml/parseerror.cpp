@@ -1,0 +1,240 @@
+#include "xml/parseerror.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <libxml/parser.h>
+
+namespace xmlx {
+
+namespace {
+
+constexpr int kRestBytes = 64;
+
+bool isUtf8Lead(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+// Walks the input in chunks, counting lines and characters, and keeps a bounded window of the
+// target line around the target column plus a few bytes from the column onwards.
+class Locator {
+public:
+    Locator(int line, int column) : m_targetLine(qMax(1, line)), m_targetCol(qMax(1, column)) {}
+
+    // Returns false once everything needed has been seen.
+    bool feed(QByteArrayView chunk)
+    {
+        for (qsizetype i = 0; i < chunk.size(); ++i) {
+            const char c = chunk[i];
+            if (m_line < m_targetLine) {
+                if (isUtf8Lead(c))
+                    ++m_charsBefore;
+                if (c == '\n')
+                    ++m_line;
+                continue;
+            }
+            if (m_line == m_targetLine) {
+                if (c == '\n') {
+                    m_line++;
+                    if (!m_colFound) {
+                        m_colFound = true;  // column past the end of the line
+                        m_colIndex = m_lineBytes.size();
+                    }
+                    m_rest.append(c);
+                    continue;
+                }
+                if (isUtf8Lead(c)) {
+                    ++m_col;
+                    if (!m_colFound && m_col == m_targetCol) {
+                        m_colFound = true;
+                        m_colIndex = m_lineBytes.size();
+                    }
+                }
+                if (!m_colFound && m_lineBytes.size() >= 8 * kMaxSrcText) {
+                    // Very long line: keep only the part near the column.
+                    m_lineBytes.remove(0, 4 * kMaxSrcText);
+                }
+                if (!m_colFound || m_lineBytes.size() - m_colIndex < 4 * kMaxSrcText)
+                    m_lineBytes.append(c);
+                if (m_colFound && m_rest.size() < kRestBytes)
+                    m_rest.append(c);
+                continue;
+            }
+            if (m_rest.size() >= kRestBytes)
+                return false;
+            m_rest.append(c);
+        }
+        return true;
+    }
+
+    void finish(ParseError &error, QByteArray *rest)
+    {
+        if (!m_colFound) {
+            m_colFound = true;
+            m_colIndex = m_lineBytes.size();
+        }
+        QByteArray lineBytes = m_lineBytes;
+        if (lineBytes.endsWith('\r'))
+            lineBytes.chop(1);
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QString text = utf8.decode(lineBytes);
+        if (utf8.hasError())
+            text = QString::fromLatin1(lineBytes);
+        if (text.size() > kMaxSrcText) {
+            const QString head = QString::fromUtf8(lineBytes.left(m_colIndex));
+            const qsizetype colChar = head.size();
+            const qsizetype from = qMax<qsizetype>(0, colChar - kMaxSrcText / 2);
+            text = text.mid(from, kMaxSrcText);
+        }
+        error.srcText = text;
+        error.filepos = m_charsBefore + (m_targetCol - 1);
+        if (m_line < m_targetLine)  // the line does not exist: position at the end
+            error.filepos = m_charsBefore;
+        if (rest)
+            *rest = m_rest;
+    }
+
+private:
+    int m_targetLine;
+    int m_targetCol;
+    int m_line = 1;
+    int m_col = 0;
+    qint64 m_charsBefore = 0;
+    QByteArray m_lineBytes;
+    qsizetype m_colIndex = 0;
+    bool m_colFound = false;
+    QByteArray m_rest;
+};
+
+bool isNameStart(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+void ErrorCapture::handler(void *capture, xmlErrorPtr error)
+{
+    if (capture)
+        static_cast<ErrorCapture *>(capture)->record(error);
+}
+
+static void contextHandler(void *ctxt, xmlErrorPtr error)
+{
+    auto *parser = static_cast<xmlParserCtxtPtr>(ctxt);
+    if (parser && parser->_private)
+        static_cast<ErrorCapture *>(parser->_private)->record(error);
+}
+
+void ErrorCapture::attach(xmlParserCtxtPtr ctxt)
+{
+    ctxt->_private = this;
+    ctxt->sax->serror = &contextHandler;
+    ctxt->sax->initialized = XML_SAX2_MAGIC;
+    // The structured handler replaces the plain ones; silence them so nothing reaches stderr.
+    ctxt->sax->error = nullptr;
+    ctxt->sax->warning = nullptr;
+    ctxt->vctxt.error = nullptr;
+    ctxt->vctxt.warning = nullptr;
+}
+
+void ErrorCapture::record(const xmlError *error)
+{
+    if (!error || m_has || error->level < XML_ERR_ERROR)
+        return;
+    m_has = true;
+    m_code = error->code;
+    m_domain = error->domain;
+    m_line = error->line;
+    m_column = error->int2;
+    m_message = QString::fromUtf8(error->message ? error->message : "");
+}
+
+void ErrorCapture::recordOwn(int code, int domain, const QString &message, int line, int column)
+{
+    if (m_has)
+        return;
+    m_has = true;
+    m_code = code;
+    m_domain = domain;
+    m_line = line;
+    m_column = column;
+    m_message = message;
+}
+
+void ErrorSource::locate(ParseError &error, QByteArray *restFromColumn) const
+{
+    Locator locator(error.line, error.linepos);
+    if (m_path.isEmpty()) {
+        locator.feed(m_bytes);
+    } else {
+        QFile file(m_path);
+        if (file.open(QIODevice::ReadOnly)) {
+            QByteArray chunk;
+            for (;;) {
+                chunk = file.read(1 << 20);
+                if (chunk.isEmpty() || !locator.feed(chunk))
+                    break;
+            }
+        }
+    }
+    locator.finish(error, restFromColumn);
+}
+
+QString reasonText(const QString &message)
+{
+    return message.trimmed() + QStringLiteral("\r\n");
+}
+
+ErrorCode classify(int xmlCode, int xmlDomain, QByteArrayView rest)
+{
+    if (xmlDomain == XML_FROM_PARSER || xmlDomain == XML_FROM_NONE) {
+        if (xmlCode == XML_ERR_DOCUMENT_EMPTY || xmlCode == XML_ERR_DOCUMENT_START) {
+            for (char c : rest) {
+                if (!isBlank(c))
+                    return kErrInvalidAtTopLevel;
+            }
+            return kErrNoRoot;
+        }
+        if (xmlCode == XML_ERR_DOCUMENT_END) {
+            if (rest.size() >= 2 && rest[0] == '<'
+                && isNameStart(static_cast<unsigned char>(rest[1])))
+                return kErrMultipleRoots;
+            return kErrInvalidAtTopLevel;
+        }
+    }
+    if (xmlCode <= 0)
+        return kErrLibxmlBase;
+    return kErrLibxmlBase + xmlCode;
+}
+
+ParseError toParseError(const ErrorCapture &capture, const ErrorSource &source,
+                        const QString &url)
+{
+    ParseError error;
+    if (!capture.hasError())
+        return error;
+    error.xmlCode = capture.code();
+    error.xmlDomain = capture.domain();
+    error.reason = reasonText(capture.message());
+    error.line = capture.line();
+    error.linepos = capture.column();
+    error.url = url;
+    QByteArray rest;
+    if (error.line > 0) {
+        if (error.linepos <= 0)
+            error.linepos = 1;
+        source.locate(error, &rest);
+    }
+    error.errorCode = classify(error.xmlCode, error.xmlDomain, rest);
+    return error;
+}
+
+ParseError toParseError(const xmlError *error, const ErrorSource &source, const QString &url)
+{
+    ErrorCapture capture;
+    capture.record(error);
+    return toParseError(capture, source, url);
+}
+
+}  // namespace xmlx
