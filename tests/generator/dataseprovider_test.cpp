@@ -1,0 +1,176 @@
+#include "generator/dataseprovider.h"
+#include "support/testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QSqlDatabase>
+
+namespace {
+
+using Dialect = TDataseProvider::Dialect;
+
+struct StatementCase {
+    Dialect dialect;
+    const char *statement, *placeholder, *value, *expected;
+};
+
+TEST(DataseProvider, BuildsStatementsForEachDialect)
+{
+    const StatementCase cases[] = {
+        {Dialect::MySql, "show columns from :table_name", ":table_name", "orders",
+         "show columns from orders"},
+        {Dialect::MySql, "show columns from :TABLE_NAME", ":table_name", "orders",
+         "show columns from orders"},
+        {Dialect::MySql, "show columns from :table_name", ":table_name", "",
+         "show columns from :table_name"},
+        // Anything but a plain name is quoted so it stays one name.
+        {Dialect::MySql, "show columns from :table_name", ":table_name", "order items",
+         "show columns from `order items`"},
+        {Dialect::MySql, "show columns from :table_name", ":table_name", "x; drop table y",
+         "show columns from `x; drop table y`"},
+        {Dialect::MySql, "select * from `:t`", ":t", "a`b", "select * from `a``b`"},
+        {Dialect::MySql, "select * from t where n = ':t'", ":t", "O'Br\\ien",
+         "select * from t where n = 'O''Br\\\\ien'"},
+        // A quote escaped inside a literal doesn't end it.
+        {Dialect::MySql, "select 'it\\'s', :t", ":t", "a b", "select 'it\\'s', `a b`"},
+        {Dialect::Oracle, "select * from user_tab_columns where table_name = :table_name",
+         ":table_name", "O'BRIEN",
+         "select * from user_tab_columns where table_name = 'O''BRIEN'"},
+        {Dialect::Oracle, "select :T from dual", ":t", "x", "select 'x' from dual"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TDataseProvider::BuildStatement(c.dialect, c.statement, c.placeholder, c.value),
+                  QString::fromUtf8(c.expected))
+            << c.statement << " <- " << c.value;
+}
+
+TEST(DataseProvider, NoSessionGivesNothingAndNoError)
+{
+    TDataseProvider provider;
+    EXPECT_EQ(provider.OpenQuery("select 1"), nullptr);
+    provider.setSession(QSqlDatabase::addDatabase("QSQLITE", "provider-other-kind"));
+    EXPECT_EQ(provider.OpenQuery("select 1"), nullptr);
+    provider.clearSession();
+    QSqlDatabase::removeDatabase("provider-other-kind");
+}
+
+TEST(DataseProvider, OracleSessionWithoutDriverSaysSo)
+{
+    if (TDataseProvider::OracleDriverAvailable())
+        GTEST_SKIP() << "an Oracle driver is installed here";
+    TDataseProvider provider;
+    {
+        provider.setSession(QSqlDatabase::addDatabase("QOCI", "provider-oracle"));
+        EXPECT_EQ(provider.dialect(), Dialect::Oracle);
+        try {
+            provider.OpenQuery("select * from tab");
+            FAIL() << "no error";
+        } catch (const EGeneratorError &e) {
+            EXPECT_EQ(e.message(),
+                      QString("Error executing the statement SQL:  select * from tab\n\r")
+                          + TDataseProvider::OracleDriverMissingText);
+        }
+        provider.clearSession();
+    }
+    QSqlDatabase::removeDatabase("provider-oracle");
+}
+
+TEST(DataseProvider, ValueTextOfMemoryRows)
+{
+    TMemoryDataSet ds({"a", "b"}, {{QVariant(), QByteArray("\xe9t\xe9")},
+                                   {QDate(2001, 2, 3), QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6))}});
+    EXPECT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(ds.FieldText(0), "");
+    EXPECT_TRUE(ds.IsNull(0));
+    EXPECT_EQ(ds.FieldText(1), QString::fromUtf8("été"));
+    ds.Next();
+    EXPECT_EQ(ds.FieldText(0), "2001-02-03");
+    EXPECT_EQ(ds.FieldText(1), "2001-02-03 04:05:06");
+    EXPECT_EQ(ds.FieldIndex("B"), 1);
+    ds.Next();
+    EXPECT_TRUE(ds.Eof());
+}
+
+class DataseProviderDb : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ORLENTA_REQUIRE_TEST_DB();
+        db = testdb::open("provider-db");
+        ASSERT_TRUE(db.isOpen());
+        provider.setSession(db);
+    }
+    void TearDown() override
+    {
+        provider.clearSession();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("provider-db");
+    }
+    QSqlDatabase db;
+    TDataseProvider provider;
+};
+
+TEST_F(DataseProviderDb, ShowColumnsThroughThePlaceholder)
+{
+    auto ds = provider.OpenQuery("show columns from :table_name", ":table_name", "gen_dept");
+    ASSERT_NE(ds, nullptr);
+    EXPECT_EQ(ds->FieldName(0), "Field");
+    EXPECT_TRUE(ds->HasRecords());
+    QStringList names;
+    for (; !ds->Eof(); ds->Next())
+        names << ds->FieldText(0);
+    EXPECT_EQ(names, QStringList({"dept_id", "dept_name"}));
+}
+
+TEST_F(DataseProviderDb, ColumnTypesAsText)
+{
+    auto ds = provider.OpenQuery("select emp_id, full_name, nick, salary, ratio, hired, updated,"
+                                 " photo from gen_employee order by emp_id");
+    ASSERT_NE(ds, nullptr);
+    const QStringList first = {"1", "Ada Lovelace", "ada", "1234.50", "0.25", "1843-07-01",
+                               "2020-01-02 03:04:05", "ABC"};
+    const QStringList second = {"2", QString::fromUtf8("Zoë Ångström"), "", "0.00", "", "", "", ""};
+    for (const QStringList &expected : {first, second}) {
+        ASSERT_FALSE(ds->Eof());
+        for (int i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(ds->FieldText(i), expected[i]) << ds->FieldName(i).toStdString();
+        ds->Next();
+    }
+    EXPECT_EQ(ds->FieldText(1), QString::fromUtf8("Ελένη Παπαδοπούλου"));
+    EXPECT_TRUE(ds->IsNull(2));
+}
+
+TEST_F(DataseProviderDb, FailingStatementQuotesTheUnreplacedText)
+{
+    for (const char *value : {"no_such_table", "gen_dept; drop table gen_audit"}) {
+        try {
+            provider.OpenQuery("show columns from :table_name", ":table_name", value);
+            FAIL() << value;
+        } catch (const EGeneratorError &e) {
+            EXPECT_TRUE(e.message().startsWith(
+                "Error executing the statement SQL:  show columns from :table_name\n\r"))
+                << e.what();
+        }
+    }
+    auto rest = provider.OpenQuery("select count(*) from gen_audit");
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(rest->FieldText(0), "1");
+    try {
+        provider.OpenQuery("selec nothing");
+        FAIL();
+    } catch (const EGeneratorError &e) {
+        EXPECT_TRUE(e.message().contains("SQL syntax")) << e.what();
+    }
+}
+
+TEST_F(DataseProviderDb, StatementWithoutRowsGivesEmptySet)
+{
+    auto ds = provider.OpenQuery("select * from gen_dept where dept_id < 0");
+    ASSERT_NE(ds, nullptr);
+    EXPECT_FALSE(ds->HasRecords());
+    EXPECT_TRUE(ds->Eof());
+    EXPECT_EQ(ds->FieldCount(), 2);
+}
+
+} // namespace
