@@ -1,0 +1,155 @@
+#include "generator/controlfile.h"
+
+#include "generator/dataseprovider.h"
+
+#include <QSaveFile>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+TControlNode &TControlNode::addChild(const QString &childName, const QString &childText)
+{
+    return children.emplace_back(childName, childText);
+}
+
+const TControlNode *TControlNode::child(const QString &childName) const
+{
+    for (const TControlNode &c : children)
+        if (c.name == childName)
+            return &c;
+    return nullptr;
+}
+
+const TControlNode *TControlNode::findFirst(const QString &elementName) const
+{
+    if (name == elementName)
+        return this;
+    for (const TControlNode &c : children)
+        if (const TControlNode *found = c.findFirst(elementName))
+            return found;
+    return nullptr;
+}
+
+QList<const TControlNode *> TControlNode::findRows(const QString &elementName,
+                                                   const QString &childName) const
+{
+    QList<const TControlNode *> rows;
+    if (const TControlNode *parent = findFirst(elementName))
+        for (const TControlNode &c : parent->children)
+            if (c.name == childName)
+                rows << &c;
+    return rows;
+}
+
+namespace {
+
+QString escapeText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+void writeNode(const TControlNode &node, int depth, QString &out)
+{
+    const QString indent(depth, QLatin1Char('\t'));
+    out += indent + u'<' + node.name;
+    if (!node.children.empty()) {
+        out += QLatin1String(">\r\n");
+        for (const TControlNode &c : node.children)
+            writeNode(c, depth + 1, out);
+        out += indent + QLatin1String("</") + node.name + QLatin1String(">\r\n");
+    } else if (node.text.isEmpty()) {
+        out += QLatin1String("/>\r\n");
+    } else {
+        out += u'>' + escapeText(node.text) + QLatin1String("</") + node.name
+            + QLatin1String(">\r\n");
+    }
+}
+
+QString nodeText(xmlNodePtr node)
+{
+    xmlChar *content = xmlNodeGetContent(node);
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(content));
+    xmlFree(content);
+    return text;
+}
+
+void readElement(xmlNodePtr element, TControlNode &into)
+{
+    into.name = QString::fromUtf8(reinterpret_cast<const char *>(element->name));
+    QString text;
+    for (xmlNodePtr c = element->children; c; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE)
+            readElement(c, into.addChild(QString()));
+        else if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)
+            text += nodeText(c);
+    }
+    if (into.children.empty() || !text.trimmed().isEmpty())
+        into.text = text;
+}
+
+} // namespace
+
+QString ControlFileText(const TControlNode &root)
+{
+    QString out = QStringLiteral("<?xml version='1.0' encoding='iso-8859-1'?>\r\n");
+    writeNode(root, 0, out);
+    return out;
+}
+
+QByteArray ControlFileBytes(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char32_t code = text.at(i).isHighSurrogate() && i + 1 < text.size()
+            ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+            : text.at(i).unicode();
+        if (code > 0xFFFF)
+            ++i;
+        if (code < 0x100)
+            out += char(code);
+        else
+            out += "&#" + QByteArray::number(uint(code)) + ';';
+    }
+    return out;
+}
+
+TControlNode ParseControlFile(const QByteArray &bytes)
+{
+    xmlDocPtr doc = xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR
+                                      | XML_PARSE_NOWARNING);
+    if (!doc || !xmlDocGetRootElement(doc)) {
+        const xmlError *error = xmlGetLastError();
+        const QString reason = error && error->message
+            ? QString::fromUtf8(error->message).trimmed()
+            : QStringLiteral("no document element");
+        const int line = error ? error->line : 0;
+        const int column = error ? error->int2 : 0;
+        xmlFreeDoc(doc);
+        throw EGeneratorError(QStringLiteral("%1 Line %2 Column %3").arg(reason).arg(line).arg(column));
+    }
+    TControlNode root;
+    readElement(xmlDocGetRootElement(doc), root);
+    xmlFreeDoc(doc);
+    return root;
+}
+
+void SaveControlFile(const QString &path, const TControlNode &root)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(ControlFileBytes(ControlFileText(root))) < 0
+        || !file.commit())
+        throw EGeneratorError(QStringLiteral("Cannot write the file %1: %2")
+                                  .arg(path, file.errorString()));
+}

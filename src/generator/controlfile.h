@@ -1,0 +1,40 @@
+#pragma once
+// A template's control file (".xctl") as an element tree: written pretty-printed with CR LF
+// line ends in ISO-8859-1, read back from files of either platform.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <deque>
+
+class TControlNode {
+public:
+    TControlNode() = default;
+    explicit TControlNode(QString name, QString text = QString())
+        : name(std::move(name)), text(std::move(text)) {}
+
+    QString name;
+    QString text; // the element's own text; elements with children hold none
+    std::deque<TControlNode> children;
+
+    // Appends a child element and returns it (references stay valid as siblings are added).
+    TControlNode &addChild(const QString &childName, const QString &childText = QString());
+    const TControlNode *child(const QString &childName) const;
+    // The first element of that name in document order, this one included ("//name").
+    const TControlNode *findFirst(const QString &elementName) const;
+    // The children named childName of the first element named elementName ("//a/ROW").
+    QList<const TControlNode *> findRows(const QString &elementName,
+                                         const QString &childName = QStringLiteral("ROW")) const;
+};
+
+// The document as stored: "<?xml version='1.0' encoding='iso-8859-1'?>" on its own line, then
+// the indented elements, each line ending in CR LF.
+QString ControlFileText(const TControlNode &root);
+// The text as ISO-8859-1 bytes; characters outside it become character references.
+QByteArray ControlFileBytes(const QString &text);
+// Parses a stored control file (any line ends, the encoding its declaration names).
+// Whitespace-only text is dropped. Raises EGeneratorError with the parser's reason.
+TControlNode ParseControlFile(const QByteArray &bytes);
+// Writes the document through a temporary file, so a failed save leaves the old file.
+// Raises EGeneratorError when the file can't be written.
+void SaveControlFile(const QString &path, const TControlNode &root);
