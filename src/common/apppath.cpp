@@ -1,0 +1,87 @@
+#include "apppath.h"
+
+#include "constants.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+
+bool isSeparator(QChar c)
+{
+    return c == QLatin1Char('/') || c == QLatin1Char('\\');
+}
+
+QString stripTrailingSeparators(QString path)
+{
+    while (path.size() > 1 && isSeparator(path.back()))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+QString AppPath()
+{
+    const QString overridden = qEnvironmentVariable("ORLENTA_APP_DIR");
+    if (!overridden.isEmpty())
+        return stripTrailingSeparators(overridden);
+    if (QCoreApplication::instance())
+        return stripTrailingSeparators(QCoreApplication::applicationDirPath());
+    return stripTrailingSeparators(QFileInfo(QStringLiteral("/proc/self/exe"))
+                                       .symLinkTarget().section(QLatin1Char('/'), 0, -2));
+}
+
+QString TrimText(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString FoldAppPath(const QString &text)
+{
+    const QString trimmed = TrimText(text);
+    const QString app = AppPath();
+    // Folding the root folder would turn every absolute path into a placeholder.
+    if (app.isEmpty() || app == QLatin1String("/"))
+        return trimmed;
+    const QString placeholder = QString::fromLatin1(kAppPathPlaceholder);
+    QString result;
+    qsizetype from = 0;
+    for (;;) {
+        qsizetype at = trimmed.indexOf(app, from, Qt::CaseSensitive);
+        // Only a whole folder folds: "/opt/App" must not fold inside "/opt/Application".
+        while (at >= 0) {
+            const qsizetype after = at + app.size();
+            if (after == trimmed.size() || isSeparator(trimmed.at(after)))
+                break;
+            at = trimmed.indexOf(app, at + 1, Qt::CaseSensitive);
+        }
+        if (at < 0)
+            break;
+        result += QStringView(trimmed).mid(from, at - from);
+        result += placeholder;
+        from = at + app.size();
+    }
+    result += QStringView(trimmed).mid(from);
+    return result;
+}
+
+QString ExpandAppPath(const QString &text)
+{
+    QString result = TrimText(text);
+    result.replace(QString::fromLatin1(kAppPathPlaceholder), AppPath(), Qt::CaseInsensitive);
+    return result;
+}
+
+QString PortablePath(const QString &path)
+{
+    QString result = path;
+    result.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return result;
+}
