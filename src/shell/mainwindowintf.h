@@ -1,0 +1,35 @@
+#pragma once
+// What a document window needs from the main window: the messages it sends, the open-file
+// list, the flags of the close protocol and the message boxes. Document windows receive
+// it when they are created.
+#include "common/messages.h"
+
+#include <QString>
+
+class QWidget;
+
+// Flags of the shut-down protocol. showBottons is true only while the main window closes
+// and no "Yes to all" has been given; saveAll after "Yes to all"; abortClose stops the
+// shut-down. shuttingDown stays true for the whole shut-down.
+struct TCloseProtocolFlags {
+    bool abortClose = false;
+    bool saveAll = false;
+    bool showBottons = false;
+    bool shuttingDown = false;
+};
+
+class IMainWindow : public IMainWindowMessages {
+public:
+    // The main window as a parent for dialogs.
+    virtual QWidget *mainWidget() = 0;
+    // The application folder, without a trailing separator.
+    virtual QString applicationPath() const = 0;
+    virtual TCloseProtocolFlags &closeFlags() = 0;
+    // Takes a closing document's path off the open-file list.
+    virtual void ForgetOpenFile(const QString &path) = 0;
+    // Switches the "Edit" and "Print" commands by whether a source editor has the focus.
+    virtual void ActEditorsExecute() = 0;
+    virtual void ShowError(const QString &text) = 0;
+    virtual void ShowWarning(const QString &text) = 0;
+    virtual void ShowInformation(const QString &text) = 0;
+};

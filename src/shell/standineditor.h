@@ -1,0 +1,41 @@
+#pragma once
+// Stand-in document window: a plain source editor that loads and saves a file. It serves
+// every window kind whose real window is not built yet (the XML editor, the debugger
+// workspace, the SQL-to-XML editor, the script editor and the text editor), and follows
+// the document windows' close protocol.
+#include "common/messages.h"
+#include "textdocument.h"
+#include "windowfactory.h"
+
+#include <QWidget>
+
+class QsciScintilla;
+class IMainWindow;
+
+class TformStandInEditor : public QWidget, public IDocumentWindowMessages {
+    Q_OBJECT
+public:
+    // Loads request.path when set (raises when it cannot be read), else starts from
+    // request.text.
+    TformStandInEditor(IMainWindow &host, TDocumentKind kind, const TWindowRequest &request);
+
+    TDocumentKind kind() const { return m_kind; }
+    QString PathFileName() const override { return m_path; }
+    bool isModified() const;
+    QString text() const;
+
+    bool msgSaveAll() override;
+    bool msgSaveAs() override;
+
+    QsciScintilla *synEdit;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool saveTo(const QString &path);
+    IMainWindow &m_host;
+    TDocumentKind m_kind;
+    QString m_path;
+    TTextDocument m_document;
+};

@@ -1,0 +1,100 @@
+#include "textdocument.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <stdexcept>
+
+namespace {
+std::runtime_error ioError(const QString &text)
+{
+    return std::runtime_error(text.toStdString());
+}
+
+bool declaresLatin1(const QByteArray &bytes)
+{
+    const QByteArray head = bytes.left(200);
+    if (!head.startsWith("<?xml"))
+        return false;
+    static const QRegularExpression re(
+        QStringLiteral("encoding\\s*=\\s*[\"'](iso-8859-1|latin-?1|iso_8859-1)[\"']"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re.match(QString::fromLatin1(head.left(head.indexOf("?>")))).hasMatch();
+}
+} // namespace
+
+TTextDocument::Encoding TTextDocument::detect(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return Encoding::Utf8Bom;
+    if (bytes.startsWith("\xFF\xFE"))
+        return Encoding::Utf16LE;
+    if (bytes.startsWith("\xFE\xFF"))
+        return Encoding::Utf16BE;
+    if (declaresLatin1(bytes))
+        return Encoding::Latin1;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    (void)utf8.decode(bytes).operator QString();
+    return utf8.hasError() ? Encoding::Latin1 : Encoding::Utf8;
+}
+
+QString TTextDocument::decode(const QByteArray &bytes, Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf8:
+        return QString::fromUtf8(bytes);
+    case Encoding::Utf8Bom:
+        return QString::fromUtf8(bytes.mid(3));
+    case Encoding::Utf16LE:
+        return QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2));
+    case Encoding::Utf16BE:
+        return QStringDecoder(QStringDecoder::Utf16BE).decode(bytes.mid(2));
+    case Encoding::Latin1:
+        return QString::fromLatin1(bytes);
+    }
+    return QString();
+}
+
+TTextDocument TTextDocument::load(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ioError(QStringLiteral("Cannot open file %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    TTextDocument document;
+    document.encoding = detect(bytes);
+    document.text = decode(bytes, document.encoding);
+    return document;
+}
+
+QByteArray TTextDocument::encode() const
+{
+    switch (encoding) {
+    case Encoding::Utf8:
+        return text.toUtf8();
+    case Encoding::Utf8Bom:
+        return "\xEF\xBB\xBF" + text.toUtf8();
+    case Encoding::Utf16LE:
+        return "\xFF\xFE" + QByteArray(QStringEncoder(QStringEncoder::Utf16LE).encode(text));
+    case Encoding::Utf16BE:
+        return "\xFE\xFF" + QByteArray(QStringEncoder(QStringEncoder::Utf16BE).encode(text));
+    case Encoding::Latin1:
+        for (const QChar c : text)
+            if (c.unicode() > 0xFF)
+                throw ioError(QStringLiteral("The character '%1' cannot be saved in the "
+                                             "document's encoding ISO-8859-1")
+                                  .arg(c));
+        return text.toLatin1();
+    }
+    return QByteArray();
+}
+
+void TTextDocument::save(const QString &path) const
+{
+    const QByteArray bytes = encode();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw ioError(QStringLiteral("Cannot save file %1: %2").arg(path, file.errorString()));
+}

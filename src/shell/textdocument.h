@@ -1,0 +1,29 @@
+#pragma once
+// A user's text document on disk: loads its bytes into text and writes the text back in
+// the encoding it was read in, with the line ends it had. Saving goes through QSaveFile,
+// so a failed save never leaves a half-written file.
+#include <QString>
+
+class TTextDocument {
+public:
+    enum class Encoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Latin1 };
+
+    // Reads the file. Raises std::runtime_error when it cannot be read.
+    static TTextDocument load(const QString &path);
+    // A new document: UTF-8 without a byte-order mark.
+    TTextDocument() = default;
+
+    QString text;
+    Encoding encoding = Encoding::Utf8;
+
+    // The text as the file's bytes.
+    QByteArray encode() const;
+    // Writes the text to the path. Raises std::runtime_error (and leaves any existing
+    // file as it was) when it cannot be written or the text does not fit the encoding.
+    void save(const QString &path) const;
+
+    // The encoding of the bytes: a byte-order mark, else UTF-8 when the bytes are valid
+    // UTF-8 and the XML declaration does not name ISO-8859-1, else ISO-8859-1.
+    static Encoding detect(const QByteArray &bytes);
+    static QString decode(const QByteArray &bytes, Encoding encoding);
+};

@@ -1,0 +1,58 @@
+#include "windowfactory.h"
+
+#include "standineditor.h"
+
+#include <QFileInfo>
+
+TDocumentKind DocumentKindForPath(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot < 0 ? QString() : name.mid(dot).toLower();
+    if (ext == QLatin1String(".xsl") || ext == QLatin1String(".psxsl")
+        || ext == QLatin1String(".jsxsl") || ext == QLatin1String(".vbxsl"))
+        return TDocumentKind::DebuggerWorkspace;
+    if (ext == QLatin1String(".xml") || ext == QLatin1String(".xctl"))
+        return TDocumentKind::XmlEditor;
+    if (ext == QLatin1String(".xdb"))
+        return TDocumentKind::SqlToXmlEditor;
+    if (ext == QLatin1String(".psc"))
+        return TDocumentKind::ScriptEditor;
+    return TDocumentKind::TextEditor;
+}
+
+QString DocumentKindName(TDocumentKind kind)
+{
+    switch (kind) {
+    case TDocumentKind::XmlEditor:
+        return QStringLiteral("XML editor");
+    case TDocumentKind::DebuggerWorkspace:
+        return QStringLiteral("debugger workspace");
+    case TDocumentKind::SqlToXmlEditor:
+        return QStringLiteral("SQL-to-XML editor");
+    case TDocumentKind::ScriptEditor:
+        return QStringLiteral("script editor");
+    case TDocumentKind::TextEditor:
+        return QStringLiteral("text editor");
+    }
+    return QString();
+}
+
+void TWindowFactoryRegistry::registerFactory(TDocumentKind kind, TWindowFactory factory)
+{
+    m_factories[kind] = std::move(factory);
+}
+
+bool TWindowFactoryRegistry::hasFactory(TDocumentKind kind) const
+{
+    return m_factories.count(kind) != 0;
+}
+
+QWidget *TWindowFactoryRegistry::create(TDocumentKind kind, IMainWindow &host,
+                                        const TWindowRequest &request) const
+{
+    const auto it = m_factories.find(kind);
+    if (it != m_factories.end())
+        return it->second(host, request);
+    return new TformStandInEditor(host, kind, request);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The kinds of document window and the registry of the factories that make them. Each
+// window kind registers its factory when its area is linked in; a kind without one is
+// served by the stand-in source editor.
+#include <QString>
+#include <functional>
+#include <map>
+#include <optional>
+
+class QWidget;
+class IMainWindow;
+
+enum class TDocumentKind {
+    XmlEditor,          // .xml, .xctl
+    DebuggerWorkspace,  // .xsl, .psxsl, .jsxsl, .vbxsl
+    SqlToXmlEditor,     // .xdb
+    ScriptEditor,       // .psc
+    TextEditor,         // any other extension, or none
+};
+
+// The window kind for a file, by its extension in lower case.
+TDocumentKind DocumentKindForPath(const QString &path);
+QString DocumentKindName(TDocumentKind kind);
+
+// What the window is made for: a file (path set), or a new document (path empty) that
+// may start from a text, with a caption and its modified flag.
+struct TWindowRequest {
+    QString path;
+    std::optional<QString> text;
+    QString caption;
+    bool modified = false;
+};
+
+// Makes a document window for the request (not yet shown); raises when the window
+// cannot be made, for example when its file cannot be read. The widget must implement
+// IDocumentWindowMessages.
+using TWindowFactory = std::function<QWidget *(IMainWindow &host, const TWindowRequest &)>;
+
+class TWindowFactoryRegistry {
+public:
+    void registerFactory(TDocumentKind kind, TWindowFactory factory);
+    bool hasFactory(TDocumentKind kind) const;
+    // The registered factory, or the stand-in source editor for a kind without one.
+    QWidget *create(TDocumentKind kind, IMainWindow &host, const TWindowRequest &request) const;
+
+private:
+    std::map<TDocumentKind, TWindowFactory> m_factories;
+};

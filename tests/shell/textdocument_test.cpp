@@ -1,0 +1,80 @@
+// Saving a user's document keeps its encoding and line ends, and never leaves a
+// half-written file.
+#include "shell/textdocument.h"
+
+#include <QFile>
+#include <QFileDevice>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+} // namespace
+
+TEST(TextDocument, LoadAndSaveKeepTheBytes)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        TTextDocument::Encoding encoding;
+    } cases[] = {
+        {"utf8 crlf", "<a>\xC3\xA9</a>\r\n<b/>\r\n", TTextDocument::Encoding::Utf8},
+        {"utf8 bom lf", "\xEF\xBB\xBFline\nline\n", TTextDocument::Encoding::Utf8Bom},
+        {"utf16le", QByteArray("\xFF\xFEh\0i\0\r\0\n\0", 10), TTextDocument::Encoding::Utf16LE},
+        {"declared latin1",
+         "<?xml version='1.0' encoding='ISO-8859-1'?>\r\n<a>\xE9\xC3\xA9</a>",
+         TTextDocument::Encoding::Latin1},
+        {"invalid utf8", "caf\xE9\rmixed\r\nends\n", TTextDocument::Encoding::Latin1},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        writeAll(path, c.bytes);
+        TTextDocument doc = TTextDocument::load(path);
+        EXPECT_EQ(doc.encoding, c.encoding);
+        doc.save(path);
+        EXPECT_EQ(readAll(path), c.bytes);
+    }
+}
+
+TEST(TextDocument, EditedLatin1TextIsWrittenInLatin1)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.xml"));
+    writeAll(path, "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<a/>");
+    TTextDocument doc = TTextDocument::load(path);
+    doc.text.replace(QStringLiteral("<a/>"), QStringLiteral("<a>\u00e9</a>"));
+    doc.save(path);
+    EXPECT_TRUE(readAll(path).endsWith("\r\n<a>\xE9</a>"));
+}
+
+TEST(TextDocument, UnfitTextOrUnwritablePlaceRaisesAndKeepsTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.txt"));
+    writeAll(path, "caf\xE9");
+    TTextDocument doc = TTextDocument::load(path);
+    doc.text = QStringLiteral("\u20ac");
+    EXPECT_THROW(doc.save(path), std::runtime_error);
+    EXPECT_EQ(readAll(path), QByteArray("caf\xE9"));
+
+    TTextDocument fresh;
+    fresh.text = QStringLiteral("x");
+    EXPECT_THROW(fresh.save(dir.filePath(QStringLiteral("missing/folder/a.txt"))),
+                 std::runtime_error);
+    EXPECT_THROW(TTextDocument::load(dir.filePath(QStringLiteral("none.txt"))),
+                 std::runtime_error);
+}
