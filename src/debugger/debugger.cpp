@@ -1,0 +1,469 @@
+#include "debugger/debugger.h"
+
+#include "common/tempfile.h"
+#include "debugger/dbgxml.h"
+#include "debugger/functionimpl.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QUrl>
+
+#include <unordered_set>
+
+#include <malloc.h>
+
+#include <libxml/xmlsave.h>
+#include <libxslt/imports.h>
+#include <libxslt/transform.h>
+#include <libxslt/xsltutils.h>
+
+namespace {
+
+// A failure the engine reports as it is: line, file and the whole message.
+struct TSheetError {
+    int line;
+    QString file;
+    QString message;
+};
+
+QString errorText(const QString &name, int line, const QString &message)
+{
+    return QStringLiteral("%1 [%2] - %3")
+        .arg(name)
+        .arg(line, 3, 10, QLatin1Char('0'))
+        .arg(message.trimmed());
+}
+
+bool hasTextOutput(xmlNodePtr n, const xmlChar *ns)
+{
+    for (xmlNodePtr c = n->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE)
+            continue;
+        if (c->ns && xmlStrEqual(c->ns->href, ns) && xmlStrEqual(c->name, BAD_CAST "output")) {
+            xmlChar *m = xmlGetProp(c, BAD_CAST "method");
+            const bool text = m && xmlStrEqual(m, BAD_CAST "text");
+            xmlFree(m);
+            if (text)
+                return true;
+        }
+        if (hasTextOutput(c, ns))
+            return true;
+    }
+    return false;
+}
+
+// Links node into parent after `after` (first when after is null), without the
+// text merging that libxml2's own insertion functions do.
+void linkAfter(xmlNodePtr parent, xmlNodePtr after, xmlNodePtr node)
+{
+    node->parent = parent;
+    node->doc = parent->doc;
+    node->prev = after;
+    node->next = after ? after->next : parent->children;
+    if (node->next)
+        node->next->prev = node;
+    else
+        parent->last = node;
+    if (after)
+        after->next = node;
+    else
+        parent->children = node;
+}
+
+void collectTree(xmlNodePtr n, std::unordered_set<xmlNodePtr> &out)
+{
+    for (xmlNodePtr c = n->children; c; c = c->next) {
+        out.insert(c);
+        if (c->type == XML_ELEMENT_NODE)
+            collectTree(c, out);
+    }
+}
+
+QString styleString(xsltStylesheetPtr style, xmlChar *xsltStylesheet::*field)
+{
+    for (xsltStylesheetPtr s = style; s; s = xsltNextImport(s))
+        if (s->*field)
+            return QString::fromUtf8(reinterpret_cast<const char *>(s->*field));
+    return QString();
+}
+
+} // namespace
+
+TInterfaceHolder::TInterfaceHolder(xmlDocPtr doc, QString tempPath, QString key,
+                                   QStringList chain)
+    : doc(doc), tempPath(std::move(tempPath)), key(std::move(key)), chain(std::move(chain))
+{
+}
+
+TInterfaceHolder::~TInterfaceHolder()
+{
+    if (doc)
+        xmlFreeDoc(doc);
+    if (!tempPath.isEmpty())
+        QFile::remove(tempPath);
+}
+
+TDebugger::TDebugger(const QString &mainPath, IDbgController *controller)
+    : m_mainPath(mainPath), m_controller(controller)
+{
+    dbgxml::Initialize();
+    m_markerToken = "dbg-step-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    start();
+}
+
+TDebugger::~TDebugger()
+{
+    Drop();
+    wait();
+    Cleanup();
+}
+
+void TDebugger::Drop()
+{
+    m_dropped.store(true, std::memory_order_release);
+    m_go.Cancel();
+    m_handOver.Cancel();
+}
+
+bool TDebugger::Hand(const std::function<void(IDbgController *)> &call)
+{
+    if (IsDropped())
+        return false;
+    return m_handOver.Invoke([&] {
+        if (!IsDropped())
+            call(m_controller);
+    }) && !IsDropped();
+}
+
+QString TDebugger::GetSourceText(const QString &key)
+{
+    QMutexLocker lock(&m_sourceMutex);
+    return m_sourceText.value(key);
+}
+
+QString TDebugger::GetOutputChunk()
+{
+    return m_chunkAvailable && m_scanner ? m_scanner->GetChunk() : QString();
+}
+
+void TDebugger::SetInputFile(const QString &path)
+{
+    m_inputPath = path;
+    m_go.Set();
+}
+
+void TDebugger::Cleanup()
+{
+    if (m_cleanedUp)
+        return;
+    m_cleanedUp = true;
+    m_scanner.reset();
+    m_sheetQueue.clear();
+    m_processedSheets.clear();
+    m_current = nullptr;
+    if (m_inputDoc) {
+        xmlFreeDoc(m_inputDoc);
+        m_inputDoc = nullptr;
+    }
+    {
+        QMutexLocker lock(&m_sourceMutex);
+        m_sourceText.clear();
+    }
+    malloc_trim(0);
+}
+
+QString TDebugger::MakeTempFileName(const QString &prefix)
+{
+    const QString path = CreateTempFile(prefix);
+    if (path.isEmpty())
+        throw TXSLSpecificException(QStringLiteral("Unable to create a temporary file"));
+    return path;
+}
+
+xmlDocPtr TDebugger::LoadDocument(const QString &path, bool keepLines, bool input)
+{
+    dbgxml::DocPtr doc = input ? dbgxml::LoadInput(path) : dbgxml::LoadStyleSheet(path);
+    if (keepLines) {
+        QString text = dbgxml::ReadXmlText(path);
+        // Each line is followed by a line end, in the style of the file's own.
+        const int lf = int(text.indexOf(QLatin1Char('\n')));
+        const QString eol = lf > 0 && text.at(lf - 1) == QLatin1Char('\r') ? QStringLiteral("\r\n")
+                            : lf >= 0                                   ? QStringLiteral("\n")
+                            : text.contains(QLatin1Char('\r'))          ? QStringLiteral("\r")
+                                                                        : QStringLiteral("\r\n");
+        if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')) && !text.endsWith(QLatin1Char('\r')))
+            text += eol;
+        QMutexLocker lock(&m_sourceMutex);
+        if (!m_sourceText.contains(path))
+            m_sourceText.insert(path, text);
+    }
+    return doc.release();
+}
+
+QString TDebugger::QueueStyleSheet(const QString &href, xmlNodePtr element)
+{
+    QString key = href;
+    QStringList chain;
+    if (m_current) {
+        // A relative href names a file beside the sheet that holds it.
+        QString local = href;
+        const QUrl url(href);
+        if (url.isLocalFile())
+            local = url.toLocalFile();
+        key = QDir::cleanPath(QFileInfo(m_current->key).absoluteDir().absoluteFilePath(local));
+        chain = m_current->chain;
+        if (chain.contains(key)) {
+            const int line = element ? int(xmlGetLineNo(element)) : 1;
+            throw TSheetError{line, m_current->key,
+                              errorText(m_current->key, line,
+                                        QStringLiteral("Circular import or include of ") + key)};
+        }
+    }
+    chain.append(QDir::cleanPath(QFileInfo(key).absoluteFilePath()));
+    xmlDocPtr doc = LoadDocument(key, true, false);
+    auto holder = std::make_unique<TInterfaceHolder>(doc, QString(), key, chain);
+    holder->tempPath = MakeTempFileName(QStringLiteral("ext"));
+    const QString temp = holder->tempPath;
+    m_sheetQueue.push_back(std::move(holder));
+    return temp;
+}
+
+QString TDebugger::NextQueuedSheet()
+{
+    m_processedSheets.push_back(std::move(m_sheetQueue.front()));
+    m_sheetQueue.pop_front();
+    m_current = m_processedSheets.back().get();
+    m_currentKey = m_current->key;
+    return m_current->tempPath;
+}
+
+QString TDebugger::SheetPathOf(const QString &name) const
+{
+    for (auto it = m_processedSheets.rbegin(); it != m_processedSheets.rend(); ++it)
+        if ((*it)->tempPath == name)
+            return (*it)->key;
+    return name;
+}
+
+void TDebugger::run()
+{
+    try {
+        Execute();
+    } catch (const TDropped &) {
+    } catch (const dbgxml::TXMLParseException &e) {
+        const QString name = SheetPathOf(e.SrcName);
+        ReportFailure(e.Line, name, errorText(name, e.Line, e.message()));
+    } catch (const TXSLSpecificException &e) {
+        ReportFailure(1, SheetPathOf(m_currentKey), e.message());
+    } catch (const TSheetError &e) {
+        ReportFailure(e.line, e.file, e.message);
+    } catch (const std::exception &e) {
+        // Any other failure ends the run with an error entry as well.
+        ReportFailure(1, SheetPathOf(m_currentKey), QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        ReportFailure(1, SheetPathOf(m_currentKey), QStringLiteral("Unexpected failure"));
+    }
+}
+
+void TDebugger::ReportFailure(int line, const QString &file, const QString &message)
+{
+    const TDebuggerException error(line, file, message);
+    Hand([&](IDbgController *c) { c->ReportError(error); });
+}
+
+void TDebugger::Analyse()
+{
+    m_markup = true;
+    const auto queue = [this](const QString &href, xmlNodePtr element) {
+        return QueueStyleSheet(href, element);
+    };
+    QueueStyleSheet(m_mainPath, nullptr);
+    while (!m_sheetQueue.empty()) {
+        if (IsDropped())
+            throw TDropped();
+        const QString temp = NextQueuedSheet();
+        xmlNodePtr root = xmlDocGetRootElement(m_current->doc);
+        if (m_markup && root && root->ns)
+            m_markup = !hasTextOutput(root, root->ns->href);
+        const int snapshot = m_instrumenter.IdCounter();
+        m_instrumenter.InstrumentStyleSheet(m_current->doc, m_currentKey,
+                                            GetSourceText(m_currentKey), m_markup, queue);
+        const QString key = m_currentKey;
+        QList<int> positions = m_instrumenter.PositionsAbove(snapshot);
+        if (!Hand([&](IDbgController *c) { c->BreakablePositions(key, std::move(positions)); }))
+            throw TDropped();
+        const QByteArray file = QFile::encodeName(temp);
+        if (xmlSaveFileEnc(file.constData(), m_current->doc, "UTF-8") < 0)
+            throw TXSLSpecificException(QStringLiteral("Unable to write the temporary file ")
+                                        + temp);
+    }
+}
+
+void TDebugger::Execute()
+{
+    Analyse();
+    const QString mainTemp = m_processedSheets.front()->tempPath;
+    if (!WaitGo())
+        throw TDropped();
+    m_currentKey = m_inputPath;
+    m_inputDoc = LoadDocument(m_inputPath, true, true);
+    if (!Hand([](IDbgController *c) { c->InputReady(); }))
+        throw TDropped();
+    if (!WaitGo())
+        throw TDropped();
+    m_currentKey = m_mainPath;
+    xsltStylesheetPtr style =
+        dbgxml::Compile(dbgxml::DocPtr(LoadDocument(mainTemp, false, false)));
+    try {
+        FirstPass(style);
+        const bool markup = m_markup;
+        if (!Hand([&](IDbgController *c) { c->SetOutputIsMarkup(markup); }))
+            throw TDropped();
+        SecondPass(style);
+    } catch (...) {
+        xsltFreeStylesheet(style);
+        throw;
+    }
+    xsltFreeStylesheet(style);
+    // Whatever output the second pass has not handed out yet goes with Finished.
+    SetChunkAvailable(true);
+    if (m_scanner)
+        m_scanner->AdvanceToEnd();
+    if (!Hand([](IDbgController *c) { c->Finished(); }))
+        throw TDropped();
+}
+
+xmlDocPtr TDebugger::RunPass(xsltStylesheetPtr style, TFunctionImpl &impl)
+{
+    xsltTransformContextPtr ctxt = xsltNewTransformContext(style, m_inputDoc);
+    if (!ctxt)
+        throw TXSLSpecificException(QStringLiteral("The transformation cannot start"));
+    dbgxml::PrepareContext(ctxt);
+    dbgxml::TErrorSink sink;
+    sink.attach(ctxt);
+    xmlNodePtr root = xmlDocGetRootElement(style->doc);
+    impl.Register(ctxt, root && root->ns ? root->ns->href
+                                         : BAD_CAST "http://www.w3.org/1999/XSL/Transform");
+    xmlDocPtr res = xsltApplyStylesheetUser(style, m_inputDoc, nullptr, nullptr, nullptr, ctxt);
+    const bool failed = !res || ctxt->state != XSLT_STATE_OK;
+    xsltFreeTransformContext(ctxt);
+    if (IsDropped() || failed) {
+        if (res)
+            xmlFreeDoc(res);
+        if (IsDropped())
+            throw TDropped();
+        throw TXSLSpecificException(sink.isEmpty() ? QStringLiteral("The transformation failed")
+                                                   : sink.text().trimmed());
+    }
+    return res;
+}
+
+void TDebugger::FirstPass(xsltStylesheetPtr style)
+{
+    TFunctionImpl impl(*this);
+    xmlDocPtr res = RunPass(style, impl);
+
+    // Put the markers into the result tree, from the last to the first, so that
+    // markers at one place keep their order.
+    std::unordered_set<xmlNodePtr> inTree;
+    inTree.insert(reinterpret_cast<xmlNodePtr>(res));
+    collectTree(reinterpret_cast<xmlNodePtr>(res), inTree);
+    std::vector<TMarkerPlace> places = impl.Markers;
+    for (size_t i = 0; i < places.size(); ++i) {
+        TMarkerPlace &p = places[i];
+        const bool valid = p.parent && inTree.count(p.parent)
+                           && (!p.after || (inTree.count(p.after) && p.after->parent == p.parent));
+        if (!valid)
+            p = i > 0 ? places[i - 1] : TMarkerPlace{reinterpret_cast<xmlNodePtr>(res), nullptr, -1};
+    }
+    std::unordered_set<xmlNodePtr> markers;
+    for (size_t i = places.size(); i-- > 0;) {
+        const TMarkerPlace &p = places[i];
+        xmlNodePtr after = p.after;
+        if (after && after->type == XML_TEXT_NODE && p.textLength >= 0 && after->content) {
+            const int length = xmlStrlen(after->content);
+            if (p.textLength < length) {
+                xmlNodePtr tail = xmlNewDocTextLen(res, after->content + p.textLength,
+                                                   length - p.textLength);
+                tail->name = after->name; // keeps disable-output-escaping
+                linkAfter(p.parent, after, tail);
+                xmlNodeSetContentLen(after, after->content, p.textLength);
+            }
+        }
+        xmlNodePtr marker = xmlNewDocComment(res, BAD_CAST m_markerToken.constData());
+        linkAfter(p.parent, after, marker);
+        markers.insert(marker);
+    }
+
+    QString output;
+    QList<int> offsets;
+    const QString method = styleString(style, &xsltStylesheet::method);
+    if (method == QLatin1String("text")) {
+        // As the text output method writes it: the text nodes in document order.
+        QByteArray bytes;
+        xmlNodePtr cur = res->children;
+        while (cur) {
+            if (cur->type == XML_TEXT_NODE && cur->content) {
+                bytes += reinterpret_cast<const char *>(cur->content);
+            } else if (cur->type == XML_COMMENT_NODE && markers.count(cur)) {
+                output += QString::fromUtf8(bytes);
+                bytes.clear();
+                offsets.append(int(output.size()));
+            }
+            if (cur->children && cur->children->type != XML_ENTITY_DECL
+                && cur->children->type != XML_ENTITY_REF_NODE
+                && cur->children->type != XML_ENTITY_NODE) {
+                cur = cur->children;
+                continue;
+            }
+            if (cur->next) {
+                cur = cur->next;
+                continue;
+            }
+            do {
+                cur = cur->parent;
+                if (!cur || cur == reinterpret_cast<xmlNodePtr>(res)) {
+                    cur = nullptr;
+                    break;
+                }
+                if (cur->next) {
+                    cur = cur->next;
+                    break;
+                }
+            } while (cur);
+        }
+        output += QString::fromUtf8(bytes);
+    } else {
+        xmlChar *buf = nullptr;
+        int len = 0;
+        xsltSaveResultToString(&buf, &len, res, style);
+        const QString text = dbgxml::DecodeOutput(
+            QByteArray(reinterpret_cast<const char *>(buf), len),
+            styleString(style, &xsltStylesheet::encoding));
+        xmlFree(buf);
+        const QString token = QStringLiteral("<!--") + QString::fromLatin1(m_markerToken)
+                              + QStringLiteral("-->");
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype at = text.indexOf(token, from);
+            if (at < 0)
+                break;
+            output += QStringView(text).mid(from, at - from);
+            offsets.append(int(output.size()));
+            from = at + token.size();
+        }
+        output += QStringView(text).mid(from);
+    }
+    xmlFreeDoc(res);
+    m_scanner = std::make_unique<TInternalScanner>(output, std::move(offsets));
+}
+
+void TDebugger::SecondPass(xsltStylesheetPtr style)
+{
+    m_isRunning.store(true, std::memory_order_release);
+    TFunctionImpl impl(*this);
+    xmlDocPtr res = RunPass(style, impl);
+    xmlFreeDoc(res);
+}

@@ -1,0 +1,208 @@
+#include "debugger/functionimpl.h"
+
+#include "debugger/debugger.h"
+#include "debugger/nodesnapshot.h"
+
+#include <libxml/xpathInternals.h>
+#include <libxslt/extensions.h>
+
+namespace {
+
+// The arguments of one call, popped from the XPath stack and freed with this.
+class TArgs {
+public:
+    TArgs(xmlXPathParserContextPtr ctxt, int nargs) : m_args(size_t(nargs > 0 ? nargs : 0))
+    {
+        for (int i = nargs - 1; i >= 0; --i)
+            m_args[size_t(i)] = valuePop(ctxt);
+    }
+    ~TArgs()
+    {
+        for (xmlXPathObjectPtr o : m_args)
+            if (o)
+                xmlXPathFreeObject(o);
+    }
+    size_t size() const { return m_args.size(); }
+    int number(size_t i) const
+    {
+        return i < m_args.size() && m_args[i] ? int(xmlXPathCastToNumber(m_args[i])) : 0;
+    }
+    QString string(size_t i) const
+    {
+        if (i >= m_args.size() || !m_args[i])
+            return QString();
+        xmlChar *s = xmlXPathCastToString(m_args[i]);
+        const QString r = QString::fromUtf8(reinterpret_cast<const char *>(s));
+        xmlFree(s);
+        return r;
+    }
+    xmlNodeSetPtr nodes(size_t i) const
+    {
+        if (i >= m_args.size() || !m_args[i])
+            return nullptr;
+        const auto t = m_args[i]->type;
+        return t == XPATH_NODESET || t == XPATH_XSLT_TREE ? m_args[i]->nodesetval : nullptr;
+    }
+
+private:
+    std::vector<xmlXPathObjectPtr> m_args;
+};
+
+struct TCall {
+    xsltTransformContextPtr tctxt;
+    TFunctionImpl *impl;
+};
+
+TCall begin(xmlXPathParserContextPtr ctxt)
+{
+    xsltTransformContextPtr t = xsltXPathGetTransformContext(ctxt);
+    return {t, t ? static_cast<TFunctionImpl *>(t->_private) : nullptr};
+}
+
+void finish(xmlXPathParserContextPtr ctxt, bool result = false)
+{
+    valuePush(ctxt, xmlXPathNewCString(result ? "1" : ""));
+}
+
+// The engine was dropped: the transformation ends without result.
+void abandon(const TCall &c)
+{
+    if (c.tctxt)
+        c.tctxt->state = XSLT_STATE_STOPPED;
+}
+
+// A stop: Enter, the wait for Go, Leave. Returns false when the engine was dropped.
+bool stopAt(TFunctionImpl &impl, int position, const QString &key, xmlNodeSetPtr context)
+{
+    TDebugger &e = impl.Engine();
+    const int depth = impl.Depth;
+    const TLiveNodes nodes(context);
+    return e.Hand([&](IDbgController *c) { c->Enter(position, depth, key, nodes); })
+           && e.WaitGo()
+           && e.Hand([&](IDbgController *c) { c->Leave(position, depth, key); });
+}
+
+void fnEntry(xmlXPathParserContextPtr ctxt, int nargs)
+{
+    TArgs a(ctxt, nargs);
+    TCall c = begin(ctxt);
+    if (c.impl && c.impl->Engine().IsRunning()) {
+        TDebugger &e = c.impl->Engine();
+        const int position = e.FindPosition(a.number(0));
+        const QString key = a.string(1);
+        const TLiveNodes nodes(a.nodes(2));
+        const int depth = c.impl->Depth;
+        if (e.Hand([&](IDbgController *ctl) { ctl->Enter(position, depth, key, nodes); })
+            && e.WaitGo())
+            ++c.impl->Depth;
+        else
+            abandon(c);
+    }
+    finish(ctxt);
+}
+
+void fnIssue(xmlXPathParserContextPtr ctxt, int nargs)
+{
+    TArgs a(ctxt, nargs);
+    TCall c = begin(ctxt);
+    if (!c.impl) {
+        finish(ctxt);
+        return;
+    }
+    TDebugger &e = c.impl->Engine();
+    if (!e.IsRunning()) {
+        // The marker is kept beside the result tree and put in after the pass, since
+        // a node written now would keep a later xsl:attribute from adding attributes.
+        if (c.impl->BlockNesting == 0) {
+            xmlNodePtr parent = c.tctxt->insert;
+            xmlNodePtr after = parent ? parent->last : nullptr;
+            const int length = after && after->type == XML_TEXT_NODE && after->content
+                                   ? xmlStrlen(after->content) : -1;
+            c.impl->Markers.push_back({parent, after, length});
+        }
+        finish(ctxt);
+        return;
+    }
+    --c.impl->Depth;
+    const bool available = c.impl->BlockNesting == 0;
+    e.SetChunkAvailable(available);
+    if (available && e.Scanner())
+        e.Scanner()->Advance();
+    const int position = e.FindPosition(a.number(0));
+    const QString key = a.string(1);
+    const int depth = c.impl->Depth;
+    if (!e.Hand([&](IDbgController *ctl) { ctl->Leave(position, depth, key); }))
+        abandon(c);
+    finish(ctxt);
+}
+
+void fnBlock(xmlXPathParserContextPtr ctxt, int nargs)
+{
+    TArgs a(ctxt, nargs);
+    TCall c = begin(ctxt);
+    if (c.impl)
+        c.impl->BlockNesting += a.number(0);
+    finish(ctxt);
+}
+
+void fnValue(xmlXPathParserContextPtr ctxt, int nargs)
+{
+    TArgs a(ctxt, nargs);
+    TCall c = begin(ctxt);
+    if (c.impl && c.impl->Engine().IsRunning()) {
+        TDebugger &e = c.impl->Engine();
+        const int op = a.number(0);
+        const QString name = a.string(1);
+        const TLiveNodes value(a.nodes(2));
+        bool ok = e.Hand([&](IDbgController *ctl) { ctl->ReportValue(name, value); });
+        if (ok && op == 1) {
+            e.SetChunkAvailable(false);
+            ok = stopAt(*c.impl, e.FindPosition(a.number(3)), a.string(4), a.nodes(5));
+        }
+        if (!ok)
+            abandon(c);
+    }
+    finish(ctxt);
+}
+
+void fnClear(xmlXPathParserContextPtr ctxt, int nargs)
+{
+    TArgs a(ctxt, nargs);
+    TCall c = begin(ctxt);
+    if (c.impl && c.impl->Engine().IsRunning()) {
+        TDebugger &e = c.impl->Engine();
+        e.SetChunkAvailable(false);
+        if (!stopAt(*c.impl, e.FindPosition(a.number(0)), a.string(1), a.nodes(2))
+            || !e.Hand([](IDbgController *ctl) { ctl->TemplateEntered(); }))
+            abandon(c);
+    }
+    finish(ctxt);
+}
+
+void fnReport(xmlXPathParserContextPtr ctxt, int nargs)
+{
+    TArgs a(ctxt, nargs);
+    TCall c = begin(ctxt);
+    if (c.impl && c.impl->Engine().IsRunning()) {
+        TDebugger &e = c.impl->Engine();
+        const int position = e.FindPosition(a.number(0));
+        const QString key = a.string(1);
+        const TLiveNodes nodes(a.nodes(2));
+        if (!e.Hand([&](IDbgController *ctl) { ctl->ReportMessage(position, key, nodes); }))
+            abandon(c);
+    }
+    finish(ctxt);
+}
+
+} // namespace
+
+void TFunctionImpl::Register(xsltTransformContextPtr ctxt, const xmlChar *ns)
+{
+    ctxt->_private = this;
+    xsltRegisterExtFunction(ctxt, BAD_CAST "entry", ns, fnEntry);
+    xsltRegisterExtFunction(ctxt, BAD_CAST "issue", ns, fnIssue);
+    xsltRegisterExtFunction(ctxt, BAD_CAST "block", ns, fnBlock);
+    xsltRegisterExtFunction(ctxt, BAD_CAST "value", ns, fnValue);
+    xsltRegisterExtFunction(ctxt, BAD_CAST "clear", ns, fnClear);
+    xsltRegisterExtFunction(ctxt, BAD_CAST "report", ns, fnReport);
+}

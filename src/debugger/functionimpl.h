@@ -1,0 +1,36 @@
+#pragma once
+// The debugger's extension functions, called from the probes' tests. In the first
+// pass they only mark where each step's output ends; in the second they report to
+// the controller and hold the transformation at stops.
+#include <vector>
+
+#include <libxslt/xsltInternals.h>
+
+class TDebugger;
+
+// Where a first-pass marker belongs: after the node `after` of `parent` (at the
+// start when after is null), and inside `after` at textLength bytes when it is a
+// text node that later text may still be appended to. A null parent means the
+// place could not be taken; the marker then joins the one before it.
+struct TMarkerPlace {
+    xmlNodePtr parent;
+    xmlNodePtr after;
+    int textLength;
+};
+
+class TFunctionImpl {
+public:
+    explicit TFunctionImpl(TDebugger &engine) : m_engine(engine) {}
+
+    // Registers the six functions on a context, under the namespace of the probes.
+    void Register(xsltTransformContextPtr ctxt, const xmlChar *namespaceUri);
+
+    int Depth = 0;
+    int BlockNesting = 0;
+    std::vector<TMarkerPlace> Markers; // first pass
+
+    TDebugger &Engine() { return m_engine; }
+
+private:
+    TDebugger &m_engine;
+};

@@ -1,0 +1,138 @@
+#include "debugger/handover.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+
+#include <thread>
+
+namespace {
+
+const QEvent::Type ServeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// How long the worker spins before it sleeps, and how long the serving loop waits
+// for a further call before it returns to the event loop.
+constexpr qint64 WorkerSpinNs = 200'000;
+constexpr qint64 ServeIdleNs = 300'000;
+// The serving loop returns to the event loop at least this often.
+constexpr qint64 ServeBudgetNs = 15'000'000;
+
+inline void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+} // namespace
+
+THandOver::THandOver(QObject *parent) : QObject(parent) {}
+
+THandOver::~THandOver()
+{
+    Cancel();
+}
+
+bool THandOver::Invoke(const std::function<void()> &call)
+{
+    if (IsCancelled())
+        return false;
+    m_call = &call;
+    m_state.store(Pending, std::memory_order_seq_cst);
+    if (!m_serving.load(std::memory_order_seq_cst))
+        QCoreApplication::postEvent(this, new QEvent(ServeEvent));
+
+    QElapsedTimer spin;
+    spin.start();
+    int rounds = 0;
+    while (m_state.load(std::memory_order_acquire) != Done) {
+        if (IsCancelled())
+            break;
+        if ((++rounds & 63) == 0 && spin.nsecsElapsed() > WorkerSpinNs) {
+            std::unique_lock lock(m_mutex);
+            m_workerSleeping.store(true, std::memory_order_seq_cst);
+            m_cond.wait(lock, [this] {
+                return m_state.load(std::memory_order_acquire) == Done || IsCancelled();
+            });
+            m_workerSleeping.store(false, std::memory_order_relaxed);
+            break;
+        }
+        cpuRelax();
+    }
+    if (m_state.load(std::memory_order_acquire) != Done) {
+        // Cancelled while the call was waiting. The serving side may still be about
+        // to look at the call: wait until it has either run it or skipped it.
+        std::unique_lock lock(m_mutex);
+        m_workerSleeping.store(true, std::memory_order_seq_cst);
+        m_cond.wait(lock, [this] {
+            return m_state.load(std::memory_order_acquire) == Done || !m_serving.load();
+        });
+        m_workerSleeping.store(false, std::memory_order_relaxed);
+    }
+    const bool ok = m_state.load(std::memory_order_acquire) == Done && !IsCancelled();
+    m_state.store(Idle, std::memory_order_release);
+    return ok;
+}
+
+void THandOver::Cancel()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_cancelled.store(true, std::memory_order_release);
+    }
+    m_cond.notify_all();
+}
+
+bool THandOver::event(QEvent *e)
+{
+    if (e->type() != ServeEvent)
+        return QObject::event(e);
+    Serve();
+    return true;
+}
+
+void THandOver::Complete()
+{
+    m_state.store(Done, std::memory_order_seq_cst);
+    if (m_workerSleeping.load(std::memory_order_seq_cst)) {
+        std::lock_guard lock(m_mutex);
+        m_cond.notify_all();
+    }
+}
+
+void THandOver::Serve()
+{
+    QElapsedTimer budget;
+    budget.start();
+    m_serving.store(true, std::memory_order_seq_cst);
+    qint64 idleSince = budget.nsecsElapsed();
+    int rounds = 0;
+    for (;;) {
+        if (m_state.load(std::memory_order_acquire) == Pending) {
+            if (!IsCancelled())
+                (*m_call)();
+            Complete();
+            idleSince = budget.nsecsElapsed();
+            continue;
+        }
+        if (IsCancelled())
+            break;
+        if ((++rounds & 63) == 0) {
+            const qint64 now = budget.nsecsElapsed();
+            if (now - idleSince > ServeIdleNs || now > ServeBudgetNs)
+                break;
+        }
+        cpuRelax();
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_serving.store(false, std::memory_order_seq_cst);
+    }
+    m_cond.notify_all();
+    // A call handed over after the last look but before m_serving was cleared
+    // posted no event: serve it through a new one.
+    if (m_state.load(std::memory_order_seq_cst) == Pending && !IsCancelled())
+        QCoreApplication::postEvent(this, new QEvent(ServeEvent));
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Hands calls from a worker thread to the thread that owns this object (the GUI
+// thread) and makes the worker wait until each call has been carried out there, in
+// the order of the calls. A queued call, never a blocking queued connection: Cancel
+// releases a waiting worker at any moment, and calls handed over after Cancel are
+// not carried out.
+//
+// While calls keep coming the owning thread serves them in a short loop instead of
+// going back to its event loop for each one, and the worker spins briefly before it
+// sleeps, so one hand-over costs well under a microsecond when both threads are busy.
+// The loop gives up after a short idle time and after a time budget, so the event
+// loop keeps running often enough for the program to stay responsive.
+#include <QObject>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+class THandOver : public QObject {
+public:
+    explicit THandOver(QObject *parent = nullptr);
+    ~THandOver() override;
+
+    // Worker side. Returns false when the hand-over was cancelled (before or while
+    // waiting); the call has then not been carried out, or its effect is void.
+    bool Invoke(const std::function<void()> &call);
+
+    // Either side. Releases a waiting worker; no later call is carried out.
+    void Cancel();
+    bool IsCancelled() const { return m_cancelled.load(std::memory_order_acquire); }
+
+protected:
+    bool event(QEvent *e) override;
+
+private:
+    void Serve();
+    void Complete();
+
+    enum : int { Idle = 0, Pending = 1, Done = 2 };
+    std::atomic<int> m_state{Idle};
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_serving{false};
+    std::atomic<bool> m_workerSleeping{false};
+    const std::function<void()> *m_call = nullptr;
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+};

@@ -1,0 +1,550 @@
+#include "debugger/instrumenter.h"
+
+#include "debugger/scanpattern.h"
+
+#include <QMap>
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include <libxslt/xsltInternals.h>
+
+namespace {
+
+const QMap<QString, int> &categoryTable()
+{
+    static const QMap<QString, int> table = [] {
+        QMap<QString, int> t;
+        for (const char *n : {"attribute-set", "decimal-format", "with-param", "output", "key",
+                              "namespace-alias", "preserve-space", "stylesheet", "strip-space",
+                              "transform"})
+            t.insert(QLatin1String(n), 0);
+        for (const char *n : {"import", "include"})
+            t.insert(QLatin1String(n), 1);
+        for (const char *n : {"apply-templates", "copy", "copy-of", "number",
+                              "processing-instruction", "text", "comment", "value-of",
+                              "apply-imports", "element", "call-template", "choose", "if"})
+            t.insert(QLatin1String(n), 2);
+        for (const char *n : {"when", "for-each", "otherwise"})
+            t.insert(QLatin1String(n), 3);
+        for (const char *n : {"sort", "fallback"})
+            t.insert(QLatin1String(n), 4);
+        t.insert(QStringLiteral("template"), 5);
+        t.insert(QStringLiteral("variable"), 6);
+        t.insert(QStringLiteral("param"), 7);
+        t.insert(QStringLiteral("message"), 8);
+        t.insert(QStringLiteral("attribute"), 9);
+        return t;
+    }();
+    return table;
+}
+
+QString str(const xmlChar *s)
+{
+    return s ? QString::fromUtf8(reinterpret_cast<const char *>(s)) : QString();
+}
+
+QByteArray utf8(const QString &s)
+{
+    return s.toUtf8();
+}
+
+// An XPath string literal for s.
+QString literal(const QString &s)
+{
+    if (!s.contains(QLatin1Char('\'')))
+        return QLatin1Char('\'') + s + QLatin1Char('\'');
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+bool isBlank(const xmlChar *s)
+{
+    if (!s)
+        return true;
+    for (; *s; ++s)
+        if (*s != ' ' && *s != '\t' && *s != '\n' && *s != '\r')
+            return false;
+    return true;
+}
+
+class TSheetInstrumenting {
+public:
+    TSheetInstrumenting(xmlDocPtr doc, const QString &key, bool markup, int &idCounter,
+                        int &messageCounter, QHash<int, int> &positions,
+                        QStringList &globalNames)
+        : m_doc(doc), m_key(key), m_markup(markup), m_idCounter(idCounter),
+          m_messageCounter(messageCounter), m_positions(positions), m_globalNames(globalNames)
+    {
+    }
+
+    void run(const QString &sourceText, const TInstrumenter::QueueFunction &queue);
+
+private:
+    bool isXsl(xmlNodePtr n) const
+    {
+        return n && n->type == XML_ELEMENT_NODE && n->ns && m_nsHref
+               && xmlStrEqual(n->ns->href, m_nsHref);
+    }
+    bool isXsl(xmlNodePtr n, const char *local) const
+    {
+        return isXsl(n) && xmlStrEqual(n->name, BAD_CAST local);
+    }
+    void pairPositions(const QString &sourceText);
+    void stripWhitespace(xmlNodePtr n, bool preserve);
+    void removeComments(xmlNodePtr n);
+    void convertMessages();
+    void collect(xmlNodePtr n, std::vector<xmlNodePtr> &out) const;
+
+    xmlNodePtr newElement(const char *local);
+    xmlNodePtr probe(const QString &test, bool passesNodes);
+    xmlNodePtr entryProbe(int id) { return probe(call("entry", id) + nodeSetArg("."), true); }
+    xmlNodePtr issueProbe(int id);
+    xmlNodePtr blockProbe(int n)
+    {
+        return probe(m_p + QStringLiteral(":block(%1)").arg(n), false);
+    }
+    xmlNodePtr valueProbe(int op, const QString &name, const QString &ref, int id)
+    {
+        return probe(m_p + QStringLiteral(":value(%1,").arg(op) + literal(name)
+                         + QStringLiteral(",msxsl:node-set($") + ref + QStringLiteral("),%1,")
+                               .arg(id)
+                         + literal(m_key) + QStringLiteral(",msxsl:node-set(.))"),
+                     true);
+    }
+    xmlNodePtr clearProbe(int id) { return probe(call("clear", id) + nodeSetArg("."), true); }
+    xmlNodePtr reportProbe(int id, const QString &name)
+    {
+        return probe(call("report", id) + nodeSetArg(QLatin1Char('$') + name), true);
+    }
+    QString call(const char *fn, int id) const
+    {
+        return m_p + QLatin1Char(':') + QLatin1String(fn) + QStringLiteral("(%1,").arg(id)
+               + literal(m_key);
+    }
+    static QString nodeSetArg(const QString &expr)
+    {
+        return QStringLiteral(",msxsl:node-set(") + expr + QStringLiteral("))");
+    }
+
+    xmlNodePtr findX(xmlNodePtr parent) const;
+    static void insertBefore(xmlNodePtr parent, xmlNodePtr x, xmlNodePtr node)
+    {
+        if (x)
+            xmlAddPrevSibling(x, node);
+        else
+            xmlAddChild(parent, node);
+    }
+    static void insertAfter(xmlNodePtr e, xmlNodePtr node) { xmlAddNextSibling(e, node); }
+    void wrapInBlock(xmlNodePtr e);
+    void record(int id, xmlNodePtr e) { m_positions.insert(id, m_position.value(e, 0)); }
+    void addGlobal(const QString &name)
+    {
+        auto it = std::lower_bound(m_globalNames.begin(), m_globalNames.end(), name);
+        if (it == m_globalNames.end() || *it != name)
+            m_globalNames.insert(it, name);
+    }
+    static bool isTopLevel(xmlNodePtr e)
+    {
+        return !(e->parent && e->parent->parent && e->parent->parent->parent);
+    }
+
+    void treat(xmlNodePtr e, int category, int id, const TInstrumenter::QueueFunction &queue);
+    void treatVariable(xmlNodePtr e, int id);
+    void treatParam(xmlNodePtr e, int id);
+
+    xmlDocPtr m_doc;
+    QString m_key;
+    bool m_markup;
+    int &m_idCounter;
+    int &m_messageCounter;
+    QHash<int, int> &m_positions;
+    QStringList &m_globalNames;
+    const xmlChar *m_nsHref = nullptr;
+    xmlNsPtr m_ns = nullptr;
+    QString m_p;
+    QHash<xmlNodePtr, int> m_position;
+};
+
+void TSheetInstrumenting::run(const QString &sourceText,
+                              const TInstrumenter::QueueFunction &queue)
+{
+    xmlNodePtr root = xmlDocGetRootElement(m_doc);
+    if (!root)
+        return;
+    // Probes are made in the namespace of the root element. A root without a prefix
+    // gets a reserved one, since the probes' tests must name their functions.
+    if (root->ns) {
+        m_nsHref = root->ns->href;
+        if (root->ns->prefix) {
+            m_ns = root->ns;
+        } else {
+            m_ns = xmlNewNs(root, root->ns->href, BAD_CAST "dbgxsl");
+        }
+        m_p = str(m_ns->prefix);
+    }
+    pairPositions(sourceText);
+    if (!m_ns)
+        return;
+    stripWhitespace(root, false);
+    removeComments(reinterpret_cast<xmlNodePtr>(m_doc));
+    convertMessages();
+
+    std::vector<xmlNodePtr> elements;
+    collect(root, elements);
+    for (xmlNodePtr e : elements) {
+        const int category = CategoryOf(str(e->name));
+        if (category < 0)
+            continue;
+        const int id = ++m_idCounter;
+        treat(e, category, id, queue);
+    }
+}
+
+void TSheetInstrumenting::pairPositions(const QString &sourceText)
+{
+    const QList<int> tags = StartTagPositions(sourceText);
+    std::vector<xmlNodePtr> all;
+    // Every element in document order, literal result elements included, pairs
+    // with the start tag of the same rank.
+    std::function<void(xmlNodePtr)> walk = [&](xmlNodePtr n) {
+        all.push_back(n);
+        for (xmlNodePtr c = n->children; c; c = c->next)
+            if (c->type == XML_ELEMENT_NODE)
+                walk(c);
+    };
+    if (xmlNodePtr root = xmlDocGetRootElement(m_doc))
+        walk(root);
+    const size_t n = std::min(all.size(), size_t(tags.size()));
+    for (size_t i = 0; i < n; ++i)
+        m_position.insert(all[i], tags[int(i)]);
+}
+
+void TSheetInstrumenting::stripWhitespace(xmlNodePtr n, bool preserve)
+{
+    // Whitespace-only text in a style sheet is not part of it (xsl:text and
+    // xml:space="preserve" excepted); stripped here so that probes find the same
+    // first child as the processor does.
+    const bool keep = preserve || xmlNodeGetSpacePreserve(n) == 1 || isXsl(n, "text");
+    xmlNodePtr c = n->children;
+    while (c) {
+        xmlNodePtr next = c->next;
+        if (c->type == XML_TEXT_NODE && !keep && isBlank(c->content)) {
+            xmlUnlinkNode(c);
+            xmlFreeNode(c);
+        } else if (c->type == XML_ELEMENT_NODE) {
+            stripWhitespace(c, keep);
+        }
+        c = next;
+    }
+}
+
+void TSheetInstrumenting::removeComments(xmlNodePtr n)
+{
+    xmlNodePtr c = n->children;
+    while (c) {
+        xmlNodePtr next = c->next;
+        if (c->type == XML_COMMENT_NODE) {
+            xmlUnlinkNode(c);
+            xmlFreeNode(c);
+        } else if (c->type == XML_ELEMENT_NODE) {
+            removeComments(c);
+        }
+        c = next;
+    }
+}
+
+void TSheetInstrumenting::collect(xmlNodePtr n, std::vector<xmlNodePtr> &out) const
+{
+    if (isXsl(n))
+        out.push_back(n);
+    for (xmlNodePtr c = n->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE)
+            collect(c, out);
+}
+
+void TSheetInstrumenting::convertMessages()
+{
+    std::vector<xmlNodePtr> all;
+    collect(xmlDocGetRootElement(m_doc), all);
+    std::vector<xmlNodePtr> messages;
+    for (xmlNodePtr e : all)
+        if (isXsl(e, "message"))
+            messages.push_back(e);
+    // Each message gets a number of its own, so that two messages of one template
+    // do not declare the same variable twice.
+    std::vector<int> numbers(messages.size());
+    for (size_t i = 0; i < messages.size(); ++i)
+        numbers[i] = ++m_messageCounter;
+    for (size_t i = messages.size(); i-- > 0;) {
+        xmlNodePtr m = messages[i];
+        xmlNodePtr v = newElement("variable");
+        const QByteArray name = QByteArray(MessageVariablePrefix) + QByteArray::number(numbers[i]);
+        xmlSetProp(v, BAD_CAST "name", BAD_CAST name.constData());
+        // The content moves over in document order; the nodes keep their identity,
+        // and with it their source positions.
+        while (xmlNodePtr c = m->children) {
+            xmlUnlinkNode(c);
+            xmlAddChild(v, c);
+        }
+        m_position.insert(v, m_position.value(m, 0));
+        xmlReplaceNode(m, v);
+        xmlFreeNode(m);
+    }
+}
+
+xmlNodePtr TSheetInstrumenting::newElement(const char *local)
+{
+    return xmlNewDocNode(m_doc, m_ns, BAD_CAST local, nullptr);
+}
+
+xmlNodePtr TSheetInstrumenting::probe(const QString &test, bool passesNodes)
+{
+    xmlNodePtr p = newElement("if");
+    if (passesNodes)
+        xmlNewNs(p, BAD_CAST "urn:schemas-microsoft-com:xslt", BAD_CAST "msxsl");
+    xmlSetProp(p, BAD_CAST "test", BAD_CAST utf8(test).constData());
+    return p;
+}
+
+xmlNodePtr TSheetInstrumenting::issueProbe(int id)
+{
+    xmlNodePtr p = probe(call("issue", id) + QLatin1Char(')'), false);
+    if (m_markup)
+        xmlAddChild(p, newElement("comment"));
+    else
+        xmlAddChild(p, xmlNewDocText(m_doc, BAD_CAST OutputMarker));
+    return p;
+}
+
+xmlNodePtr TSheetInstrumenting::findX(xmlNodePtr parent) const
+{
+    for (xmlNodePtr c = parent->children; c; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE) {
+            const int cat = CategoryOf(str(c->name));
+            if (cat == 4 || cat == 7)
+                continue;
+        }
+        return c;
+    }
+    return nullptr;
+}
+
+void TSheetInstrumenting::wrapInBlock(xmlNodePtr e)
+{
+    insertBefore(e, e->children, blockProbe(1));
+    xmlAddChild(e, blockProbe(-1));
+}
+
+void TSheetInstrumenting::treat(xmlNodePtr e, int category, int id,
+                                const TInstrumenter::QueueFunction &queue)
+{
+    switch (category) {
+    case 0:
+        // A parameter's content is a value, not output: no marker may land in it.
+        if (isXsl(e, "with-param") && e->children)
+            wrapInBlock(e);
+        return;
+    case 1: {
+        xmlChar *href = xmlGetProp(e, BAD_CAST "href");
+        const QString written = str(href);
+        xmlFree(href);
+        const QString path = queue(written, e);
+        xmlSetProp(e, BAD_CAST "href", BAD_CAST utf8(path).constData());
+        return;
+    }
+    case 2:
+        record(id, e);
+        // The text of a comment or a processing instruction is no output either.
+        if ((isXsl(e, "comment") || isXsl(e, "processing-instruction")) && e->children)
+            wrapInBlock(e);
+        insertBefore(e->parent, e, entryProbe(id));
+        insertAfter(e, issueProbe(id));
+        return;
+    case 3: {
+        record(id, e);
+        insertBefore(e, findX(e), entryProbe(id));
+        xmlAddChild(e, issueProbe(id));
+        return;
+    }
+    case 5: {
+        record(id, e);
+        xmlNodePtr x = findX(e);
+        insertBefore(e, x, clearProbe(id));
+        for (auto it = m_globalNames.crbegin(); it != m_globalNames.crend(); ++it)
+            insertBefore(e, x, valueProbe(0, *it, *it, id));
+        return;
+    }
+    case 6:
+        treatVariable(e, id);
+        return;
+    case 7:
+        treatParam(e, id);
+        return;
+    case 8:
+        record(id, e);
+        return;
+    case 9:
+        wrapInBlock(e);
+        return;
+    default:
+        return;
+    }
+}
+
+void TSheetInstrumenting::treatParam(xmlNodePtr e, int id)
+{
+    if (e->children)
+        wrapInBlock(e);
+    xmlChar *nameValue = xmlGetProp(e, BAD_CAST "name");
+    const QString name = str(nameValue);
+    xmlFree(nameValue);
+    if (isTopLevel(e)) {
+        // No instruction may stand among the top-level elements: a global parameter
+        // is reported by the templates, as the global variables are.
+        addGlobal(name);
+        return;
+    }
+    xmlNodePtr parent = e->parent;
+    insertBefore(parent, findX(parent), valueProbe(0, name, name, id));
+}
+
+void TSheetInstrumenting::treatVariable(xmlNodePtr e, int id)
+{
+    xmlChar *nameValue = xmlGetProp(e, BAD_CAST "name");
+    const QString name = str(nameValue);
+    xmlFree(nameValue);
+    const bool local = !isTopLevel(e);
+    xmlAttrPtr select = xmlHasProp(e, BAD_CAST "select");
+
+    if (e->children || !select) {
+        // Content form; a variable with neither content nor select holds the empty
+        // string and is treated the same way, without blocks.
+        if (e->children)
+            wrapInBlock(e);
+        if (!local) {
+            addGlobal(name);
+            return;
+        }
+        record(id, e);
+        if (name.startsWith(QLatin1String(MessageVariablePrefix))) {
+            insertBefore(e->parent, e, entryProbe(id));
+            insertAfter(e, reportProbe(id, name));
+            insertAfter(e, issueProbe(id));
+        } else {
+            insertAfter(e, valueProbe(1, name, name, id));
+        }
+        return;
+    }
+
+    record(id, e);
+    if (!local)
+        addGlobal(name);
+    xmlChar *expr = xmlGetProp(e, BAD_CAST "select");
+    xmlRemoveProp(select);
+    xmlAddChild(e, blockProbe(1));
+    xmlNodePtr inner = newElement("variable");
+    xmlSetProp(inner, BAD_CAST "name", BAD_CAST InnerVariableName);
+    xmlSetProp(inner, BAD_CAST "select", expr);
+    xmlFree(expr);
+    xmlAddChild(e, inner);
+    xmlNodePtr valueOf = newElement("value-of");
+    xmlSetProp(valueOf, BAD_CAST "select",
+               BAD_CAST (QByteArray("$") + InnerVariableName).constData());
+    xmlAddChild(e, valueOf);
+    xmlAddChild(e, blockProbe(-1));
+    xmlAddChild(e, valueProbe(1, name, QLatin1String(InnerVariableName), id));
+}
+
+} // namespace
+
+int CategoryOf(const QString &localName)
+{
+    const auto &t = categoryTable();
+    auto it = t.constFind(localName.toLower());
+    return it == t.constEnd() ? -1 : it.value();
+}
+
+QList<int> StartTagPositions(const QString &text)
+{
+    QList<int> out;
+    const int n = int(text.size());
+    const QChar *t = text.constData();
+    auto skipTo = [&](int from, const char *end) {
+        const int at = int(text.indexOf(QLatin1String(end), from));
+        return at < 0 ? n : at + int(qstrlen(end));
+    };
+    int i = 0;
+    while (i < n) {
+        if (t[i] != QLatin1Char('<')) {
+            ++i;
+            continue;
+        }
+        const QStringView rest = QStringView(text).mid(i);
+        if (rest.startsWith(QLatin1String("<!--"))) {
+            i = skipTo(i + 4, "-->");
+        } else if (rest.startsWith(QLatin1String("<![CDATA["))) {
+            i = skipTo(i + 9, "]]>");
+        } else if (rest.startsWith(QLatin1String("<?"))) {
+            i = skipTo(i + 2, "?>");
+        } else if (rest.startsWith(QLatin1String("<!"))) {
+            // Document type declaration, with its internal subset.
+            int depth = 0;
+            char quote = 0;
+            for (++i; i < n; ++i) {
+                const char16_t c = t[i].unicode();
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = char(c);
+                } else if (c == '[') {
+                    ++depth;
+                } else if (c == ']') {
+                    --depth;
+                } else if (c == '>' && depth <= 0) {
+                    ++i;
+                    break;
+                }
+            }
+        } else if (rest.startsWith(QLatin1String("</"))) {
+            i = skipTo(i + 2, ">");
+        } else {
+            out.append(i + 1);
+            char quote = 0;
+            for (++i; i < n; ++i) {
+                const char16_t c = t[i].unicode();
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = char(c);
+                } else if (c == '>') {
+                    ++i;
+                    break;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+void TInstrumenter::InstrumentStyleSheet(xmlDocPtr doc, const QString &key,
+                                         const QString &sourceText, bool markup,
+                                         const QueueFunction &queue)
+{
+    TSheetInstrumenting s(doc, key, markup, m_idCounter, m_messageCounter, m_positions,
+                          m_globalNames);
+    s.run(sourceText, queue);
+}
+
+QList<int> TInstrumenter::PositionsAbove(int snapshot) const
+{
+    QList<int> out;
+    for (int id = snapshot + 1; id <= m_idCounter; ++id) {
+        auto it = m_positions.constFind(id);
+        if (it != m_positions.constEnd())
+            out.append(it.value());
+    }
+    return out;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Instruments style sheets for debugging: inserts into a loaded sheet conditional
+// elements ("probes") whose tests call the debugger's extension functions, numbers
+// the sheet's XSLT elements and records the source position of every element the
+// debugger can stop at.
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+
+#include <libxml/tree.h>
+
+// The name every converted xsl:message variable begins with (39 characters).
+inline constexpr char MessageVariablePrefix[] = "M-2716A272-5FFF-44ED-8515-47C7067BE633-";
+// The variable that holds a rewritten variable's expression. Reserved, so that a
+// user variable of any name can stay in scope around it.
+inline constexpr char InnerVariableName[] = "I-2716A272-5FFF-44ED-8515-47C7067BE633-inner";
+
+enum class TCategory : int {
+    None = 0, Import = 1, Instruction = 2, Block = 3, Skipped = 4, Template = 5,
+    Variable = 6, Param = 7, Message = 8, Attribute = 9
+};
+
+// Category of an XSLT element's local name, compared without regard to case; -1
+// when the name is not one of the 35 XSLT 1.0 element names.
+int CategoryOf(const QString &localName);
+
+// 1-based character positions of every start tag of the text, in document order:
+// comments, CDATA sections, processing instructions and the document type
+// declaration are skipped, so "<xsl:" inside them moves nothing.
+QList<int> StartTagPositions(const QString &text);
+
+class TInstrumenter {
+public:
+    // Loads an imported or included sheet and queues it for instrumenting; returns
+    // the path that the instrumenting element's href is to name. href is as written;
+    // the element is the import or include. May throw to abandon the analysis.
+    using QueueFunction = std::function<QString(const QString &href, xmlNodePtr element)>;
+
+    // Instruments one sheet in place. key is written into every probe; sourceText
+    // is the text the sheet was parsed from; markup chooses the issue probe's form.
+    void InstrumentStyleSheet(xmlDocPtr doc, const QString &key, const QString &sourceText,
+                              bool markup, const QueueFunction &queue);
+
+    int IdCounter() const { return m_idCounter; }
+    int FindPosition(int id) const { return m_positions.value(id, 0); }
+    // Positions of the ids above snapshot, by ascending id.
+    QList<int> PositionsAbove(int snapshot) const;
+    const QStringList &GlobalNames() const { return m_globalNames; }
+
+private:
+    int m_idCounter = 0;
+    int m_messageCounter = 0;
+    QHash<int, int> m_positions;
+    QStringList m_globalNames; // sorted, no duplicates
+};

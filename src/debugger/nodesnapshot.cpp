@@ -1,0 +1,123 @@
+#include "debugger/nodesnapshot.h"
+
+namespace {
+
+QString str(const xmlChar *s)
+{
+    return s ? QString::fromUtf8(reinterpret_cast<const char *>(s)) : QString();
+}
+
+QString qualifiedName(xmlNodePtr n)
+{
+    if (n->ns && n->ns->prefix)
+        return str(n->ns->prefix) + QLatin1Char(':') + str(n->name);
+    return str(n->name);
+}
+
+QString domName(xmlNodePtr n)
+{
+    switch (n->type) {
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE:
+        return qualifiedName(n);
+    case XML_TEXT_NODE: return QStringLiteral("#text");
+    case XML_CDATA_SECTION_NODE: return QStringLiteral("#cdata-section");
+    case XML_COMMENT_NODE: return QStringLiteral("#comment");
+    case XML_DOCUMENT_NODE:
+    case XML_HTML_DOCUMENT_NODE: return QStringLiteral("#document");
+    case XML_DOCUMENT_FRAG_NODE: return QStringLiteral("#document-fragment");
+    default: return str(n->name);
+    }
+}
+
+int domType(xmlNodePtr n)
+{
+    switch (n->type) {
+    case XML_HTML_DOCUMENT_NODE: return TXmlNodeSnapshot::Document;
+    case XML_DTD_NODE:
+    case XML_DOCUMENT_TYPE_NODE: return TXmlNodeSnapshot::DocumentType;
+    case XML_ENTITY_DECL: return TXmlNodeSnapshot::Entity;
+    default: return int(n->type) <= 12 ? int(n->type) : 0;
+    }
+}
+
+TXmlNodeSnapshot namespaceSnapshot(const xmlNs *ns)
+{
+    TXmlNodeSnapshot s;
+    s.nodeType = TXmlNodeSnapshot::Attribute;
+    s.nodeName = ns->prefix ? QStringLiteral("xmlns:") + str(ns->prefix) : QStringLiteral("xmlns");
+    s.nodeValue = str(ns->href);
+    return s;
+}
+
+} // namespace
+
+TXmlNodeSnapshot SnapshotNode(xmlNodePtr n)
+{
+    if (n->type == XML_NAMESPACE_DECL)
+        return namespaceSnapshot(reinterpret_cast<xmlNsPtr>(n));
+    TXmlNodeSnapshot s;
+    s.nodeType = domType(n);
+    s.nodeName = domName(n);
+    switch (n->type) {
+    case XML_ELEMENT_NODE:
+        for (xmlNsPtr ns = n->nsDef; ns; ns = ns->next)
+            s.attributes.append(namespaceSnapshot(ns));
+        for (xmlAttrPtr a = n->properties; a; a = a->next)
+            s.attributes.append(SnapshotNode(reinterpret_cast<xmlNodePtr>(a)));
+        break;
+    case XML_ATTRIBUTE_NODE: {
+        xmlChar *v = xmlNodeGetContent(n);
+        s.nodeValue = str(v);
+        xmlFree(v);
+        return s;
+    }
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE:
+        s.nodeValue = str(n->content);
+        return s;
+    case XML_ENTITY_REF_NODE:
+        return s;
+    default:
+        break;
+    }
+    for (xmlNodePtr c = n->children; c; c = c->next)
+        s.childNodes.append(SnapshotNode(c));
+    return s;
+}
+
+TXmlNodeList SnapshotNodeSet(xmlNodeSetPtr set)
+{
+    TXmlNodeList list;
+    if (!set)
+        return list;
+    list.nodes.reserve(set->nodeNr);
+    for (int i = 0; i < set->nodeNr; ++i)
+        list.nodes.append(SnapshotNode(set->nodeTab[i]));
+    if (set->nodeNr > 0)
+        list.firstNodePath = NodeXPath(set->nodeTab[0]);
+    return list;
+}
+
+QString NodeXPath(xmlNodePtr node)
+{
+    if (!node || node->type == XML_NAMESPACE_DECL)
+        return QString();
+    if (node->type == XML_ATTRIBUTE_NODE)
+        return QLatin1Char('@') + qualifiedName(node) + QStringLiteral("[1]");
+    QString path;
+    for (xmlNodePtr n = node; n; n = n->parent) {
+        int pos = 1;
+        const QString name = domName(n);
+        for (xmlNodePtr p = n->prev; p; p = p->prev)
+            if (p->type == n->type && domName(p) == name)
+                ++pos;
+        path.prepend(QLatin1Char('/') + name + QLatin1Char('[') + QString::number(pos)
+                     + QLatin1Char(']'));
+        if (n->type == XML_DOCUMENT_NODE || n->type == XML_HTML_DOCUMENT_NODE)
+            break;
+    }
+    return path;
+}
