@@ -29,6 +29,9 @@ endfunction()
 # Copies the shipped library folders (data/) next to the executable, where the
 # program looks for them.
 function(orlenta_copy_data target)
+  if(NOT EXISTS ${CMAKE_SOURCE_DIR}/data)
+    return()
+  endif()
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/data
             $<TARGET_FILE_DIR:${target}>
