@@ -1,0 +1,36 @@
+#pragma once
+// Internal state shared by a document's handles and nodes.
+#include "xml/document.h"
+
+#include <memory>
+#include <vector>
+
+#include <libxml/tree.h>
+
+namespace xmlx::detail {
+
+// One libxml2 tree and the nodes detached from it. Nodes that were removed from the tree (or
+// created and never inserted) are freed with it, so handles to them stay valid meanwhile.
+struct Tree {
+    explicit Tree(xmlDocPtr d) : doc(d) {}
+    ~Tree();
+    Tree(const Tree &) = delete;
+    Tree &operator=(const Tree &) = delete;
+
+    void keep(xmlNodePtr node) { detached.push_back(node); }
+
+    xmlDocPtr doc;
+    std::vector<xmlNodePtr> detached;
+    std::vector<xmlNsPtr> looseNs;  // declarations of attributes created outside an element
+};
+
+struct DocData {
+    std::shared_ptr<Tree> tree;
+    ParseSettings settings;
+    ParseError parseError;
+    QString selectionNamespaces;
+};
+
+std::shared_ptr<Tree> newEmptyTree();
+
+}  // namespace xmlx::detail

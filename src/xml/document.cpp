@@ -1,0 +1,668 @@
+#include "xml/document.h"
+
+#include "xml/docdata_p.h"
+#include "xml/transform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/SAX2.h>
+#include <libxml/valid.h>
+#include <libxml/xmlsave.h>
+
+namespace xmlx {
+
+namespace detail {
+
+Tree::~Tree()
+{
+    // Detached nodes first: they may use the document's dictionary.
+    for (xmlNodePtr node : detached) {
+        if (node->parent != nullptr)
+            continue;  // linked again somewhere; freed with its new tree
+        if (node->type == XML_ATTRIBUTE_NODE)
+            xmlFreeProp(reinterpret_cast<xmlAttrPtr>(node));
+        else
+            xmlFreeNode(node);
+    }
+    if (doc)
+        xmlFreeDoc(doc);
+    for (xmlNsPtr ns : looseNs)
+        xmlFreeNs(ns);
+}
+
+std::shared_ptr<Tree> newEmptyTree()
+{
+    initialize();
+    return std::make_shared<Tree>(xmlNewDoc(BAD_CAST "1.0"));
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::DocData;
+using detail::Tree;
+
+QByteArray utf8(const QString &s) { return s.toUtf8(); }
+
+bool isXmlBlank(xmlChar c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool isBlankText(const xmlChar *s)
+{
+    if (!s)
+        return true;
+    for (; *s; ++s) {
+        if (!isXmlBlank(*s))
+            return false;
+    }
+    return true;
+}
+
+// Finds the declaration "<?xml ...?>" at the very start of the input (after a BOM) and
+// returns its content, or a null string.
+QString declarationOf(QByteArrayView head)
+{
+    QString text;
+    const auto b = [&](qsizetype i) { return static_cast<unsigned char>(head[i]); };
+    if (head.size() >= 2 && b(0) == 0xFF && b(1) == 0xFE) {
+        text = QStringDecoder(QStringDecoder::Utf16LE).decode(head.sliced(2));
+    } else if (head.size() >= 2 && b(0) == 0xFE && b(1) == 0xFF) {
+        text = QStringDecoder(QStringDecoder::Utf16BE).decode(head.sliced(2));
+    } else if (head.size() >= 4 && b(0) == '<' && b(1) == 0 && b(2) == '?' && b(3) == 0) {
+        text = QStringDecoder(QStringDecoder::Utf16LE).decode(head);
+    } else if (head.size() >= 4 && b(0) == 0 && b(1) == '<' && b(2) == 0 && b(3) == '?') {
+        text = QStringDecoder(QStringDecoder::Utf16BE).decode(head);
+    } else {
+        QByteArrayView v = head;
+        if (v.size() >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF)
+            v = v.sliced(3);
+        text = QString::fromLatin1(v.data(), v.size());
+    }
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    if (!text.startsWith(QLatin1String("<?xml")) || text.size() < 6)
+        return {};
+    const QChar after = text.at(5);
+    if (!after.isSpace() && after != QLatin1Char('?'))
+        return {};
+    const qsizetype end = text.indexOf(QLatin1String("?>"));
+    if (end < 0)
+        return {};
+    return text.mid(5, end - 5).trimmed();
+}
+
+void linkFirst(xmlDocPtr doc, xmlNodePtr node)
+{
+    node->parent = reinterpret_cast<xmlNodePtr>(doc);
+    node->doc = doc;
+    node->next = doc->children;
+    node->prev = nullptr;
+    if (doc->children)
+        doc->children->prev = node;
+    else
+        doc->last = node;
+    doc->children = node;
+}
+
+// Whether a limit of the parser (depth, text size) stopped it, so that a parse without those
+// limits may be tried.
+bool hitLimit(const ErrorCapture &capture)
+{
+    return capture.hasError()
+           && capture.message().contains(QLatin1String("huge"), Qt::CaseInsensitive);
+}
+
+struct ParseInput {
+    QByteArrayView bytes;  // used when path is empty
+    QString path;
+    QString url;
+    bool unicodeText = false;
+};
+
+// The parser reports a DOCTYPE through this SAX event; we note it (entities are only
+// possible with one) and go on with the default handling.
+struct ParseState {
+    ErrorCapture capture;  // must stay first: the capture reads _private as itself
+    bool sawDoctype = false;
+};
+
+void noteInternalSubset(void *ctx, const xmlChar *name, const xmlChar *externalID,
+                        const xmlChar *systemID)
+{
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    if (ctxt->_private)
+        static_cast<ParseState *>(ctxt->_private)->sawDoctype = true;
+    xmlSAX2InternalSubset(ctx, name, externalID, systemID);
+}
+
+xmlDocPtr parseOnce(const ParseInput &in, int options, ParseState &state)
+{
+    xmlParserCtxtPtr ctxt = nullptr;
+    if (in.path.isEmpty()) {
+        ctxt = xmlCreateMemoryParserCtxt(in.bytes.data(), int(in.bytes.size()));
+    } else {
+        ctxt = xmlCreateURLParserCtxt(QFile::encodeName(in.path).constData(), options);
+    }
+    if (!ctxt) {
+        state.capture.recordOwn(XML_ERR_NO_MEMORY, XML_FROM_PARSER,
+                                QStringLiteral("The parser could not be created"), 1, 1);
+        return nullptr;
+    }
+    xmlCtxtUseOptions(ctxt, options);
+    static_assert(offsetof(ParseState, capture) == 0);
+    state.capture.attach(ctxt);
+    ctxt->_private = &state;
+    ctxt->sax->internalSubset = &noteInternalSubset;
+    if (!in.url.isEmpty() && ctxt->input && !ctxt->input->filename)
+        ctxt->input->filename = reinterpret_cast<char *>(xmlStrdup(BAD_CAST utf8(in.url).constData()));
+    xmlParseDocument(ctxt);
+    xmlDocPtr doc = ctxt->myDoc;
+    ctxt->myDoc = nullptr;
+    const bool ok = ctxt->wellFormed && !state.capture.hasError();
+    xmlFreeParserCtxt(ctxt);
+    if (!ok) {
+        if (doc)
+            xmlFreeDoc(doc);
+        return nullptr;
+    }
+    return doc;
+}
+
+// Runs libxml2 with errors going to capture on this thread, restoring the previous handler.
+class StructuredErrorScope {
+public:
+    explicit StructuredErrorScope(ErrorCapture *capture)
+        : m_prev(xmlStructuredError), m_prevData(xmlStructuredErrorContext)
+    {
+        xmlSetStructuredErrorFunc(capture, &ErrorCapture::handler);
+    }
+    ~StructuredErrorScope() { xmlSetStructuredErrorFunc(m_prevData, m_prev); }
+
+private:
+    xmlStructuredErrorFunc m_prev;
+    void *m_prevData;
+};
+
+bool validate(xmlDocPtr doc, ErrorCapture &capture)
+{
+    xmlValidCtxtPtr v = xmlNewValidCtxt();
+    if (!v)
+        return false;
+    v->error = nullptr;
+    v->warning = nullptr;
+    int ok = 0;
+    {
+        StructuredErrorScope scope(&capture);
+        ok = xmlValidateDocument(v, doc);
+    }
+    xmlFreeValidCtxt(v);
+    if (!ok && !capture.hasError())
+        capture.recordOwn(XML_DTD_UNKNOWN_ELEM, XML_FROM_VALID,
+                          QStringLiteral("The document is not valid"), 1, 1);
+    return ok != 0;
+}
+
+QString localPath(const QString &path)
+{
+    if (path.contains(QLatin1Char('\\')) && !QFileInfo::exists(path))
+        return QDir::fromNativeSeparators(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    return path;
+}
+
+}  // namespace
+
+void stripWhitespace(xmlNodePtr root, bool keepXslText)
+{
+    if (!root)
+        return;
+    struct Frame {
+        xmlNodePtr node;
+        bool preserve;
+    };
+    bool preserve = false;
+    for (xmlNodePtr p = root; p; p = p->parent) {
+        if (p->type != XML_ELEMENT_NODE)
+            continue;
+        if (xmlChar *space = xmlGetNsProp(p, BAD_CAST "space", XML_XML_NAMESPACE)) {
+            preserve = xmlStrEqual(space, BAD_CAST "preserve");
+            xmlFree(space);
+            break;
+        }
+    }
+    std::vector<Frame> stack{{root, preserve}};
+    while (!stack.empty()) {
+        const Frame frame = stack.back();
+        stack.pop_back();
+        xmlNodePtr child = frame.node->children;
+        while (child) {
+            xmlNodePtr next = child->next;
+            if (child->type == XML_TEXT_NODE) {
+                if (!frame.preserve && isBlankText(child->content)) {
+                    xmlUnlinkNode(child);
+                    xmlFreeNode(child);
+                }
+            } else if (child->type == XML_ELEMENT_NODE) {
+                bool keep = frame.preserve;
+                if (xmlChar *space = xmlGetNsProp(child, BAD_CAST "space", XML_XML_NAMESPACE)) {
+                    keep = xmlStrEqual(space, BAD_CAST "preserve");
+                    xmlFree(space);
+                }
+                if (keepXslText && child->ns && xmlStrEqual(child->name, BAD_CAST "text")
+                    && xmlStrEqual(child->ns->href, BAD_CAST kXslNamespace))
+                    keep = true;
+                if (child->children)
+                    stack.push_back({child, keep});
+            }
+            child = next;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Document::Document() : m_data(std::make_shared<DocData>())
+{
+    m_data->tree = detail::newEmptyTree();
+}
+
+Document Document::adopt(xmlDocPtr doc)
+{
+    initialize();
+    auto data = std::make_shared<DocData>();
+    data->tree = std::make_shared<Tree>(doc ? doc : xmlNewDoc(BAD_CAST "1.0"));
+    return Document(data);
+}
+
+bool Document::validateOnParse() const { return m_data->settings.validateOnParse; }
+void Document::setValidateOnParse(bool on) { m_data->settings.validateOnParse = on; }
+bool Document::resolveExternals() const { return m_data->settings.resolveExternals; }
+void Document::setResolveExternals(bool on) { m_data->settings.resolveExternals = on; }
+bool Document::preserveWhiteSpace() const { return m_data->settings.preserveWhiteSpace; }
+void Document::setPreserveWhiteSpace(bool on) { m_data->settings.preserveWhiteSpace = on; }
+const ParseError &Document::parseError() const { return m_data->parseError; }
+xmlDocPtr Document::raw() const { return m_data->tree->doc; }
+
+namespace {
+
+// Parses the input with the document's settings; on success replaces its tree.
+bool parseInto(DocData &data, const ParseInput &in)
+{
+    initialize();
+    data.parseError = ParseError();
+    const ParseSettings &s = data.settings;
+    int options = XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_NOWARNING;
+    if (s.resolveExternals)
+        options |= XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR;
+    if (in.unicodeText)
+        options |= XML_PARSE_IGNORE_ENC;
+
+    const ErrorSource source = in.path.isEmpty() ? ErrorSource::fromBytes(in.bytes)
+                                                 : ErrorSource::fromFile(in.path);
+    QByteArray head;
+    if (in.path.isEmpty()) {
+        head = in.bytes.first(qMin<qsizetype>(in.bytes.size(), 4096)).toByteArray();
+    } else {
+        QFile f(in.path);
+        if (f.open(QIODevice::ReadOnly))
+            head = f.read(4096);
+    }
+
+    ParseState state;
+    xmlDocPtr doc = nullptr;
+    if (head.isEmpty()) {
+        state.capture.recordOwn(XML_ERR_DOCUMENT_EMPTY, XML_FROM_PARSER,
+                                QStringLiteral("Document is empty"), 1, 1);
+    } else {
+        doc = parseOnce(in, options, state);
+        if (!doc && !state.sawDoctype && hitLimit(state.capture)) {
+            // No DOCTYPE, so no entity can expand: parse again without the size limits.
+            state = ParseState();
+            doc = parseOnce(in, options | XML_PARSE_HUGE, state);
+        }
+    }
+    if (doc && s.validateOnParse && (doc->intSubset || doc->extSubset)) {
+        if (!validate(doc, state.capture)) {
+            xmlFreeDoc(doc);
+            doc = nullptr;
+        }
+    }
+    if (!doc) {
+        data.parseError = toParseError(state.capture, source, in.url);
+        if (!data.parseError.failed()) {
+            data.parseError.errorCode = kErrLibxmlBase;
+            data.parseError.reason = reasonText(QStringLiteral("The document could not be parsed"));
+        }
+        data.tree = detail::newEmptyTree();
+        return false;
+    }
+    if (!s.preserveWhiteSpace)
+        stripWhitespace(reinterpret_cast<xmlNodePtr>(doc), s.keepXslText);
+    const QString decl = declarationOf(head);
+    if (!decl.isNull()) {
+        xmlNodePtr pi = xmlNewDocPI(doc, BAD_CAST "xml", BAD_CAST utf8(decl).constData());
+        linkFirst(doc, pi);
+    }
+    if (!in.url.isEmpty() && !doc->URL)
+        doc->URL = xmlStrdup(BAD_CAST utf8(in.url).constData());
+    data.tree = std::make_shared<Tree>(doc);
+    return true;
+}
+
+}  // namespace
+
+bool Document::load(const QString &path)
+{
+    const QString file = localPath(path);
+    if (!QFileInfo(file).isFile()) {
+        m_data->parseError = ParseError();
+        m_data->parseError.errorCode = kErrFileNotFound;
+        m_data->parseError.reason = reasonText(QStringLiteral("The system cannot locate the object specified."));
+        m_data->parseError.url = path;
+        m_data->tree = detail::newEmptyTree();
+        return false;
+    }
+    ParseInput in;
+    in.path = file;
+    in.url = file;
+    return parseInto(*m_data, in);
+}
+
+bool Document::loadXML(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    ParseInput in;
+    in.bytes = bytes;
+    in.unicodeText = true;
+    return parseInto(*m_data, in);
+}
+
+bool Document::loadBytes(QByteArrayView bytes, const QString &url)
+{
+    ParseInput in;
+    in.bytes = bytes;
+    in.url = url;
+    return parseInto(*m_data, in);
+}
+
+QString Document::url() const
+{
+    const xmlDocPtr doc = raw();
+    return doc->URL ? QString::fromUtf8(reinterpret_cast<const char *>(doc->URL)) : QString();
+}
+
+void Document::setUrl(const QString &url)
+{
+    xmlDocPtr doc = raw();
+    if (doc->URL)
+        xmlFree(const_cast<xmlChar *>(doc->URL));
+    doc->URL = url.isEmpty() ? nullptr : xmlStrdup(BAD_CAST utf8(url).constData());
+}
+
+Node Document::node() const
+{
+    return Node(m_data, m_data->tree, reinterpret_cast<xmlNodePtr>(raw()));
+}
+
+Node Document::documentElement() const
+{
+    xmlNodePtr root = xmlDocGetRootElement(raw());
+    return root ? Node(m_data, m_data->tree, root) : Node();
+}
+
+void Document::setDocumentElement(const Node &element)
+{
+    if (element.isNull() || element.nodeType() != NODE_ELEMENT)
+        throw DomError("The document element must be an element.");
+    const Node old = documentElement();
+    if (old)
+        replaceChild(element, old);
+    else
+        appendChild(element);
+}
+
+namespace {
+
+// Encoding named by the declaration node, or UTF-8.
+QByteArray declaredEncoding(xmlDocPtr doc)
+{
+    xmlNodePtr first = doc->children;
+    if (!first || first->type != XML_PI_NODE || !xmlStrEqual(first->name, BAD_CAST "xml"))
+        return QByteArrayLiteral("UTF-8");
+    static const QRegularExpression re(
+        QStringLiteral("encoding\\s*=\\s*(['\"])([^'\"]*)\\1"));
+    const auto m = re.match(QString::fromUtf8(reinterpret_cast<const char *>(first->content)));
+    if (!m.hasMatch() || m.captured(2).trimmed().isEmpty())
+        return QByteArrayLiteral("UTF-8");
+    return m.captured(2).trimmed().toLatin1();
+}
+
+}  // namespace
+
+void Document::save(const QString &path) const
+{
+    xmlDocPtr doc = raw();
+    const QByteArray encoding = declaredEncoding(doc);
+    xmlBufferPtr buffer = xmlBufferCreate();
+    xmlSaveCtxtPtr ctxt = xmlSaveToBuffer(buffer, encoding.constData(),
+                                          XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
+    if (!ctxt) {
+        xmlBufferFree(buffer);
+        throw DomError(("Unsupported encoding: " + encoding).toStdString());
+    }
+    for (xmlNodePtr n = doc->children; n; n = n->next) {
+        xmlSaveTree(ctxt, n);
+        xmlSaveFlush(ctxt);
+        xmlBufferCCat(buffer, "\r\n");
+    }
+    xmlSaveClose(ctxt);
+    // The separators were appended as single bytes; wide encodings need them encoded too.
+    QByteArray bytes(reinterpret_cast<const char *>(xmlBufferContent(buffer)),
+                     xmlBufferLength(buffer));
+    xmlBufferFree(buffer);
+    const QByteArray upper = encoding.toUpper();
+    if (upper.startsWith("UTF-16") || upper.startsWith("UCS-2") || upper == "UNICODE") {
+        // Write wide documents through the text form, with a byte order mark.
+        QString text = xml();
+        QStringEncoder enc(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+        if (upper == "UTF-16BE")
+            enc = QStringEncoder(QStringEncoder::Utf16BE);
+        else if (upper == "UTF-16LE")
+            enc = QStringEncoder(QStringEncoder::Utf16LE);
+        bytes = enc.encode(text);
+    }
+    QSaveFile file(localPath(path));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw DomError(("Cannot save file " + path + ": " + file.errorString()).toStdString());
+}
+
+QString Document::xml() const
+{
+    QString out;
+    for (const Node &n : childNodes()) {
+        out += n.xml();
+        out += QLatin1String("\r\n");
+    }
+    return out;
+}
+
+void Document::setProperty(const QString &name, const QString &value)
+{
+    if (name == QLatin1String("SelectionNamespaces"))
+        m_data->selectionNamespaces = value;
+    else if (name != QLatin1String("SelectionLanguage") && name != QLatin1String("NewParser")
+             && name != QLatin1String("ProhibitDTD") && name != QLatin1String("AllowDocumentFunction"))
+        throw DomError(("Unknown property " + name).toStdString());
+}
+
+QString Document::getProperty(const QString &name) const
+{
+    if (name == QLatin1String("SelectionNamespaces"))
+        return m_data->selectionNamespaces;
+    if (name == QLatin1String("SelectionLanguage"))
+        return QStringLiteral("XPath");
+    return {};
+}
+
+namespace {
+
+void checkName(const QString &name, bool qualified)
+{
+    const QByteArray n = name.toUtf8();
+    const int rc = qualified ? xmlValidateQName(BAD_CAST n.constData(), 0)
+                             : xmlValidateNCName(BAD_CAST n.constData(), 0);
+    if (name.isEmpty() || rc != 0)
+        throw DomError(("This name may not contain the '" + name
+                        + "' character or is not a valid name.").toStdString());
+}
+
+void splitQName(const QString &qname, QString &prefix, QString &local)
+{
+    const qsizetype colon = qname.indexOf(QLatin1Char(':'));
+    prefix = colon > 0 ? qname.left(colon) : QString();
+    local = colon > 0 ? qname.mid(colon + 1) : qname;
+}
+
+}  // namespace
+
+Node Document::createElement(const QString &tagName)
+{
+    return createNode(NODE_ELEMENT, tagName, QString());
+}
+
+Node Document::createNode(int type, const QString &name, const QString &namespaceURI)
+{
+    xmlDocPtr doc = raw();
+    xmlNodePtr node = nullptr;
+    switch (type) {
+    case NODE_ELEMENT: {
+        checkName(name, true);
+        QString prefix, local;
+        splitQName(name, prefix, local);
+        if (namespaceURI.isEmpty()) {
+            node = xmlNewDocNode(doc, nullptr, BAD_CAST utf8(name).constData(), nullptr);
+        } else {
+            node = xmlNewDocNode(doc, nullptr, BAD_CAST utf8(local).constData(), nullptr);
+            xmlNsPtr ns = xmlNewNs(node, BAD_CAST utf8(namespaceURI).constData(),
+                                   prefix.isEmpty() ? nullptr : BAD_CAST utf8(prefix).constData());
+            xmlSetNs(node, ns);
+        }
+        break;
+    }
+    case NODE_ATTRIBUTE: {
+        checkName(name, true);
+        QString prefix, local;
+        splitQName(name, prefix, local);
+        xmlAttrPtr attr = nullptr;
+        // An unprefixed attribute is in no namespace, whatever URI is given.
+        if (!namespaceURI.isEmpty() && !prefix.isEmpty()) {
+            attr = xmlNewDocProp(doc, BAD_CAST utf8(local).constData(), nullptr);
+            // The namespace is declared on the element the attribute is set on; until then
+            // the attribute points at a loose declaration the tree owns.
+            xmlNsPtr ns = xmlNewNs(nullptr, BAD_CAST utf8(namespaceURI).constData(),
+                                   BAD_CAST utf8(prefix).constData());
+            m_data->tree->looseNs.push_back(ns);
+            attr->ns = ns;
+        } else {
+            attr = xmlNewDocProp(doc, BAD_CAST utf8(name).constData(), nullptr);
+        }
+        node = reinterpret_cast<xmlNodePtr>(attr);
+        break;
+    }
+    case NODE_TEXT:
+        return createTextNode(name);
+    case NODE_CDATA_SECTION:
+        return createCDATASection(name);
+    case NODE_COMMENT:
+        return createComment(name);
+    case NODE_PROCESSING_INSTRUCTION:
+        return createProcessingInstruction(name, QString());
+    case NODE_ENTITY_REFERENCE:
+        return createEntityReference(name);
+    default:
+        throw DomError("This node type cannot be created.");
+    }
+    m_data->tree->keep(node);
+    return Node(m_data, m_data->tree, node);
+}
+
+Node Document::createAttribute(const QString &name)
+{
+    return createNode(NODE_ATTRIBUTE, name, QString());
+}
+
+Node Document::createTextNode(const QString &data)
+{
+    xmlNodePtr node = xmlNewDocText(raw(), BAD_CAST utf8(data).constData());
+    m_data->tree->keep(node);
+    return Node(m_data, m_data->tree, node);
+}
+
+Node Document::createComment(const QString &data)
+{
+    xmlNodePtr node = xmlNewDocComment(raw(), BAD_CAST utf8(data).constData());
+    m_data->tree->keep(node);
+    return Node(m_data, m_data->tree, node);
+}
+
+Node Document::createCDATASection(const QString &data)
+{
+    const QByteArray d = utf8(data);
+    xmlNodePtr node = xmlNewCDataBlock(raw(), BAD_CAST d.constData(), int(d.size()));
+    m_data->tree->keep(node);
+    return Node(m_data, m_data->tree, node);
+}
+
+Node Document::createProcessingInstruction(const QString &target, const QString &data)
+{
+    checkName(target, false);
+    xmlNodePtr node = xmlNewDocPI(raw(), BAD_CAST utf8(target).constData(),
+                                  data.isEmpty() ? nullptr : BAD_CAST utf8(data).constData());
+    m_data->tree->keep(node);
+    return Node(m_data, m_data->tree, node);
+}
+
+Node Document::createEntityReference(const QString &name)
+{
+    checkName(name, false);
+    xmlNodePtr node = xmlNewReference(raw(), BAD_CAST utf8(name).constData());
+    m_data->tree->keep(node);
+    return Node(m_data, m_data->tree, node);
+}
+
+Node Document::importNode(const Node &node, bool deep)
+{
+    if (node.isNull())
+        return {};
+    xmlNodePtr src = node.raw();
+    xmlNodePtr copy = nullptr;
+    if (src->type == XML_ATTRIBUTE_NODE)
+        copy = reinterpret_cast<xmlNodePtr>(xmlCopyProp(nullptr, reinterpret_cast<xmlAttrPtr>(src)));
+    else if (src->type == XML_DOCUMENT_NODE || src->type == XML_NAMESPACE_DECL)
+        throw DomError("This node cannot be imported.");
+    else
+        copy = xmlDocCopyNode(src, raw(), deep ? 1 : 2);
+    if (!copy)
+        throw DomError("The node could not be copied.");
+    if (copy->type == XML_ATTRIBUTE_NODE)
+        xmlSetTreeDoc(copy, raw());
+    m_data->tree->keep(copy);
+    return Node(m_data, m_data->tree, copy);
+}
+
+Document Document::clone() const
+{
+    auto data = std::make_shared<DocData>();
+    data->settings = m_data->settings;
+    data->selectionNamespaces = m_data->selectionNamespaces;
+    data->tree = std::make_shared<Tree>(xmlCopyDoc(raw(), 1));
+    return Document(data);
+}
+
+}  // namespace xmlx

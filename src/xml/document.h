@@ -1,0 +1,127 @@
+#pragma once
+// XML documents: loading with the system's parse rules, saving, factories and selections.
+//
+// Parse rules every load follows:
+// - no network access; line numbers stay right past 65535;
+// - namespace errors (an undeclared prefix) fail the load;
+// - validation runs only when the document has a DOCTYPE and validateOnParse is on; a validity
+//   error fails the load;
+// - unless preserveWhiteSpace is on, whitespace-only text nodes are dropped (kept under
+//   xml:space="preserve");
+// - a declaration "<?xml ...?>" becomes the document's first child, a processing instruction
+//   "xml" whose pseudo-attributes read as attributes; saving writes it back from that node;
+// - entity references stay nodes; an entity-expansion bomb is refused; documents nested more
+//   than 256 levels or with very large text nodes are parsed without those limits only when
+//   they have no DOCTYPE (so no entities can expand).
+#include "xml/node.h"
+#include "xml/parseerror.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <memory>
+
+#include <libxml/tree.h>
+
+namespace xmlx {
+
+class Document {
+public:
+    // A new, empty document.
+    Document();
+    // Takes ownership of a libxml2 document (e.g. a transformation result).
+    static Document adopt(xmlDocPtr doc);
+
+    // Loading is always synchronous; kept for callers that set it.
+    bool async() const { return false; }
+    void setAsync(bool) {}
+    bool validateOnParse() const;
+    void setValidateOnParse(bool on);
+    bool resolveExternals() const;
+    void setResolveExternals(bool on);
+    bool preserveWhiteSpace() const;
+    void setPreserveWhiteSpace(bool on);
+
+    // Replace the content with a parsed file / text. On failure the document is empty and
+    // parseError() tells why.
+    bool load(const QString &path);
+    // The text is Unicode: a declared encoding is ignored.
+    bool loadXML(const QString &text);
+    // Raw bytes, decoded by their BOM or declared encoding; url names them in errors and is
+    // the base for relative references.
+    bool loadBytes(QByteArrayView bytes, const QString &url = {});
+    int readyState() const { return 4; }
+    const ParseError &parseError() const;
+
+    // The document's location (base for xsl:import / xsl:include / document()).
+    QString url() const;
+    void setUrl(const QString &url);
+
+    Node documentElement() const;
+    void setDocumentElement(const Node &element);
+    // Writes the document in the encoding its declaration names (UTF-8 without one);
+    // characters the encoding cannot hold become character references. Throws DomError.
+    void save(const QString &path) const;
+    // Serialisation as text: each top-level node followed by CR LF.
+    QString xml() const;
+
+    // "SelectionNamespaces": "xmlns:a='uri' xmlns:b='uri2'", prefixes for selections.
+    void setProperty(const QString &name, const QString &value);
+    QString getProperty(const QString &name) const;
+
+    Node createElement(const QString &tagName);
+    // Elements and attributes in a namespace (prefix taken from the qualified name); other
+    // node types ignore the namespace URI.
+    Node createNode(int type, const QString &name, const QString &namespaceURI);
+    Node createAttribute(const QString &name);
+    Node createTextNode(const QString &data);
+    Node createComment(const QString &data);
+    Node createCDATASection(const QString &data);
+    Node createProcessingInstruction(const QString &target, const QString &data);
+    Node createEntityReference(const QString &name);
+
+    // The document node (type 9) and its tree.
+    Node node() const;
+    NodeList childNodes() const { return node().childNodes(); }
+    Node firstChild() const { return node().firstChild(); }
+    Node lastChild() const { return node().lastChild(); }
+    Node appendChild(const Node &child) { return node().appendChild(child); }
+    Node insertBefore(const Node &child, const Node &ref) { return node().insertBefore(child, ref); }
+    Node removeChild(const Node &child) { return node().removeChild(child); }
+    Node replaceChild(const Node &n, const Node &old) { return node().replaceChild(n, old); }
+    NodeList selectNodes(const QString &expression) const { return node().selectNodes(expression); }
+    Node selectSingleNode(const QString &expression) const
+    {
+        return node().selectSingleNode(expression);
+    }
+    // Imports a node of another document (deep copy owned by this document, not yet linked).
+    Node importNode(const Node &node, bool deep);
+
+    // A deep copy of the whole document (settings and selection namespaces included).
+    Document clone() const;
+
+    // The libxml2 document. It stays owned by this Document.
+    xmlDocPtr raw() const;
+    const std::shared_ptr<detail::DocData> &data() const { return m_data; }
+
+private:
+    explicit Document(std::shared_ptr<detail::DocData> data) : m_data(std::move(data)) {}
+    friend class Node;
+    std::shared_ptr<detail::DocData> m_data;
+};
+
+// Parse settings of one load.
+struct ParseSettings {
+    bool validateOnParse = true;
+    bool resolveExternals = true;
+    bool preserveWhiteSpace = false;
+    // Keep whitespace-only text inside xsl:text (style sheets).
+    bool keepXslText = false;
+};
+
+// Drops whitespace-only text nodes below node, except under xml:space="preserve" and, when
+// keepXslText, inside xsl:text. This is the system's whitespace rule for every document it
+// loads without preserveWhiteSpace, transformation inputs and style sheets included.
+void stripWhitespace(xmlNodePtr node, bool keepXslText);
+
+}  // namespace xmlx

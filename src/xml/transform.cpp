@@ -1,0 +1,332 @@
+#include "xml/transform.h"
+
+#include "xml/docdata_p.h"
+
+#include <QStringDecoder>
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+#include <libxml/parser.h>
+#include <libxml/xmlIO.h>
+#include <libxslt/documents.h>
+#include <libxslt/extensions.h>
+#include <libxslt/extra.h>
+#include <libxslt/imports.h>
+#include <libxslt/security.h>
+#include <libxslt/variables.h>
+#include <libxslt/xslt.h>
+#include <libxslt/xsltutils.h>
+
+namespace xmlx {
+
+namespace {
+
+xsltSecurityPrefsPtr g_prefs = nullptr;
+xsltDocLoaderFunc g_defaultLoader = nullptr;
+
+// Documents read by document() follow the system's whitespace rule, as inputs do.
+xmlDocPtr loadWithSystemRules(const xmlChar *uri, xmlDictPtr dict, int options, void *ctxt,
+                              xsltLoadType type)
+{
+    xmlDocPtr doc = g_defaultLoader(uri, dict, options | XML_PARSE_NONET, ctxt, type);
+    if (doc && type == XSLT_LOAD_DOCUMENT)
+        stripWhitespace(reinterpret_cast<xmlNodePtr>(doc), false);
+    return doc;
+}
+
+void collectMessage(void *ctx, const char *msg, ...)
+{
+    char buffer[2048];
+    va_list args;
+    va_start(args, msg);
+    std::vsnprintf(buffer, sizeof buffer, msg, args);
+    va_end(args);
+    if (ctx)
+        static_cast<TransformErrors *>(ctx)->add(QString::fromUtf8(buffer));
+}
+
+void collectStructured(void *ctx, xmlErrorPtr error)
+{
+    if (ctx && error && error->level >= XML_ERR_ERROR && error->message)
+        static_cast<TransformErrors *>(ctx)->add(QString::fromUtf8(error->message));
+}
+
+// Routes libxml2's errors on this thread to a message list while it lives.
+class LibxmlErrorsTo {
+public:
+    explicit LibxmlErrorsTo(TransformErrors *errors)
+        : m_prev(xmlStructuredError), m_prevData(xmlStructuredErrorContext)
+    {
+        xmlSetStructuredErrorFunc(errors, &collectStructured);
+    }
+    ~LibxmlErrorsTo() { xmlSetStructuredErrorFunc(m_prevData, m_prev); }
+
+private:
+    xmlStructuredErrorFunc m_prev;
+    void *m_prevData;
+};
+
+// Sheet compilation reports through libxslt's process-wide error function.
+std::mutex g_compileMutex;
+
+// Takes the declaration node out of a document for the time of a transformation: the
+// processor does not see the declaration as a node.
+class DeclarationHidden {
+public:
+    explicit DeclarationHidden(xmlDocPtr doc) : m_doc(doc)
+    {
+        xmlNodePtr first = doc ? doc->children : nullptr;
+        if (first && first->type == XML_PI_NODE && xmlStrEqual(first->name, BAD_CAST "xml")) {
+            m_decl = first;
+            m_next = first->next;
+            xmlUnlinkNode(first);
+        }
+    }
+    ~DeclarationHidden()
+    {
+        if (!m_decl)
+            return;
+        m_decl->parent = reinterpret_cast<xmlNodePtr>(m_doc);
+        m_decl->next = m_doc->children;
+        m_decl->prev = nullptr;
+        if (m_doc->children)
+            m_doc->children->prev = m_decl;
+        else
+            m_doc->last = m_decl;
+        m_doc->children = m_decl;
+    }
+    DeclarationHidden(const DeclarationHidden &) = delete;
+    DeclarationHidden &operator=(const DeclarationHidden &) = delete;
+
+private:
+    xmlDocPtr m_doc;
+    xmlNodePtr m_decl = nullptr;
+    xmlNodePtr m_next = nullptr;
+};
+
+Document loadWith(const ParseSettings &settings, const QString *path, const QString *text,
+                  const QString &baseUrl)
+{
+    Document doc;
+    doc.data()->settings = settings;
+    if (path) {
+        doc.load(*path);
+    } else {
+        doc.loadXML(*text);
+        if (!baseUrl.isEmpty())
+            doc.setUrl(baseUrl);
+    }
+    return doc;
+}
+
+ParseSettings styleSheetSettings()
+{
+    ParseSettings s;
+    s.validateOnParse = false;
+    s.resolveExternals = true;
+    s.preserveWhiteSpace = false;
+    s.keepXslText = true;
+    return s;
+}
+
+ParseSettings inputSettings()
+{
+    ParseSettings s;
+    s.validateOnParse = false;
+    s.resolveExternals = false;
+    s.preserveWhiteSpace = false;
+    return s;
+}
+
+}  // namespace
+
+void initialize()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        xsltInit();
+        xmlSetExternalEntityLoader(xmlNoNetExternalEntityLoader);
+        xsltRegisterExtModuleFunction(BAD_CAST "node-set", BAD_CAST kMsxslNamespace,
+                                      xsltFunctionNodeSet);
+        g_prefs = xsltNewSecurityPrefs();
+        xsltSetSecurityPrefs(g_prefs, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
+        xsltSetSecurityPrefs(g_prefs, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
+        xsltSetSecurityPrefs(g_prefs, XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid);
+        xsltSetSecurityPrefs(g_prefs, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
+        xsltSetDefaultSecurityPrefs(g_prefs);
+        g_defaultLoader = xsltDocDefaultLoader;
+        xsltSetLoaderFunc(&loadWithSystemRules);
+    });
+}
+
+xsltSecurityPrefsPtr securityPrefs()
+{
+    initialize();
+    return g_prefs;
+}
+
+Document loadStyleSheetFile(const QString &path)
+{
+    return loadWith(styleSheetSettings(), &path, nullptr, {});
+}
+
+Document loadStyleSheetText(const QString &text, const QString &baseUrl)
+{
+    return loadWith(styleSheetSettings(), nullptr, &text, baseUrl);
+}
+
+Document loadInputFile(const QString &path)
+{
+    return loadWith(inputSettings(), &path, nullptr, {});
+}
+
+Document loadInputText(const QString &text, const QString &baseUrl)
+{
+    return loadWith(inputSettings(), nullptr, &text, baseUrl);
+}
+
+CompiledStyleSheet::~CompiledStyleSheet()
+{
+    if (m_sheet)
+        xsltFreeStylesheet(m_sheet);
+}
+
+std::shared_ptr<CompiledStyleSheet> compileStyleSheet(const Document &sheet)
+{
+    initialize();
+    xmlDocPtr copy = xmlCopyDoc(sheet.raw(), 1);
+    if (!copy)
+        throw TransformError("The style sheet could not be copied.");
+    // The declaration node is not part of the sheet's tree for the processor.
+    xmlNodePtr first = copy->children;
+    if (first && first->type == XML_PI_NODE && xmlStrEqual(first->name, BAD_CAST "xml")) {
+        xmlUnlinkNode(first);
+        xmlFreeNode(first);
+    }
+    if (!xmlDocGetRootElement(copy)) {
+        xmlFreeDoc(copy);
+        throw TransformError("The style sheet is empty.");
+    }
+    TransformErrors errors;
+    xsltStylesheetPtr style = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_compileMutex);
+        LibxmlErrorsTo libxmlErrors(&errors);
+        xsltSetGenericErrorFunc(&errors, &collectMessage);
+        style = xsltParseStylesheetDoc(copy);
+        xsltSetGenericErrorFunc(nullptr, nullptr);
+    }
+    if (!style || style->errors > 0) {
+        if (style)
+            xsltFreeStylesheet(style);  // frees the copy too
+        else
+            xmlFreeDoc(copy);
+        throw TransformError((errors.isEmpty() ? QStringLiteral("The style sheet is not valid.")
+                                               : errors.text())
+                                 .toStdString());
+    }
+    return std::shared_ptr<CompiledStyleSheet>(new CompiledStyleSheet(style));
+}
+
+void registerSystemExtensions(xsltTransformContextPtr ctxt)
+{
+    xsltRegisterExtFunction(ctxt, BAD_CAST "node-set", BAD_CAST kMsxslNamespace,
+                            xsltFunctionNodeSet);
+}
+
+void prepareContext(xsltTransformContextPtr ctxt)
+{
+    xsltSetCtxtSecurityPrefs(securityPrefs(), ctxt);
+    registerSystemExtensions(ctxt);
+}
+
+void TransformErrors::attach(xsltTransformContextPtr ctxt)
+{
+    xsltSetTransformErrorFunc(ctxt, this, &collectMessage);
+}
+
+void Transformer::setParameter(const QString &name, const QString &value)
+{
+    m_params.emplace_back(name.toUtf8(), value.toUtf8());
+}
+
+xmlDocPtr Transformer::run(const Document &input) const
+{
+    if (!m_sheet)
+        throw TransformError("No style sheet is loaded.");
+    xsltStylesheetPtr style = m_sheet->raw();
+    xmlDocPtr doc = input.raw();
+    xsltTransformContextPtr ctxt = xsltNewTransformContext(style, doc);
+    if (!ctxt)
+        throw TransformError("The transformation could not be started.");
+    TransformErrors errors;
+    errors.attach(ctxt);
+    prepareContext(ctxt);
+    for (const ContextHook &hook : m_hooks)
+        hook(ctxt);
+    std::vector<const char *> params;
+    for (const auto &[name, value] : m_params) {
+        params.push_back(name.constData());
+        params.push_back(value.constData());
+    }
+    params.push_back(nullptr);
+    xsltQuoteUserParams(ctxt, params.data());
+    xmlDocPtr result = nullptr;
+    int state = XSLT_STATE_OK;
+    {
+        DeclarationHidden hidden(doc);
+        LibxmlErrorsTo libxmlErrors(&errors);
+        result = xsltApplyStylesheetUser(style, doc, nullptr, nullptr, nullptr, ctxt);
+        state = ctxt->state;
+    }
+    xsltFreeTransformContext(ctxt);
+    if (!result || state != XSLT_STATE_OK) {
+        if (result)
+            xmlFreeDoc(result);
+        QString message = errors.text().trimmed();
+        if (message.isEmpty())
+            message = QStringLiteral("The transformation failed.");
+        throw TransformError(message.toStdString());
+    }
+    return result;
+}
+
+QByteArray Transformer::transformToBytes(const Document &input) const
+{
+    xmlDocPtr result = run(input);
+    xmlChar *buffer = nullptr;
+    int length = 0;
+    const int rc = xsltSaveResultToString(&buffer, &length, result, m_sheet->raw());
+    QByteArray out;
+    if (buffer) {
+        out = QByteArray(reinterpret_cast<const char *>(buffer), length);
+        xmlFree(buffer);
+    }
+    xmlFreeDoc(result);
+    if (rc != 0)
+        throw TransformError("The transformation output could not be written.");
+    return out;
+}
+
+QString Transformer::transform(const Document &input) const
+{
+    const QByteArray bytes = transformToBytes(input);
+    const xmlChar *encoding = nullptr;
+    XSLT_GET_IMPORT_PTR(encoding, m_sheet->raw(), encoding);
+    if (!encoding)
+        return QString::fromUtf8(bytes);
+    QStringDecoder decoder(reinterpret_cast<const char *>(encoding));
+    if (!decoder.isValid())
+        return QString::fromUtf8(bytes);
+    return decoder.decode(bytes);
+}
+
+Document Transformer::transformToDocument(const Document &input) const
+{
+    return Document::adopt(run(input));
+}
+
+}  // namespace xmlx

@@ -1,0 +1,123 @@
+#pragma once
+// XSLT 1.0 transformations, and the rules every transformation of the system shares:
+// how style sheets and input documents are loaded, the msxsl extension namespace and the
+// security settings (no network reads or writes, no file writes).
+//
+// Callers that drive libxslt themselves (with their own transform contexts) use
+// loadStyleSheet(), loadInput(), compileStyleSheet() and prepareContext(), so they produce
+// the same output as Transformer for the same sheet.
+#include "xml/document.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include <libxslt/xsltInternals.h>
+#include <libxslt/security.h>
+#include <libxslt/transform.h>
+
+namespace xmlx {
+
+inline constexpr const char kMsxslNamespace[] = "urn:schemas-microsoft-com:xslt";
+inline constexpr const char kXslNamespace[] = "http://www.w3.org/1999/XSL/Transform";
+
+// Raised when a transformation fails (the processor's message) or a sheet does not compile.
+class TransformError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Initialises libxml2/libxslt once (thread-safe): the parser, the loader that refuses network
+// access, the default security settings and msxsl:node-set. Everything in this layer calls it;
+// main() calls it before starting threads.
+void initialize();
+
+// The security settings of every transformation: network reads and writes, file writes and
+// directory creation are forbidden; local files may be read (xsl:import, document()).
+xsltSecurityPrefsPtr securityPrefs();
+
+// Loads a style sheet the way the system does: whitespace-only text dropped except inside
+// xsl:text and under xml:space="preserve"; no validation; externals resolved locally.
+// The result's parseError() tells why a load failed.
+Document loadStyleSheetFile(const QString &path);
+Document loadStyleSheetText(const QString &text, const QString &baseUrl = {});
+// Loads an input document the way the system does: whitespace-only text dropped, no
+// validation, no external resolution.
+Document loadInputFile(const QString &path);
+Document loadInputText(const QString &text, const QString &baseUrl = {});
+
+// A compiled style sheet. Compiling copies the document, so the Document stays usable.
+class CompiledStyleSheet {
+public:
+    ~CompiledStyleSheet();
+    CompiledStyleSheet(const CompiledStyleSheet &) = delete;
+    CompiledStyleSheet &operator=(const CompiledStyleSheet &) = delete;
+
+    xsltStylesheetPtr raw() const { return m_sheet; }
+
+private:
+    friend std::shared_ptr<CompiledStyleSheet> compileStyleSheet(const Document &sheet);
+    explicit CompiledStyleSheet(xsltStylesheetPtr sheet) : m_sheet(sheet) {}
+    xsltStylesheetPtr m_sheet;
+};
+
+// Compiles a loaded style sheet; xsl:import and xsl:include resolve against its url().
+// Throws TransformError with the processor's messages.
+std::shared_ptr<CompiledStyleSheet> compileStyleSheet(const Document &sheet);
+
+// Applies the system's settings to a transform context: security settings and the msxsl
+// extension functions (msxsl:node-set).
+void prepareContext(xsltTransformContextPtr ctxt);
+// Registers the msxsl extension functions on one context only.
+void registerSystemExtensions(xsltTransformContextPtr ctxt);
+
+// Collects a transformation's error messages (one per line) for a context.
+class TransformErrors {
+public:
+    void attach(xsltTransformContextPtr ctxt);
+    void add(const QString &message) { m_text += message; }
+    bool isEmpty() const { return m_text.trimmed().isEmpty(); }
+    QString text() const { return m_text.trimmed(); }
+    QStringList messages() const { return text().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+
+private:
+    QString m_text;
+};
+
+// Runs transformations of one compiled sheet. Extension functions are registered per
+// transformation by hooks, which receive the fresh context before the run.
+class Transformer {
+public:
+    using ContextHook = std::function<void(xsltTransformContextPtr)>;
+
+    Transformer() = default;
+    explicit Transformer(std::shared_ptr<CompiledStyleSheet> sheet) : m_sheet(std::move(sheet)) {}
+
+    void setStyleSheet(std::shared_ptr<CompiledStyleSheet> sheet) { m_sheet = std::move(sheet); }
+    // Compiles and uses a loaded sheet. Throws TransformError.
+    void setStyleSheet(const Document &sheet) { m_sheet = compileStyleSheet(sheet); }
+    bool hasStyleSheet() const { return m_sheet != nullptr; }
+    void addContextHook(ContextHook hook) { m_hooks.push_back(std::move(hook)); }
+    // Top-level parameters, passed as strings.
+    void setParameter(const QString &name, const QString &value);
+
+    // The output as text, decoded from the output encoding. Throws TransformError.
+    QString transform(const Document &input) const;
+    // The output bytes in the sheet's output encoding.
+    QByteArray transformToBytes(const Document &input) const;
+    // The result tree as a document. Throws TransformError.
+    Document transformToDocument(const Document &input) const;
+
+private:
+    xmlDocPtr run(const Document &input) const;
+    std::shared_ptr<CompiledStyleSheet> m_sheet;
+    std::vector<ContextHook> m_hooks;
+    std::vector<std::pair<QByteArray, QByteArray>> m_params;
+};
+
+}  // namespace xmlx
