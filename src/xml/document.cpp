@@ -142,8 +142,26 @@ void noteInternalSubset(void *ctx, const xmlChar *name, const xmlChar *externalI
     xmlSAX2InternalSubset(ctx, name, externalID, systemID);
 }
 
+void ignoreError(void *, xmlErrorPtr) {}
+
+// Errors raised without a parser context (the loader refusing a network DTD that is only
+// needed for validation) are not the parse's concern; validation reports them itself.
+class ContextlessErrorsIgnored {
+public:
+    ContextlessErrorsIgnored() : m_prev(xmlStructuredError), m_prevData(xmlStructuredErrorContext)
+    {
+        xmlSetStructuredErrorFunc(nullptr, &ignoreError);
+    }
+    ~ContextlessErrorsIgnored() { xmlSetStructuredErrorFunc(m_prevData, m_prev); }
+
+private:
+    xmlStructuredErrorFunc m_prev;
+    void *m_prevData;
+};
+
 xmlDocPtr parseOnce(const ParseInput &in, int options, ParseState &state)
 {
+    ContextlessErrorsIgnored quiet;
     xmlParserCtxtPtr ctxt = nullptr;
     if (in.path.isEmpty()) {
         ctxt = xmlCreateMemoryParserCtxt(in.bytes.data(), int(in.bytes.size()));

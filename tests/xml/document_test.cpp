@@ -1,0 +1,258 @@
+#include "xml/document.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(ORLENTA_FIXTURES "/xml/") + QLatin1String(name);
+}
+
+xmlx::Document parsed(const QString &text)
+{
+    xmlx::Document doc;
+    EXPECT_TRUE(doc.loadXML(text)) << doc.parseError().reason.toStdString();
+    return doc;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+struct LoadCase {
+    const char *input;
+    xmlx::ErrorCode code;  // 0: loads; -1: fails with another code
+};
+
+TEST(DocumentLoad, WhatLoadsAndWhatFails)
+{
+    const LoadCase cases[] = {
+        {"<a/>", 0},
+        {"<?xml version=\"1.0\"?><a/>", 0},
+        {"", xmlx::kErrNoRoot},
+        {"<!-- only -->", xmlx::kErrNoRoot},
+        {"text<a/>", xmlx::kErrInvalidAtTopLevel},
+        {"<a/><b/>", xmlx::kErrMultipleRoots},
+        {"<x:a/>", -1},                            // undeclared prefix is fatal
+        {"<a x:b='1'/>", -1},                      // also on attributes
+        {"<a><b></a>", -1},                        // mismatched tags
+        {"<a", -1},                                // truncated
+        {"<a>\x01</a>", -1},                       // control character
+        {"<a/>", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.input);
+        xmlx::Document doc;
+        const bool ok = doc.loadXML(QString::fromUtf8(c.input));
+        EXPECT_EQ(ok, c.code == 0);
+        if (c.code > 0 || c.code < -1) {
+            EXPECT_EQ(doc.parseError().errorCode, c.code);
+        }
+        if (c.code == -1) {
+            EXPECT_NE(doc.parseError().errorCode, 0);
+            EXPECT_NE(doc.parseError().errorCode, xmlx::kErrInvalidAtTopLevel);
+            EXPECT_NE(doc.parseError().errorCode, xmlx::kErrMultipleRoots);
+            EXPECT_NE(doc.parseError().errorCode, xmlx::kErrNoRoot);
+        }
+        if (!ok) {
+            EXPECT_TRUE(doc.documentElement().isNull());
+            EXPECT_TRUE(doc.parseError().reason.endsWith(QStringLiteral("\r\n")));
+        }
+    }
+}
+
+TEST(DocumentLoad, ErrorOfAFileNamesItsLineAndUrl)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.xml"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\"?>\n<root>\n  <item>\n</root>\n");
+    f.close();
+    xmlx::Document doc;
+    EXPECT_FALSE(doc.load(path));
+    const xmlx::ParseError &e = doc.parseError();
+    EXPECT_EQ(e.line, 4);
+    EXPECT_EQ(e.srcText, QStringLiteral("</root>"));
+    EXPECT_EQ(e.url, path);
+
+    xmlx::Document missing;
+    EXPECT_FALSE(missing.load(dir.filePath(QStringLiteral("none.xml"))));
+    EXPECT_EQ(missing.parseError().errorCode, xmlx::kErrFileNotFound);
+}
+
+TEST(DocumentLoad, LineNumbersPastSixtyFiveThousand)
+{
+    QString text = QStringLiteral("<a>\n");
+    for (int i = 0; i < 70000; ++i)
+        text += QStringLiteral("<b/>\n");
+    text += QStringLiteral("<c></a>");
+    xmlx::Document doc;
+    EXPECT_FALSE(doc.loadXML(text));
+    EXPECT_EQ(doc.parseError().line, 70002);
+    EXPECT_EQ(doc.parseError().srcText, QStringLiteral("<c></a>"));
+}
+
+TEST(DocumentLoad, ValidatesOnlyWhenADoctypeExists)
+{
+    xmlx::Document plain;
+    EXPECT_TRUE(plain.loadXML(QStringLiteral("<note><whatever/></note>")));
+
+    xmlx::Document strict;
+    EXPECT_FALSE(strict.load(fixture("invalid-dtd.xml")));
+    EXPECT_NE(strict.parseError().errorCode, 0);
+    EXPECT_EQ(strict.parseError().line, 6);
+
+    xmlx::Document lax;
+    lax.setValidateOnParse(false);
+    EXPECT_TRUE(lax.load(fixture("invalid-dtd.xml")));
+    EXPECT_EQ(lax.documentElement().nodeName(), QStringLiteral("note"));
+}
+
+TEST(DocumentLoad, WhitespaceOnlyTextIsDroppedUnlessPreserved)
+{
+    const QString text = QStringLiteral(
+        "<a>\n  <b/>\n  <c> </c>\n  <d xml:space='preserve'> <e/> </d>\n  <f>x y</f>\n</a>");
+    const xmlx::Document doc = parsed(text);
+    const xmlx::Node a = doc.documentElement();
+    EXPECT_EQ(a.childNodes().length(), 4);
+    EXPECT_EQ(a.selectSingleNode(QStringLiteral("c")).childNodes().length(), 0);
+    EXPECT_EQ(a.selectSingleNode(QStringLiteral("d")).childNodes().length(), 3);
+    EXPECT_EQ(a.selectSingleNode(QStringLiteral("f")).text(), QStringLiteral("x y"));
+
+    xmlx::Document kept;
+    kept.setPreserveWhiteSpace(true);
+    ASSERT_TRUE(kept.loadXML(text));
+    EXPECT_EQ(kept.documentElement().childNodes().length(), 9);
+}
+
+TEST(DocumentLoad, DeclarationIsTheFirstChild)
+{
+    const xmlx::Document doc = parsed(QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone='yes'?>\n<!--c-->\n<a/>"));
+    const xmlx::Node decl = doc.firstChild();
+    EXPECT_EQ(decl.nodeType(), xmlx::NODE_PROCESSING_INSTRUCTION);
+    EXPECT_EQ(decl.nodeName(), QStringLiteral("xml"));
+    const xmlx::NamedNodeMap attrs = decl.attributes();
+    ASSERT_EQ(attrs.length(), 3);
+    EXPECT_EQ(attrs.item(0).nodeName(), QStringLiteral("version"));
+    EXPECT_EQ(attrs.getNamedItem(QStringLiteral("encoding")).text(), QStringLiteral("UTF-8"));
+    EXPECT_EQ(attrs.item(2).nodeValue(), QStringLiteral("yes"));
+    EXPECT_EQ(doc.childNodes().length(), 3);
+    EXPECT_EQ(doc.xml(), QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" "
+                                        "standalone='yes'?>\r\n<!--c-->\r\n<a/>\r\n"));
+
+    const xmlx::Document none = parsed(QStringLiteral("<a/>"));
+    EXPECT_EQ(none.firstChild().nodeType(), xmlx::NODE_ELEMENT);
+    // "<?xml-stylesheet" is a processing instruction, not the declaration.
+    const xmlx::Document sheetRef = parsed(QStringLiteral("<?xml-stylesheet href='s.xsl'?><a/>"));
+    EXPECT_EQ(sheetRef.firstChild().nodeName(), QStringLiteral("xml-stylesheet"));
+    EXPECT_EQ(sheetRef.childNodes().length(), 2);
+}
+
+TEST(DocumentLoad, TextIgnoresItsDeclaredEncodingFilesHonourIt)
+{
+    const xmlx::Document text = parsed(
+        QStringLiteral("<?xml version='1.0' encoding='UTF-16'?><a>caf\u00e9</a>"));
+    EXPECT_EQ(text.documentElement().text(), QStringLiteral("caf\u00e9"));
+
+    xmlx::Document file;
+    ASSERT_TRUE(file.load(fixture("latin1.xml")));
+    EXPECT_EQ(file.documentElement().text(), QStringLiteral("caf\u00e9"));
+}
+
+TEST(DocumentLoad, HostileInputIsRefusedOrBounded)
+{
+    // Entity expansion bomb: refused, not expanded.
+    QString bomb = QStringLiteral("<?xml version='1.0'?><!DOCTYPE l [<!ENTITY a 'aaaaaaaaaa'>");
+    const char *names = "abcdefghi";
+    for (int i = 1; i < 9; ++i) {
+        bomb += QStringLiteral("<!ENTITY %1 '").arg(QLatin1Char(names[i]));
+        for (int k = 0; k < 10; ++k)
+            bomb += QStringLiteral("&%1;").arg(QLatin1Char(names[i - 1]));
+        bomb += QStringLiteral("'>");
+    }
+    bomb += QStringLiteral("]><l a='&i;'>&i;</l>");
+    xmlx::Document bombDoc;
+    EXPECT_FALSE(bombDoc.loadXML(bomb));
+    EXPECT_NE(bombDoc.parseError().errorCode, 0);
+
+    // Deep nesting without a DOCTYPE loads.
+    QString deep;
+    for (int i = 0; i < 5000; ++i)
+        deep += QStringLiteral("<a>");
+    for (int i = 0; i < 5000; ++i)
+        deep += QStringLiteral("</a>");
+    xmlx::Document deepDoc;
+    EXPECT_TRUE(deepDoc.loadXML(deep)) << deepDoc.parseError().reason.toStdString();
+    EXPECT_EQ(deepDoc.selectNodes(QStringLiteral("//a")).length(), 5000);
+
+    // With a DOCTYPE the depth limit stays, and says so.
+    xmlx::Document deepDtd;
+    EXPECT_FALSE(deepDtd.loadXML(QStringLiteral("<!DOCTYPE a []>") + deep));
+    EXPECT_TRUE(deepDtd.parseError().reason.contains(QStringLiteral("depth")));
+
+    // Binary and badly encoded input fails cleanly.
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i)
+        binary.append(char((i * 7919) & 0xFF));
+    xmlx::Document bin;
+    EXPECT_FALSE(bin.loadBytes(binary));
+    EXPECT_NE(bin.parseError().errorCode, 0);
+    xmlx::Document badUtf8;
+    EXPECT_FALSE(badUtf8.loadBytes(QByteArray("<a>\xff\xfe\xfd</a>")));
+
+    // A DTD on the network is never fetched: validating against it fails clearly, a load
+    // without validation goes on without it.
+    const QString remoteDtd = QStringLiteral("<!DOCTYPE a SYSTEM 'http://192.0.2.1/x.dtd'><a/>");
+    xmlx::Document remote;
+    EXPECT_FALSE(remote.loadXML(remoteDtd));
+    EXPECT_TRUE(remote.parseError().reason.contains(QStringLiteral("network")));
+    remote.setValidateOnParse(false);
+    EXPECT_TRUE(remote.loadXML(remoteDtd));
+}
+
+TEST(DocumentSave, WritesTheDeclaredEncoding)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.xml"));
+    const xmlx::Document doc = parsed(QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a t=\"\u00e9\">caf\u00e9 \u20ac</a>"));
+    doc.save(path);
+    const QByteArray bytes = readAll(path);
+    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"));
+    EXPECT_TRUE(bytes.contains("caf\xe9 &#8364;"));
+
+    xmlx::Document back;
+    ASSERT_TRUE(back.load(path));
+    EXPECT_EQ(back.documentElement().text(), QStringLiteral("caf\u00e9 \u20ac"));
+    EXPECT_EQ(back.documentElement().getAttribute(QStringLiteral("t")), QStringLiteral("\u00e9"));
+
+    const xmlx::Document plain = parsed(QStringLiteral("<a>\u00e9</a>"));
+    plain.save(path);
+    EXPECT_EQ(readAll(path), QByteArray("<a>\xc3\xa9</a>\r\n"));
+
+    EXPECT_THROW(plain.save(dir.filePath(QStringLiteral("no/such/dir/x.xml"))), xmlx::DomError);
+}
+
+TEST(DocumentSave, Utf16RoundTrips)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.xml"));
+    const xmlx::Document doc = parsed(QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>\u00e9\u4e2d</a>"));
+    doc.save(path);
+    xmlx::Document back;
+    ASSERT_TRUE(back.load(path)) << back.parseError().reason.toStdString();
+    EXPECT_EQ(back.documentElement().text(), QStringLiteral("\u00e9\u4e2d"));
+    EXPECT_EQ(back.firstChild().nodeName(), QStringLiteral("xml"));
+}
+
+}  // namespace
