@@ -43,6 +43,8 @@ struct SaxRun {
     xmlParserCtxtPtr ctxt = nullptr;  // the document's own context
     xmlx::ErrorCapture errors;
     std::string_view input;           // the bytes being parsed
+    int options = kParseOptions;
+    bool sawDoctype = false;          // entities can only be declared in a DOCTYPE
 
     // True when a callback comes from the document itself, not from an entity check.
     bool isDocument(void *ctx) const { return ctx == ctxt; }
@@ -69,7 +71,7 @@ void onError(void *ctx, xmlErrorPtr error)
 
 // Parses `run.input` (UTF-8) with the handler. The handler's callbacks
 // receive the parser context as their first argument.
-void parseWithSax(const xmlSAXHandler &handler, SaxRun &run)
+void parseOnce(const xmlSAXHandler &handler, SaxRun &run)
 {
     if (run.input.size() > size_t(std::numeric_limits<int>::max()))
         throw std::runtime_error("The document is too large to parse (more than 2 GB).");
@@ -77,7 +79,7 @@ void parseWithSax(const xmlSAXHandler &handler, SaxRun &run)
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt)
         throw std::bad_alloc();
-    xmlCtxtUseOptions(ctxt, kParseOptions);
+    xmlCtxtUseOptions(ctxt, run.options);
     // The context owns its handler block; ours is copied into it.
     *ctxt->sax = handler;
     ctxt->sax->serror = &onError;
@@ -117,6 +119,36 @@ void parseWithSax(const xmlSAXHandler &handler, SaxRun &run)
     xmlFreeParserCtxt(ctxt);
 }
 
+// libxml2's limits on nesting depth and on the size of one text, name or comment.
+bool hitLimit(const xmlx::ErrorCapture &errors)
+{
+    const QString &m = errors.message();
+    return m.contains(QLatin1String("huge"), Qt::CaseInsensitive)
+           || m.contains(QLatin1String("too big")) || m.contains(QLatin1String("too long"));
+}
+
+// Parses with the usual limits; a document that exceeds one of them and has no DOCTYPE, so
+// that no entity can expand, is parsed again without them (as documents are loaded).
+// `reset` puts the run back to its starting state before the second pass.
+template<typename Run, typename Reset>
+void parseWithSax(const xmlSAXHandler &handler, Run &run, Reset reset)
+{
+    parseOnce(handler, run);
+    if (run.errors.hasError() && !run.sawDoctype && hitLimit(run.errors)) {
+        reset(run);
+        run.options = kParseOptions | XML_PARSE_HUGE;
+        parseOnce(handler, run);
+    }
+}
+
+void noteDoctype(void *ctx, const xmlChar *name, const xmlChar *externalId,
+                 const xmlChar *systemId)
+{
+    if (SaxRun *run = runOf(ctx))
+        run->sawDoctype = true;
+    xmlSAX2InternalSubset(ctx, name, externalId, systemId);
+}
+
 // A handler that keeps libxml2's own DTD bookkeeping (so declared entities are known) and
 // nothing of the content.
 xmlSAXHandler dtdOnlyHandler()
@@ -134,6 +166,7 @@ xmlSAXHandler dtdOnlyHandler()
     sax.comment = nullptr;
     sax.processingInstruction = nullptr;
     sax.reference = nullptr;
+    sax.internalSubset = &noteDoctype;
     return sax;
 }
 
@@ -325,6 +358,18 @@ public:
 
     void finish() { closeCdata(); }
 
+    // The output so far (the declaration) is the start of every attempt.
+    void keepBodyFrom() { m_bodyStart = out.size(); }
+    void restart()
+    {
+        errors.reset();
+        out.resize(m_bodyStart);
+        m_depth = m_keepFrom = 0;
+        m_tagOpen = m_cdataOpen = m_started = false;
+        m_pendingBlanks.clear();
+        m_doctypeEnd = -1;
+    }
+
 private:
     // Formatting is on until an element turns out to hold text (or asks to keep its
     // blanks); from there on, down to that element's end, content is written as it came.
@@ -424,6 +469,7 @@ private:
     std::string m_pendingBlanks;
     qsizetype m_doctypeEnd = -1;
     bool m_started = false;   // the body has a first line
+    size_t m_bodyStart = 0;
 };
 
 IndentRun *indentRunOf(void *ctx)
@@ -473,7 +519,7 @@ xmlSAXHandler indentHandler()
     };
     sax.internalSubset = [](void *ctx, const xmlChar *name, const xmlChar *externalId,
                             const xmlChar *systemId) {
-        xmlSAX2InternalSubset(ctx, name, externalId, systemId);
+        noteDoctype(ctx, name, externalId, systemId);
         if (IndentRun *run = indentRunOf(ctx))
             run->doctypeBegins();
     };
@@ -486,7 +532,7 @@ xmlSAXHandler indentHandler()
 }
 
 // Delphi's Trim: characters up to the blank, control characters included, leave both ends.
-QStringView trimmedView(const QString &text)
+QStringView trimmedView(QStringView text)
 {
     qsizetype from = 0;
     qsizetype to = text.size();
@@ -494,7 +540,7 @@ QStringView trimmedView(const QString &text)
         ++from;
     while (to > from && text.at(to - 1).unicode() <= 0x20)
         --to;
-    return QStringView(text).mid(from, to - from);
+    return text.mid(from, to - from);
 }
 
 }  // namespace
@@ -504,6 +550,8 @@ QStringView trimmedView(const QString &text)
 QString IndentXML(const QString &text)
 {
     QStringView body = trimmedView(text);
+    if (body.startsWith(QChar(0xFEFF)))  // a byte-order mark is no part of the text
+        body = trimmedView(body.mid(1));
     QString declaration = QString::fromLatin1(kDefaultDeclaration);
     // A declaration is "<?xml" followed by a blank; "<?xml-stylesheet ...?>" is an ordinary
     // processing instruction and stays in the body.
@@ -540,7 +588,8 @@ QString IndentXML(const QString &text)
     run.out.reserve(size_t(head.size()) + 1 + size_t(utf8.size()) + size_t(utf8.size()) / 4);
     run.out.append(head.constData(), size_t(head.size()));
     run.out += '\r';
-    parseWithSax(indentHandler(), run);
+    run.keepBodyFrom();
+    parseWithSax(indentHandler(), run, [](IndentRun &r) { r.restart(); });
     if (run.errors.hasError())
         throw std::runtime_error(xmlx::reasonText(run.errors.message()).toStdString());
     run.finish();
@@ -554,7 +603,7 @@ bool CheckWellFormed(const QString &text)
     const QByteArray utf8 = text.toUtf8();
     SaxRun run;
     run.input = std::string_view(utf8.constData(), size_t(utf8.size()));
-    parseWithSax(dtdOnlyHandler(), run);
+    parseWithSax(dtdOnlyHandler(), run, [](SaxRun &r) { r.errors.reset(); });
     if (!run.errors.hasError())
         return true;
     const xmlx::ParseError error =

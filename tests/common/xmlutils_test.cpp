@@ -251,6 +251,8 @@ TEST(IndentXML, DeclarationIsKeptOrAddedAndJoinedByALoneCR)
          " \r\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<a/>\n\t ",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r<a/>"},
         {"upper case kept as written", "<?XML VERSION='1.0'?>\n<a/>", "<?XML VERSION='1.0'?>\r<a/>"},
+        {"byte-order mark before the declaration", "\xef\xbb\xbf<?xml version='1.0'?><a/>",
+         "<?xml version='1.0'?>\r<a/>"},
         {"a style-sheet instruction is not the declaration",
          "<?xml-stylesheet type='text/xsl' href='s.xsl'?><a/>",
          kDefaultDecl + "\r<?xml-stylesheet type='text/xsl' href='s.xsl'?>\r\n<a/>"},
@@ -317,8 +319,6 @@ TEST(IndentXML, BadInputRaisesAPlainExceptionWithTheParsersMessage)
          "<!ENTITY e '&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;'><!ENTITY f '&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;'>"
          "<!ENTITY g '&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;'><!ENTITY h '&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;'>"
          "<!ENTITY i '&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;'>]><l a='&i;'>&i;</l>"},
-        {"nested five thousand levels", QByteArray("<a>").repeated(5000)
-                                            + QByteArray("</a>").repeated(5000)},
     };
     for (const auto &c : cases) {
         try {
@@ -330,6 +330,18 @@ TEST(IndentXML, BadInputRaisesAPlainExceptionWithTheParsersMessage)
             EXPECT_GT(std::strlen(e.what()), 0u) << c.name;
         }
     }
+}
+
+TEST(IndentXML, DeepNestingWithoutDoctypeIsHandled)
+{
+    const QString deep = QString(QStringLiteral("<a>")).repeated(5000)
+                         + QString(QStringLiteral("</a>")).repeated(5000);
+    const QString out = IndentXML(deep);
+    EXPECT_TRUE(out.contains(QString(4999, u'\t') + QStringLiteral("<a/>\r\n")));
+    EXPECT_TRUE(out.endsWith(QStringLiteral("\r\n</a>")));
+    EXPECT_TRUE(CheckWellFormed(deep));
+    // With a DOCTYPE entities could expand, so the usual limits stay.
+    EXPECT_THROW(CheckWellFormed(QStringLiteral("<!DOCTYPE a>") + deep), TXMLParseException);
 }
 
 TEST(IndentXML, ExternalEntitiesStayReferences)
