@@ -3,6 +3,7 @@
 #include "xml/document.h"
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include <libxml/tree.h>
@@ -17,10 +18,13 @@ struct Tree {
     Tree(const Tree &) = delete;
     Tree &operator=(const Tree &) = delete;
 
-    void keep(xmlNodePtr node) { detached.push_back(node); }
+    // A node became parentless (removed, or created and not yet inserted).
+    void keep(xmlNodePtr node) { detached.insert(node); }
+    // A node got a parent again: its new root frees it.
+    void linked(xmlNodePtr node) { detached.erase(node); }
 
     xmlDocPtr doc;
-    std::vector<xmlNodePtr> detached;
+    std::unordered_set<xmlNodePtr> detached;  // parentless roots owned by this tree
     std::vector<xmlNsPtr> looseNs;  // declarations of attributes created outside an element
 };
 

@@ -24,8 +24,6 @@ Tree::~Tree()
 {
     // Detached nodes first: they may use the document's dictionary.
     for (xmlNodePtr node : detached) {
-        if (node->parent != nullptr)
-            continue;  // linked again somewhere; freed with its new tree
         if (node->type == XML_ATTRIBUTE_NODE)
             xmlFreeProp(reinterpret_cast<xmlAttrPtr>(node));
         else

@@ -415,7 +415,7 @@ QString Node::nodeValue() const
     }
 }
 
-void Node::setNodeValue(const QString &value)
+void Node::setNodeValue(const QString &value) const
 {
     if (!m_node)
         return;
@@ -445,7 +445,7 @@ QString Node::text() const
     return out;
 }
 
-void Node::setText(const QString &text)
+void Node::setText(const QString &text) const
 {
     if (!m_node)
         return;
@@ -590,7 +590,7 @@ void Node::checkElement(const char *operation) const
         fail(QStringLiteral("%1: the node is not an element.").arg(QLatin1String(operation)));
 }
 
-Node Node::insertChild(const Node &newChild, const Node &refChild)
+Node Node::insertChild(const Node &newChild, const Node &refChild) const
 {
     if (!m_node || newChild.isNull())
         fail(QStringLiteral("Invalid argument: no node."));
@@ -647,18 +647,19 @@ Node Node::insertChild(const Node &newChild, const Node &refChild)
         xmlUnlinkNode(child);
     }
     linkBefore(parent, child, ref);
+    m_tree->linked(child);
     reconcile(*m_tree, child);
     return Node(m_doc, m_tree, child);
 }
 
-Node Node::appendChild(const Node &newChild) { return insertChild(newChild, Node()); }
+Node Node::appendChild(const Node &newChild) const { return insertChild(newChild, Node()); }
 
-Node Node::insertBefore(const Node &newChild, const Node &refChild)
+Node Node::insertBefore(const Node &newChild, const Node &refChild) const
 {
     return insertChild(newChild, refChild);
 }
 
-Node Node::replaceChild(const Node &newChild, const Node &oldChild)
+Node Node::replaceChild(const Node &newChild, const Node &oldChild) const
 {
     if (oldChild.isNull() || oldChild.m_node->parent != m_node)
         fail(QStringLiteral("The node to replace is not a child of this node."));
@@ -674,6 +675,7 @@ Node Node::replaceChild(const Node &newChild, const Node &oldChild)
             insertChild(newChild, next ? sibling(next) : Node());
         } catch (...) {
             linkBefore(m_node, old, next);
+            m_tree->linked(old);
             throw;
         }
         m_tree->keep(old);
@@ -683,7 +685,7 @@ Node Node::replaceChild(const Node &newChild, const Node &oldChild)
     return removeChild(oldChild);
 }
 
-Node Node::removeChild(const Node &oldChild)
+Node Node::removeChild(const Node &oldChild) const
 {
     if (!m_node || oldChild.isNull() || oldChild.m_node->parent != m_node
         || oldChild.m_node->type == XML_ATTRIBUTE_NODE)
@@ -782,7 +784,7 @@ Node Node::getAttributeNode(const QString &name) const
     return {};
 }
 
-void Node::setAttribute(const QString &name, const QString &value)
+void Node::setAttribute(const QString &name, const QString &value) const
 {
     checkElement("setAttribute");
     const QByteArray v = utf8(value);
@@ -820,7 +822,7 @@ void Node::setAttribute(const QString &name, const QString &value)
     xmlSetNsProp(m_node, nullptr, BAD_CAST utf8(name).constData(), BAD_CAST v.constData());
 }
 
-void Node::removeAttribute(const QString &name)
+void Node::removeAttribute(const QString &name) const
 {
     checkElement("removeAttribute");
     if (xmlAttrPtr a = findAttribute(m_node, name)) {
@@ -885,7 +887,7 @@ Node NamedNodeMap::getNamedItem(const QString &name) const
     return {};
 }
 
-Node NamedNodeMap::setNamedItem(const Node &attribute)
+Node NamedNodeMap::setNamedItem(const Node &attribute) const
 {
     if (m_owner.isNull())
         fail(QStringLiteral("These attributes cannot be changed."));
@@ -934,10 +936,11 @@ Node NamedNodeMap::setNamedItem(const Node &attribute)
         last->next = asAttr(attr);
     else
         owner->properties = asAttr(attr);
+    tree.linked(attr);
     return replaced;
 }
 
-Node NamedNodeMap::removeNamedItem(const QString &name)
+Node NamedNodeMap::removeNamedItem(const QString &name) const
 {
     if (m_owner.isNull())
         fail(QStringLiteral("These attributes cannot be changed."));

@@ -70,12 +70,12 @@ public:
     // The value of attributes, texts, CDATA sections, comments and processing instructions;
     // empty for other nodes.
     QString nodeValue() const;
-    void setNodeValue(const QString &value);
+    void setNodeValue(const QString &value) const;
     // Concatenated text of the node and its descendants (comments and PIs excluded).
     QString text() const;
     // Sets raw text: on an element it replaces the children with one text node; markup
     // characters are kept as characters.
-    void setText(const QString &text);
+    void setText(const QString &text) const;
     QVariant nodeTypedValue() const { return text(); }
     // The node's serialisation; an element's includes the namespace declarations it uses.
     QString xml() const;
@@ -90,12 +90,12 @@ public:
     NamedNodeMap attributes() const;
     Document ownerDocument() const;
 
-    // Structural edits. A node of another document is copied in; the node actually inserted is
+    // Structural edits (a Node is a handle: edits go through const handles too). A node of another document is copied in; the node actually inserted is
     // returned. Removed and replaced nodes are returned and stay usable.
-    Node appendChild(const Node &newChild);
-    Node insertBefore(const Node &newChild, const Node &refChild);  // null ref: append
-    Node replaceChild(const Node &newChild, const Node &oldChild);
-    Node removeChild(const Node &oldChild);
+    Node appendChild(const Node &newChild) const;
+    Node insertBefore(const Node &newChild, const Node &refChild) const;  // null ref: append
+    Node replaceChild(const Node &newChild, const Node &oldChild) const;
+    Node removeChild(const Node &oldChild) const;
     Node cloneNode(bool deep) const;
 
     // XPath 1.0 from this node; prefixes come from the document's "SelectionNamespaces".
@@ -105,8 +105,8 @@ public:
     // Element attributes by qualified name.
     QString getAttribute(const QString &name) const;
     bool hasAttribute(const QString &name) const;
-    void setAttribute(const QString &name, const QString &value);
-    void removeAttribute(const QString &name);
+    void setAttribute(const QString &name, const QString &value) const;
+    void removeAttribute(const QString &name) const;
     Node getAttributeNode(const QString &name) const;
 
     // The libxml2 node. For a namespace declaration listed among an element's attributes this
@@ -124,7 +124,7 @@ private:
     {
         return node ? Node(m_doc, m_tree, node, owner) : Node();
     }
-    Node insertChild(const Node &newChild, const Node &refChild);
+    Node insertChild(const Node &newChild, const Node &refChild) const;
     void checkElement(const char *operation) const;
 
     std::shared_ptr<detail::DocData> m_doc;
@@ -164,8 +164,8 @@ public:
     Node item(int index) const;
     Node getNamedItem(const QString &name) const;
     // Adds or replaces the attribute of that name; returns the attribute replaced, if any.
-    Node setNamedItem(const Node &attribute);
-    Node removeNamedItem(const QString &name);
+    Node setNamedItem(const Node &attribute) const;
+    Node removeNamedItem(const QString &name) const;
 
 private:
     friend class Node;
