@@ -77,20 +77,25 @@ class TDataseProvider {
 public:
     enum class Dialect { None, MySql, Oracle };
 
+    TDataseProvider() = default;
+    virtual ~TDataseProvider() = default;
+    TDataseProvider(const TDataseProvider &) = delete;
+    TDataseProvider &operator=(const TDataseProvider &) = delete;
+
     // The connected session; the provider does not own it. A default (invalid)
     // QSqlDatabase means "not connected".
     void setSession(const QSqlDatabase &session) { m_session = session; }
     QSqlDatabase session() const { return m_session; }
     void clearSession() { m_session = QSqlDatabase(); }
-    Dialect dialect() const { return DialectOf(m_session); }
+    virtual Dialect dialect() const { return DialectOf(m_session); }
 
     // Runs the statement and returns its result set, or nullptr when no usable session
     // is connected (no error then). When value is not empty every occurrence of the
     // placeholder, in any case, is replaced by it (see BuildStatement). Failures raise
     // EGeneratorError "Error executing the statement SQL:  " + statement + "\n\r" + reason.
-    std::unique_ptr<TDataSet> OpenQuery(const QString &statement,
-                                        const QString &placeholder = QString(),
-                                        const QString &value = QString()) const;
+    virtual std::unique_ptr<TDataSet> OpenQuery(const QString &statement,
+                                                const QString &placeholder = QString(),
+                                                const QString &value = QString()) const;
 
     static Dialect DialectOf(const QSqlDatabase &session);
     // The statement text that OpenQuery sends. MySQL: a plain name ([A-Za-z0-9_$]) goes in

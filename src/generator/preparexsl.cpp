@@ -1,0 +1,123 @@
+#include "generator/preparexsl.h"
+
+#include "common/apppath.h"
+#include "common/stringhash.h"
+#include "common/stringlist.h"
+#include "common/xmlutils.h"
+#include "generator/dataseprovider.h"
+#include "generator/xsltransform.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// A control-file map whose values are freed with it.
+struct TOwnedMap {
+    tStringHash map{true, 10};
+    ~TOwnedMap() { map.deleteAll(); }
+};
+
+QStringList listLines(tStringHash &map, const QString &key)
+{
+    auto list = dynamic_cast<const TStringList *>(map.getValue(key));
+    return list ? list->lines() : QStringList();
+}
+
+} // namespace
+
+QString ValueText(const TObject *value)
+{
+    auto list = dynamic_cast<const TStringList *>(value);
+    return list ? TrimText(list->text()) : QString();
+}
+
+TPrepareXSL::TPrepareXSL()
+    : m_stringHash(std::make_unique<tStringHash>(true, 10)), m_ownRunner(MakeDefaultScriptRunner()),
+      m_runner(m_ownRunner.get())
+{
+}
+
+TPrepareXSL::~TPrepareXSL()
+{
+    m_stringHash->deleteAll();
+}
+
+void TPrepareXSL::SetValue(const QString &key, const QString &text)
+{
+    TObject *old = m_stringHash->getValue(key);
+    m_stringHash->setValue(key, new TStringList(QStringList{text}));
+    delete old;
+}
+
+QString TPrepareXSL::GetValue(const QString &key) const
+{
+    return ValueText(m_stringHash->getValue(key));
+}
+
+void TPrepareXSL::ResetStringHash()
+{
+    m_stringHash->deleteAll();
+    m_stringHash = std::make_unique<tStringHash>(true, 10);
+}
+
+QString TPrepareXSL::ReplaceKeys(const QString &text, tStringHash &map)
+{
+    QString result = text;
+    if (map.getCount() == 0)
+        return result;
+    for (auto it = map.getIterator(); it->isValid(); it->next()) {
+        const QString key = it->getKey();
+        if (key.isEmpty())
+            continue;
+        const QString value = ValueText(it->getValue());
+        if (!value.isEmpty() && result.contains(key, Qt::CaseSensitive))
+            result.replace(key, value, Qt::CaseInsensitive);
+    }
+    return result;
+}
+
+void TPrepareXSL::MergeValues(tStringHash &map)
+{
+    for (auto it = map.getIterator(); it->isValid(); it->next())
+        SetValue(it->getKey(), ValueText(it->getValue()));
+}
+
+QString TPrepareXSL::ScriptFromXSL(const QString &sheetPath, const QString &sourceXml,
+                                   TXSLTransform &xslt)
+{
+    if (!QFileInfo::exists(sheetPath))
+        throw EGeneratorError(QStringLiteral("Cannot find file: ") + sheetPath);
+    xslt.LoadStyleSheetText(ReadTextLines(sheetPath).trimmed(),
+                            QFileInfo(sheetPath).absoluteFilePath());
+    return xslt.Transform(sourceXml);
+}
+
+tStringHash *TPrepareXSL::RunScript(const QString &script)
+{
+    return m_runner->RunScript(script);
+}
+
+QString TPrepareXSL::Prepare(const QString &templatePath, const QString &sourceXml,
+                             TXSLTransform &xslt)
+{
+    QString xsl = ReadTextLines(templatePath).trimmed();
+    TOwnedMap control;
+    if (LoadControlFile(templatePath, control.map)) {
+        auto apply = [&](const QString &script) {
+            tStringHash *values = RunScript(script);
+            if (values && values->getCount() > 0) {
+                xsl = ReplaceKeys(xsl, *values);
+                MergeValues(*values);
+            }
+        };
+        for (const QString &line : listLines(control.map, QStringLiteral("PSXPATH"))) {
+            const QString sheet = PortablePath(TrimText(line));
+            apply(ReplaceKeys(ScriptFromXSL(sheet, sourceXml, xslt), StringHash()).trimmed());
+        }
+        for (const QString &line : listLines(control.map, QStringLiteral("PSPATH"))) {
+            const QString script = ReadTextLines(PortablePath(TrimText(line))).trimmed();
+            apply(ReplaceKeys(script, StringHash()));
+        }
+    }
+    return ReplaceKeys(xsl, StringHash()).trimmed();
+}

@@ -1,0 +1,337 @@
+#include "generator/xmlcatalogue.h"
+
+#include "common/apppath.h"
+#include "common/registry.h"
+#include "common/shellservices.h"
+#include "common/stringhash.h"
+#include "common/stringlist.h"
+#include "common/xmlutils.h"
+#include "generator/dataseprovider.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kMetadataPath = QStringLiteral("/DATAPACKET/TEMPLATE/METADATA/");
+
+struct TOwnedMap {
+    tStringHash map{true, 10};
+    ~TOwnedMap() { map.deleteAll(); }
+};
+
+QString mapText(tStringHash &map, const QString &key)
+{
+    return ValueText(map.getValue(key));
+}
+
+QStringList mapLines(tStringHash &map, const QString &key)
+{
+    auto list = dynamic_cast<const TStringList *>(map.getValue(key));
+    return list ? list->lines() : QStringList();
+}
+
+// A file name that stays inside its folder: no separators, not "." or "..".
+void checkFileName(const QString &name)
+{
+    if (name.contains(u'/') || name.contains(u'\\') || name == QLatin1String(".")
+        || name == QLatin1String(".."))
+        throw EGeneratorError(
+            QStringLiteral("The output file name \"%1\" would leave the output folder").arg(name));
+}
+
+// Removes the file when the scope ends, whatever happened.
+struct TRemoveOnExit {
+    QString path;
+    ~TRemoveOnExit() { QFile::remove(path); }
+};
+
+} // namespace
+
+TXMLCatalogue::TXMLCatalogue()
+    : m_appDir(AppPath()), m_outputRoot(ReadUserRegString(QStringLiteral("output"),
+                                                           QStringLiteral("output"))),
+      m_metadataRoot(ReadUserRegString(QStringLiteral("metadata"), QStringLiteral("metadata"))),
+      m_codeLibraryRoot(ReadUserRegString(QStringLiteral("code-library"),
+                                          QStringLiteral("code-library")))
+{
+    SetDBProtocol(QString());
+}
+
+void TXMLCatalogue::SetDBProtocol(const QString &protocol)
+{
+    m_dbProtocol = protocol;
+    m_defaultDBResource = m_appDir + QStringLiteral("/dbresource/") + protocol + u'/' + protocol
+        + QStringLiteral(".xdb");
+}
+
+void TXMLCatalogue::SetXSLPathFileName(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        throw EGeneratorError(QStringLiteral("Cannot find file: ") + path);
+    m_xslPathFileName = path;
+}
+
+QString TXMLCatalogue::AllFileName() const
+{
+    return PrefixFile.trimmed() + m_generatedName.trimmed() + suffix.trimmed()
+        + FileExtension.trimmed();
+}
+
+void TXMLCatalogue::ClearNameParts()
+{
+    PrefixFile.clear();
+    suffix.clear();
+    FileExtension.clear();
+}
+
+TXMLQuery &TXMLCatalogue::query()
+{
+    if (!xmlDataSet)
+        throw EGeneratorError(QStringLiteral("The generator has no XML-from-database generator"));
+    return *xmlDataSet;
+}
+
+QString TXMLCatalogue::mirroredFolder(const QString &folder, const QString &root) const
+{
+    // The first folder named like the code library's root, as a whole name, is swapped.
+    QStringList parts = folder.split(u'/');
+    for (QString &part : parts) {
+        if (part == m_codeLibraryRoot) {
+            part = root;
+            break;
+        }
+    }
+    return parts.join(u'/');
+}
+
+QString TXMLCatalogue::xmlFilePath(const QString &xmlFileName) const
+{
+    checkFileName(xmlFileName);
+    QString path = XMLDirName;
+    if (XMLDirName.size() > 1)
+        path += u'/';
+    path += xmlFileName;
+    if (QFileInfo(xmlFileName).suffix().isEmpty())
+        path += QStringLiteral(".xml");
+    return path;
+}
+
+void TXMLCatalogue::GenerateFromTemplate(const QString &templatePath, const QString &objectName,
+                                         bool xmlFile, bool keyCheck)
+{
+    ClearNameParts();
+    SetDBProtocol(m_dbProtocol);
+    TOwnedMap control;
+    LoadControlFile(templatePath, control.map);
+    SetXSLPathFileName(templatePath);
+
+    const QString folder = QFileInfo(templatePath).absolutePath();
+    XMLDirName = mirroredFolder(folder, m_metadataRoot);
+    OutPutDirName = mirroredFolder(folder, m_outputRoot);
+
+    if (control.map.containsKey(QStringLiteral("PREFIX")))
+        PrefixFile = mapText(control.map, QStringLiteral("PREFIX"));
+    if (control.map.containsKey(QStringLiteral("SUFFIX")))
+        suffix = mapText(control.map, QStringLiteral("SUFFIX"));
+    if (control.map.containsKey(QStringLiteral("FILE_EXT")))
+        FileExtension = mapText(control.map, QStringLiteral("FILE_EXT"));
+
+    SupportKeys = keyCheck;
+    XMLGenerateFile = xmlFile;
+    const bool singleFile = IsMetadataFlagSet(QStringLiteral("ONLY_FILE"), control.map);
+    const QStringList resources = mapLines(control.map, QStringLiteral("DB_RESOURCE"));
+
+    MetadataPathFile = m_defaultDBResource;
+    if (!resources.isEmpty() && !singleFile) {
+        // One bare path in this mode; a "path|object" line names its path first.
+        MetadataPathFile = PortablePath(TrimText(resources.first().section(u'|', 0, 0)));
+    }
+    loadMetadata = MetadataPathFile != m_loadedMetadataPath;
+
+    if (!singleFile) {
+        GenerateObject(objectName);
+        return;
+    }
+    for (const QString &line : resources) {
+        loadMetadata = true;
+        const QString row = TrimText(line);
+        MetadataPathFile = PortablePath(row.section(u'|', 0, 0));
+        GenerateObject(row.section(u'|', 1, 1));
+    }
+}
+
+void TXMLCatalogue::GenerateTemplate(const QString &templatePath, bool xmlFile)
+{
+    GenerateFromTemplate(templatePath, QString(), xmlFile, false);
+}
+
+void TXMLCatalogue::GenerateObject(const QString &name)
+{
+    GenerateToFile(name, name);
+}
+
+void TXMLCatalogue::GenerateToFile(const QString &name, const QString &xmlFileName)
+{
+    const QString text = TransformFromDatabase(name, xmlFileName);
+    const QString fileName = AllFileName();
+    checkFileName(fileName);
+    WriteTextLines(OutPutDirName + u'/' + fileName, text);
+}
+
+QString TXMLCatalogue::TransformFromDatabase(const QString &name, const QString &xmlFileName)
+{
+    TXMLQuery &xml = query();
+    struct TResetOnExit {
+        TXMLQuery &q;
+        ~TResetOnExit() { q.Reset(); }
+    } reset{xml};
+    LoadMetadata(MetadataPathFile);
+    xml.templateDocument = m_metadataDocument;
+    xml.Execute(name);
+    if (SupportKeys)
+        xml.CheckPrimaryKey(xml.GetXML());
+    const QString source = xml.GetXML();
+    PrepareStyleSheet(name, source);
+    if (XMLGenerateFile)
+        xml.SaveXML(xmlFilePath(xmlFileName));
+    return m_transform.Transform(source);
+}
+
+QString TXMLCatalogue::TransformXMLFile(const QString &path)
+{
+    const QString text = ReadTextLines(path);
+    PrepareStyleSheet(QString(), text);
+    return m_transform.Transform(text);
+}
+
+void TXMLCatalogue::PrepareStyleSheet(const QString &name, const QString &sourceXml)
+{
+    if (!QFileInfo::exists(m_xslPathFileName))
+        throw EGeneratorError(QStringLiteral("Cannot find file: ") + m_xslPathFileName);
+    // The prepared sheet lies beside the template, so its relative includes resolve.
+    TRemoveOnExit prepared{m_xslPathFileName + u'1'};
+    m_prepareXSL.SetValue(QStringLiteral("[QS:APP_PATH]"), m_appDir);
+    m_prepareXSL.SetValue(QStringLiteral("[QS:NAME]"), name);
+    m_prepareXSL.SetValue(QStringLiteral("[QS:PREFIX]"), PrefixFile);
+    m_prepareXSL.SetValue(QStringLiteral("[QS:SUFFIX]"), suffix);
+    try {
+        const QString text = m_prepareXSL.Prepare(m_xslPathFileName, sourceXml, m_transform);
+        WriteTextLines(prepared.path, text);
+        m_transform.LoadStyleSheetFile(prepared.path);
+        // Scripts that set these keys rename the output.
+        m_generatedName = m_prepareXSL.GetValue(QStringLiteral("[QS:NAME]"));
+        PrefixFile = m_prepareXSL.GetValue(QStringLiteral("[QS:PREFIX]"));
+        suffix = m_prepareXSL.GetValue(QStringLiteral("[QS:SUFFIX]"));
+    } catch (...) {
+        m_prepareXSL.ResetStringHash();
+        throw;
+    }
+    m_prepareXSL.ResetStringHash();
+}
+
+void TXMLCatalogue::LoadMetadata(const QString &path)
+{
+    // Skipped only when the very file asked for is the one loaded last.
+    if (!loadMetadata && path == m_loadedMetadataPath)
+        return;
+    m_loadedMetadataPath.clear();
+    m_metadataDocument = xmlx::Document();
+    xmlx::Document doc;
+    if (!doc.load(path)) {
+        const xmlx::ParseError &e = doc.parseError();
+        throw EGeneratorError(QStringLiteral("File of the metadata cant be loaded\n\r Loading XML - ")
+                              + e.reason + QStringLiteral(" Line ") + QString::number(e.line)
+                              + QStringLiteral(" Column ") + QString::number(e.linepos));
+    }
+    m_metadataDocument = doc;
+    m_loadedMetadataPath = path;
+    ++m_metadataLoads;
+    loadMetadata = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Test scenarios
+
+QString TXMLCatalogue::ReadTag(const QString &xpath, const xmlx::Document &document, bool required)
+{
+    const QString missing = QStringLiteral("The tag ") + xpath + QStringLiteral(" is required. \r\n")
+        + QStringLiteral("No such tag in the control file (*.xctl)");
+    QString value;
+    try {
+        const xmlx::Node node = document.selectSingleNode(xpath);
+        if (!node.isNull())
+            value = node.text();
+    } catch (const std::exception &) {
+        throw EGeneratorError(missing);
+    }
+    if (required && value.isEmpty())
+        throw EGeneratorError(missing);
+    return value;
+}
+
+TXMLCatalogue::TTestScenario TXMLCatalogue::ReadTestScenario(const QString &text)
+{
+    xmlx::Document doc;
+    if (!doc.loadXML(text))
+        throw EGeneratorError(QStringLiteral("The test scenario is not readable: ")
+                              + doc.parseError().reason.trimmed());
+    auto tag = [&](const QString &path, bool required) {
+        return ReadTag(kMetadataPath + path, doc, required);
+    };
+    TTestScenario result;
+    result.tempInput = PortablePath(ExpandAppPath(tag(QStringLiteral("FILE_TMP_XML"), true)));
+    const QString sheet = PortablePath(ExpandAppPath(tag(QStringLiteral("FILE_TMP_XSL"), true)));
+    const QString number = tag(QStringLiteral("TEST_OPTIONS/SCENARIO"), true);
+    bool ok = false;
+    result.scenario = TrimText(number).toInt(&ok);
+    if (!ok)
+        throw EGeneratorError(QStringLiteral("'%1' is not a valid integer value").arg(number));
+
+    QString source;
+    if (result.scenario == 2) {
+        source = ReadTextLines(m_defaultDBResource);
+    } else {
+        const QString where = ExpandAppPath(
+            tag(QStringLiteral("TEST_OPTIONS/XML_FILE.") + QString::number(result.scenario), true));
+        source = result.scenario == 4 ? FetchURLText(where) : ReadTextLines(PortablePath(where));
+    }
+    WriteTextLines(result.tempInput, source);
+
+    PrefixFile = tag(QStringLiteral("PREFIX"), false);
+    suffix = tag(QStringLiteral("SUFFIX"), false);
+    SupportKeys = false;
+    loadMetadata = true;
+    MetadataPathFile = result.tempInput;
+    XMLGenerateFile = true;
+    XMLDirName = QFileInfo(result.tempInput).absolutePath();
+    SetXSLPathFileName(sheet);
+    result.objectName = tag(QStringLiteral("TEST_OPTIONS/TABLE_JOIN"), false);
+    if (result.objectName.isEmpty())
+        result.objectName = tag(QStringLiteral("TEST_OPTIONS/OBJECT_NAME"), false);
+    return result;
+}
+
+QString TXMLCatalogue::RunTestScenario(const QString &text)
+{
+    const TTestScenario s = ReadTestScenario(text);
+    if (s.scenario == 3 || s.scenario == 4)
+        return TransformXMLFile(s.tempInput);
+    return TransformFromDatabase(s.objectName, QFileInfo(s.tempInput).fileName());
+}
+
+void TXMLCatalogue::BuildScenarioXML(const QString &text)
+{
+    const TTestScenario s = ReadTestScenario(text);
+    if (s.scenario == 3 || s.scenario == 4)
+        return;
+    TXMLQuery &xml = query();
+    struct TResetOnExit {
+        TXMLQuery &q;
+        ~TResetOnExit() { q.Reset(); }
+    } reset{xml};
+    LoadMetadata(MetadataPathFile);
+    xml.templateDocument = m_metadataDocument;
+    if (xml.Execute(s.objectName) == 1 && XMLGenerateFile)
+        xml.SaveXML(xmlFilePath(QFileInfo(s.tempInput).fileName()));
+}

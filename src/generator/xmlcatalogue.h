@@ -1,0 +1,89 @@
+#pragma once
+// The template generator: for one template and one object it builds the object's XML from
+// a database resource, prepares the template, transforms the XML with it and writes
+// <prefix><object><suffix><extension> into the output folder that mirrors the template's
+// folder. It also runs a template's test scenario.
+#include "generator/preparexsl.h"
+#include "generator/xmlquery.h"
+#include "generator/xsltransform.h"
+#include "xml/document.h"
+
+#include <QString>
+
+class TXMLCatalogue {
+public:
+    TXMLCatalogue();
+
+    QString DBProtocol() const { return m_dbProtocol; }
+    void SetDBProtocol(const QString &protocol);
+
+    QString PrefixFile;
+    QString suffix;
+    QString FileExtension;
+    TXMLQuery *xmlDataSet = nullptr; // not owned
+    bool SupportKeys = false;
+    QString OutPutDirName;
+    QString XMLDirName;
+    bool XMLGenerateFile = false;
+    QString MetadataPathFile;
+    bool loadMetadata = true;
+
+    QString XSLPathFileName() const { return m_xslPathFileName; }
+    // Raises "Cannot find file: " + path when the template does not exist.
+    void SetXSLPathFileName(const QString &path);
+    QString AllFileName() const;
+    QString GetAllFileName() const { return AllFileName(); }
+    QString defaultDBResource() const { return m_defaultDBResource; }
+    TPrepareXSL &prepareXSL() { return m_prepareXSL; }
+
+    void GenerateFromTemplate(const QString &templatePath, const QString &objectName,
+                              bool xmlFile, bool keyCheck);
+    void GenerateTemplate(const QString &templatePath, bool xmlFile);
+    void GenerateObject(const QString &name);
+    void GenerateToFile(const QString &name, const QString &xmlFileName);
+    QString TransformFromDatabase(const QString &name, const QString &xmlFileName);
+    QString TransformXMLFile(const QString &path);
+    void PrepareStyleSheet(const QString &name, const QString &sourceXml);
+    void LoadMetadata(const QString &path);
+    void ClearNameParts();
+
+    // Test scenarios (the workspace's scenario text: a control file plus FILE_TMP_XSL and
+    // FILE_TMP_XML).
+    struct TTestScenario {
+        int scenario = 0;
+        QString objectName;
+        QString tempInput;
+    };
+    // Reads the scenario, copies or fetches its source into the temporary input and sets
+    // the generator up for it. A text that does not parse is reported, never run on the
+    // settings of an earlier run.
+    TTestScenario ReadTestScenario(const QString &text);
+    // The output of the scenario's style sheet over its source.
+    QString RunTestScenario(const QString &text);
+    // Writes only the scenario's input XML (the temporary input) for the debugger.
+    void BuildScenarioXML(const QString &text);
+    // The text of the first node the path selects. Required and missing or empty raises
+    // "The tag " + path + " is required. " + CR LF + "No such tag in the control file (*.xctl)".
+    static QString ReadTag(const QString &xpath, const xmlx::Document &document, bool required);
+
+    // Counts the database resources actually loaded (tests and diagnostics).
+    int metadataLoads() const { return m_metadataLoads; }
+
+private:
+    TXMLQuery &query();
+    QString xmlFilePath(const QString &xmlFileName) const;
+    QString mirroredFolder(const QString &folder, const QString &root) const;
+
+    QString m_dbProtocol;
+    QString m_xslPathFileName;
+    QString m_appDir;
+    QString m_outputRoot, m_metadataRoot, m_codeLibraryRoot;
+    QString m_defaultDBResource;
+    QString m_generatedName;
+    // The resource held in metadataDocument, set only by a successful load.
+    QString m_loadedMetadataPath;
+    xmlx::Document m_metadataDocument;
+    TPrepareXSL m_prepareXSL;
+    TXSLTransform m_transform;
+    int m_metadataLoads = 0;
+};

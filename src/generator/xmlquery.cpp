@@ -1,0 +1,340 @@
+#include "generator/xmlquery.h"
+
+#include "common/apppath.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+const QString kNamePlaceholder = QStringLiteral("[QS:NAME]");
+constexpr qsizetype kFlushSize = 1 << 16;
+
+QString fromXml(const xmlChar *text)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(text));
+}
+
+void appendLatin1(QByteArray &out, QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x100) {
+            out += char(c);
+            continue;
+        }
+        char32_t code = c;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size()
+            && QChar::isLowSurrogate(text[i + 1].unicode()))
+            code = QChar::surrogateToUcs4(c, text[++i].unicode());
+        out += "&#";
+        out += QByteArray::number(uint(code));
+        out += ';';
+    }
+}
+
+} // namespace
+
+QString TXMLQuery::workingFile() const
+{
+    return m_workingFile.isEmpty() ? AppPath() + QStringLiteral("/log/bxmldb.xml") : m_workingFile;
+}
+
+int TXMLQuery::Execute(const QString &name)
+{
+    m_objectName = name;
+    Generate();
+    return 1;
+}
+
+void TXMLQuery::Generate()
+{
+    const QString path = workingFile();
+    try {
+        m_buffer.clear();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        m_file.setFileName(path);
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw EGeneratorError(QStringLiteral("Cannot create file \"%1\". %2")
+                                      .arg(path, m_file.errorString()));
+        put("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>");
+        xmlDocPtr doc = templateDocument.raw();
+        xmlNodePtr root = doc ? xmlDocGetRootElement(doc) : nullptr;
+        if (!root)
+            throw EGeneratorError(QStringLiteral("The database resource has no document element"));
+        WriteNode(root, QString());
+        flush();
+        m_file.close();
+    } catch (const std::exception &e) {
+        // The pieces written so far stay in the working file.
+        flush();
+        m_file.close();
+        throw EGeneratorError(QStringLiteral("Error loading the database resource\n\r")
+                              + QString::fromUtf8(e.what()));
+    }
+}
+
+bool TXMLQuery::IsQueryText(const QString &text) const
+{
+    if (!m_queryEnabled || text.isEmpty())
+        return false;
+    const QString start = text.trimmed().left(6).toLower();
+    return start.startsWith(QLatin1String("select")) || start.startsWith(QLatin1String("show"));
+}
+
+QString TXMLQuery::Escape(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '"': out += QLatin1String("&quot;"); break;
+        case '&': out += QLatin1String("&amp;"); break;
+        case '\'': out += QLatin1String("&apos;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+int TXMLQuery::WriteNode(xmlNodePtr node, const QString &parentName)
+{
+    if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE)
+        return WriteText(fromXml(node->content), parentName);
+    if (node->type != XML_ELEMENT_NODE)
+        return 1;
+
+    const QString name = fromXml(node->name);
+    m_queryEnabled = true;
+    QString open = u'<' + name;
+    for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) {
+        xmlChar *value = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(attr));
+        const QString attrName = fromXml(attr->name);
+        const QString attrValue = fromXml(value);
+        xmlFree(value);
+        open += u' ' + attrName + QStringLiteral("='") + Escape(attrValue) + u'\'';
+        if (attrName == QLatin1String("generate") && attrValue == QLatin1String("not"))
+            m_queryEnabled = false;
+    }
+    if (!node->children) {
+        put(open + QStringLiteral("/>"));
+        return 1;
+    }
+    put(open + u'>');
+
+    xmlNodePtr text = nullptr;
+    QString cdata;
+    for (xmlNodePtr child = node->children; child; child = child->next) {
+        if (child->type == XML_TEXT_NODE)
+            text = child;
+        else if (child->type == XML_ELEMENT_NODE)
+            WriteNode(child, name);
+        else if (child->type == XML_CDATA_SECTION_NODE)
+            cdata = fromXml(child->content);
+    }
+
+    int closeNeeded = 1;
+    if (text)
+        closeNeeded = WriteText(fromXml(text->content), name);
+    if (!cdata.isEmpty()) {
+        // Rows close the element; open it again so the CDATA has a home and the tags balance.
+        if (closeNeeded == 0) {
+            put(u'<' + name + u'>');
+            closeNeeded = 1;
+        }
+        if (IsQueryText(cdata)) {
+            closeNeeded = WriteText(cdata, name);
+        } else {
+            putCData(cdata.trimmed());
+        }
+    }
+    if (closeNeeded == 1)
+        put(QStringLiteral("</") + name + u'>');
+    return closeNeeded;
+}
+
+int TXMLQuery::WriteText(const QString &text, const QString &parentName)
+{
+    QString value = text;
+    value.replace(kNamePlaceholder, m_objectName, Qt::CaseInsensitive);
+    int result = 1;
+    if (IsQueryText(value)) {
+        // The object name goes into the statement quoted as the query factory quotes
+        // placeholder values, so a name can't change the statement's shape.
+        QString statement = value;
+        if (dataSetProvider && !m_objectName.isEmpty()) {
+            statement = TDataseProvider::BuildStatement(dataSetProvider->dialect(), text,
+                                                        kNamePlaceholder, m_objectName);
+        }
+        std::unique_ptr<TDataSet> rows;
+        if (dataSetProvider)
+            rows = dataSetProvider->OpenQuery(statement);
+        result = WriteRows(std::move(rows), parentName);
+    } else {
+        putText(value);
+    }
+    m_queryEnabled = true;
+    return result;
+}
+
+int TXMLQuery::WriteRows(std::unique_ptr<TDataSet> dataSet, const QString &parentName)
+{
+    if (!dataSet)
+        return 1;
+    const int result = dataSet->HasRecords() ? 0 : 1;
+    QList<QString> names;
+    for (int i = 0; i < dataSet->FieldCount(); ++i)
+        names << dataSet->FieldName(i);
+    const QString rowOpen = u'<' + parentName + u'>';
+    const QString rowClose = QStringLiteral("</") + parentName + u'>';
+    bool first = true;
+    for (; !dataSet->Eof(); dataSet->Next()) {
+        if (!first)
+            put(rowOpen);
+        first = false;
+        for (int i = 0; i < names.size(); ++i) {
+            put(u'<' + names[i] + u'>');
+            putCData(dataSet->FieldText(i).trimmed());
+            put(QStringLiteral("</") + names[i] + u'>');
+        }
+        put(rowClose);
+    }
+    dataSet->Close();
+    return result;
+}
+
+void TXMLQuery::put(const char *markup)
+{
+    m_buffer += markup;
+}
+
+void TXMLQuery::put(const QString &markup)
+{
+    appendLatin1(m_buffer, markup);
+    if (m_buffer.size() >= kFlushSize)
+        flush();
+}
+
+void TXMLQuery::putText(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '&': escaped += QLatin1String("&amp;"); break;
+        case '<': escaped += QLatin1String("&lt;"); break;
+        case '>': escaped += QLatin1String("&gt;"); break;
+        default: escaped += c;
+        }
+    }
+    put(escaped);
+}
+
+void TXMLQuery::putCData(const QString &text)
+{
+    // "]]>" and characters outside ISO-8859-1 can't stand inside a CDATA section: they are
+    // written between sections, so the value comes back unchanged when the XML is read.
+    bool open = false;
+    auto openSection = [&] {
+        if (!open)
+            m_buffer += "<![CDATA[";
+        open = true;
+    };
+    auto closeSection = [&] {
+        if (open)
+            m_buffer += "]]>";
+        open = false;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() >= 0x100) {
+            closeSection();
+            const qsizetype width = c.isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            appendLatin1(m_buffer, QStringView(text).mid(i, width));
+            i += width - 1;
+        } else if (c == u'>' && i >= 2 && text.at(i - 1) == u']' && text.at(i - 2) == u']' && open) {
+            closeSection();
+            openSection();
+            m_buffer += '>';
+        } else {
+            openSection();
+            m_buffer += char(c.unicode());
+        }
+    }
+    if (text.isEmpty())
+        openSection();
+    closeSection();
+    if (m_buffer.size() >= kFlushSize)
+        flush();
+}
+
+void TXMLQuery::flush()
+{
+    if (m_file.isOpen() && !m_buffer.isEmpty()) {
+        if (m_file.write(m_buffer) != m_buffer.size()) {
+            m_buffer.clear();
+            throw EGeneratorError(QStringLiteral("Cannot write file \"%1\". %2")
+                                      .arg(m_file.fileName(), m_file.errorString()));
+        }
+    }
+    m_buffer.clear();
+}
+
+QString TXMLQuery::GetXML() const
+{
+    QFile file(workingFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromLatin1(file.readAll());
+}
+
+void TXMLQuery::SaveXML(const QString &path) const
+{
+    QFile source(workingFile());
+    QSaveFile target(path);
+    if (!target.open(QIODevice::WriteOnly))
+        throw EGeneratorError(QStringLiteral("Cannot create file \"%1\". %2")
+                                  .arg(path, target.errorString()));
+    if (source.open(QIODevice::ReadOnly)) {
+        while (!source.atEnd())
+            target.write(source.read(1 << 20));
+    }
+    target.write("\r\n");
+    if (!target.commit())
+        throw EGeneratorError(QStringLiteral("Cannot write file \"%1\". %2")
+                                  .arg(path, target.errorString()));
+}
+
+bool TXMLQuery::CheckPrimaryKey(const QString &xml) const
+{
+    xmlx::Document doc;
+    if (!doc.loadXML(xml))
+        throw EGeneratorError(QStringLiteral("File of the metadata cant be loaded"));
+    if (doc.selectNodes(QStringLiteral("//KEYS/Column_name")).isEmpty())
+        throw EGeneratorError(QStringLiteral("Table doesn't have a primary key"));
+    return true;
+}
+
+void TXMLQuery::DataSetToXML(TDataSet *dataSet, xmlx::Node parent, const QString &elementName,
+                             xmlx::Document &document)
+{
+    if (!dataSet)
+        return;
+    try {
+        for (; !dataSet->Eof(); dataSet->Next()) {
+            xmlx::Node record = parent.appendChild(document.createElement(elementName));
+            for (int i = 0; i < dataSet->FieldCount(); ++i) {
+                xmlx::Node field = document.createElement(dataSet->FieldName(i));
+                field.setText(dataSet->FieldText(i));
+                record.appendChild(field);
+            }
+        }
+    } catch (const std::exception &e) {
+        throw EGeneratorError(QString::fromUtf8(e.what()));
+    }
+    if (freeDataSet)
+        dataSet->Close();
+}

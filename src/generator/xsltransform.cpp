@@ -1,0 +1,128 @@
+#include "generator/xsltransform.h"
+
+#include "common/apppath.h"
+#include "common/xmlparseexception.h"
+#include "generator/dataseprovider.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace {
+
+QString loadMessage(const xmlx::ParseError &error)
+{
+    return QStringLiteral("Loading XSL Stylesheet - ") + error.reason + QStringLiteral(" Line ")
+        + QString::number(error.line) + QStringLiteral(" Column ") + QString::number(error.linepos);
+}
+
+TXMLParseException parseException(const xmlx::ParseError &error, const QString &name)
+{
+    return TXMLParseException(error.reason, error.errorCode, qint32(error.filepos), error.line,
+                              error.linepos, error.srcText, name);
+}
+
+QStringList splitLines(const QString &text)
+{
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
+    QStringList lines = text.split(lineEnd);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+QString ReadTextLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EGeneratorError(QStringLiteral("Cannot open file \"%1\". %2")
+                                  .arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    // UTF-8 when the bytes are valid UTF-8, else the Latin-1 the original wrote.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = QString::fromLatin1(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return splitLines(text).join(QStringLiteral("\r\n"));
+}
+
+void WriteTextLines(const QString &path, const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 64);
+    for (const QString &line : splitLines(text))
+        out += line + QStringLiteral("\r\n");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(out.toUtf8()) < 0 || !file.commit())
+        throw EGeneratorError(QStringLiteral("Cannot create file \"%1\". %2")
+                                  .arg(path, file.errorString()));
+}
+
+void TXSLTransform::setStyleDocument(xmlx::Document document)
+{
+    m_styleDocument = std::move(document);
+    m_compiled.reset();
+}
+
+void TXSLTransform::SetXSLFileName(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        throw EGeneratorError(QStringLiteral("Cannot find file: ") + path);
+    m_xslFileName = path;
+    setStyleDocument(xmlx::Document());
+    static const QRegularExpression placeholder(QStringLiteral("\\[QS:APP_PATH\\]"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    QString text = ReadTextLines(path);
+    text.replace(placeholder, AppPath() + QLatin1Char('/'));
+    xmlx::Document sheet = xmlx::loadStyleSheetText(text, QFileInfo(path).absoluteFilePath());
+    if (sheet.parseError().failed())
+        throw EGeneratorError(loadMessage(sheet.parseError()));
+    setStyleDocument(std::move(sheet));
+}
+
+void TXSLTransform::LoadStyleSheetText(const QString &text, const QString &baseUrl)
+{
+    setStyleDocument(xmlx::Document());
+    xmlx::Document sheet = xmlx::loadStyleSheetText(text, baseUrl);
+    if (sheet.parseError().failed())
+        throw EGeneratorError(loadMessage(sheet.parseError()));
+    setStyleDocument(std::move(sheet));
+}
+
+void TXSLTransform::LoadStyleSheetFile(const QString &path)
+{
+    setStyleDocument(xmlx::Document());
+    const QString text = ReadTextLines(path);
+    xmlx::Document sheet = xmlx::loadStyleSheetText(text, QFileInfo(path).absoluteFilePath());
+    if (sheet.parseError().failed())
+        throw parseException(sheet.parseError(), Name);
+    setStyleDocument(std::move(sheet));
+}
+
+QString TXSLTransform::Transform(const QString &xml)
+{
+    xmlx::Document input = xmlx::loadInputText(xml);
+    if (input.parseError().failed())
+        throw parseException(input.parseError(), Name);
+    auto fail = [](const QString &message) {
+        throw EGeneratorError(message.trimmed().isEmpty() ? QStringLiteral("Error during Transform.")
+                                                          : message.trimmed());
+    };
+    try {
+        if (!m_compiled) {
+            if (m_styleDocument.documentElement().isNull())
+                fail(QString());
+            m_compiled = xmlx::compileStyleSheet(m_styleDocument);
+        }
+        return xmlx::Transformer(m_compiled).transform(input);
+    } catch (const xmlx::TransformError &e) {
+        fail(QString::fromUtf8(e.what()));
+    }
+    return QString();
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The XSLT component of the generator: one style sheet, loaded from a file or a text, that
+// transforms XML texts. It loads and runs sheets with the XML layer's rules, so a template
+// gives the same output here as in the debugger.
+#include "xml/document.h"
+#include <libxslt/security.h> // used by the XML layer's transformation header
+#include "xml/transform.h"
+
+#include <QString>
+
+#include <memory>
+
+class TXSLTransform {
+public:
+    TXSLTransform() = default;
+
+    // Source name of the parse exceptions this component raises (empty by default).
+    QString Name;
+
+    QString XSLFileName() const { return m_xslFileName; }
+    // Loads the file as the style sheet, with "[QS:APP_PATH]" (any case) expanded to the
+    // application folder and a trailing separator. Raises "Cannot find file: " + path for a
+    // missing file, "Loading XSL Stylesheet - " + reason + " Line " + n + " Column " + n for
+    // one that does not parse.
+    void SetXSLFileName(const QString &path);
+    // Loads the text as the style sheet (no expansion); the same message on a parse error.
+    // baseUrl, when given, is where relative includes resolve from.
+    void LoadStyleSheetText(const QString &text, const QString &baseUrl = QString());
+    // Loads the file as the style sheet (no expansion). A parse error raises
+    // TXMLParseException with Name as source name; a missing file the file error.
+    void LoadStyleSheetFile(const QString &path);
+    // The output of the style sheet over the XML text. A text that does not parse raises
+    // TXMLParseException; a failing transformation the processor's message, or
+    // "Error during Transform." when it gives none.
+    QString Transform(const QString &xml);
+
+private:
+    void setStyleDocument(xmlx::Document document);
+    QString m_xslFileName;
+    xmlx::Document m_styleDocument;
+    std::shared_ptr<xmlx::CompiledStyleSheet> m_compiled;
+};
+
+// Reads a text file as the generator reads its inputs: lines joined with CR LF, no final
+// line end. Raises EGeneratorError "Cannot open file " + path when it can't be read.
+QString ReadTextLines(const QString &path);
+// Writes the text line by line with CR LF line ends (a last line end added), replacing the
+// file through a temporary one. Raises EGeneratorError when it can't be written.
+void WriteTextLines(const QString &path, const QString &text);

@@ -1,0 +1,298 @@
+#include "generator/xmlcatalogue.h"
+
+#include "common/xmlparseexception.h"
+#include "fakeprovider.h"
+#include "fakescripts.h"
+#include "support/testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(bytes);
+}
+
+QByteArray controlFile(const QByteArray &metadata)
+{
+    return "<?xml version='1.0' encoding='iso-8859-1'?>\r\n<DATAPACKET><TEMPLATE><METADATA>"
+        + metadata + "</METADATA></TEMPLATE></DATAPACKET>\r\n";
+}
+
+const QByteArray kDaoSheet =
+    "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>\n"
+    "<xsl:output method='text'/>\n"
+    "<xsl:template match='/'>class [QS:PREFIX][QS:NAME][QS:SUFFIX] {&#10;"
+    "<xsl:for-each select='//COLUMNS'><xsl:text>  </xsl:text><xsl:value-of select='Field'/>;&#10;"
+    "</xsl:for-each>}"
+    "</xsl:template></xsl:stylesheet>\n";
+
+const QByteArray kResource =
+    "<DATAPACKET><OBJECT_LIST><SQL_QUERY generate='not'>show tables</SQL_QUERY></OBJECT_LIST>"
+    "<RESOURCE><COLUMNS>show columns from [QS:NAME]</COLUMNS></RESOURCE></DATAPACKET>";
+
+// An application folder with a code library, its output and metadata folders and a default
+// resource, and a generator wired to a query factory that answers from memory.
+class Catalogue : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        app = tmp.path() + "/app";
+        qputenv("ORLENTA_APP_DIR", app.toUtf8());
+        writeFile(app + "/code-library/java/Dao.xsl", kDaoSheet);
+        writeFile(app + "/code-library/java/Dao.xctl",
+                  controlFile("<ONLY_FILE>false</ONLY_FILE><FILE_EXT>.java</FILE_EXT>"
+                              "<SUFFIX>DAO</SUFFIX><PREFIX>Base</PREFIX>"));
+        writeFile(app + "/dbresource/mysql/mysql.xdb", kResource);
+        QDir().mkpath(app + "/output/java");
+        QDir().mkpath(app + "/metadata/java");
+        QDir().mkpath(app + "/log");
+        provider.answers["show columns from customer"] = {{"Field"}, {{"id"}, {"name"}}};
+        provider.answers["show columns from orders"] = {{"Field"}, {{"no"}}};
+        query.setWorkingFile(app + "/log/bxmldb.xml");
+        query.dataSetProvider = &provider;
+        cat = std::make_unique<TXMLCatalogue>();
+        cat->xmlDataSet = &query;
+        cat->SetDBProtocol("mysql");
+        cat->prepareXSL().setPsCompiler(&scripts);
+    }
+    void TearDown() override
+    {
+        cat.reset();
+        qunsetenv("ORLENTA_APP_DIR");
+    }
+    QString errorOf(const std::function<void()> &f)
+    {
+        try {
+            f();
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return "(no error)";
+    }
+    QStringList outputs() const { return QDir(app + "/output/java").entryList(QDir::Files); }
+
+    QTemporaryDir tmp;
+    QString app;
+    FakeProvider provider;
+    FakeScripts scripts;
+    TXMLQuery query;
+    std::unique_ptr<TXMLCatalogue> cat;
+};
+
+TEST_F(Catalogue, GeneratesIntoTheMirroredOutputFolder)
+{
+    const QString tpl = app + "/code-library/java/Dao.xsl";
+    cat->GenerateFromTemplate(tpl, "customer", true, false);
+    EXPECT_EQ(readFile(app + "/output/java/BasecustomerDAO.java"),
+              "class BasecustomerDAO {\r\n  id;\r\n  name;\r\n}\r\n");
+    EXPECT_TRUE(readFile(app + "/metadata/java/customer.xml").startsWith("<?xml"));
+    EXPECT_FALSE(QFile::exists(tpl + "1"));
+    // The next object of the same template and resource reuses the loaded resource.
+    cat->GenerateFromTemplate(tpl, "orders", false, false);
+    EXPECT_EQ(readFile(app + "/output/java/BaseordersDAO.java"), "class BaseordersDAO {\r\n  no;\r\n}\r\n");
+    EXPECT_EQ(cat->metadataLoads(), 1);
+
+    // Outside the code library the template's own folder takes the output.
+    writeFile(tmp.path() + "/elsewhere/Dao.xsl", kDaoSheet);
+    cat->GenerateFromTemplate(tmp.path() + "/elsewhere/Dao.xsl", "orders", false, false);
+    EXPECT_TRUE(QFile::exists(tmp.path() + "/elsewhere/orders"));
+}
+
+TEST_F(Catalogue, ScriptsCanRenameTheOutput)
+{
+    writeFile(app + "/code-library/java/rename.psc",
+              "begin setValue('[QS:'+'NAME]', 'Customer'); setValue('[QS:PREFIX]', 'I'); end.");
+    writeFile(app + "/code-library/java/Dao.xctl",
+              controlFile("<FILE_EXT>.java</FILE_EXT><SUFFIX>DAO</SUFFIX><PREFIX>Base</PREFIX>"
+                          "<PS><ROW><PSPATH>[QS:APP_PATH]\\code-library\\java\\rename.psc</PSPATH>"
+                          "</ROW></PS>"));
+    cat->GenerateFromTemplate(app + "/code-library/java/Dao.xsl", "customer", false, false);
+    // The literal key was replaced before the script ran; the one built at run time renames.
+    ASSERT_EQ(scripts.scripts.size(), 1);
+    EXPECT_TRUE(scripts.scripts[0].contains("setValue('Base', 'I')"));
+    EXPECT_EQ(outputs(), QStringList{"BaseCustomerDAO.java"});
+}
+
+TEST_F(Catalogue, SingleFileModeMakesOneFilePerResourceRow)
+{
+    writeFile(app + "/dbresource/other.xdb", kResource);
+    writeFile(app + "/code-library/java/Dao.xctl",
+              controlFile("<ONLY_FILE>true</ONLY_FILE><FILE_EXT>.txt</FILE_EXT><DB_RESOURCE>"
+                          "<ROW><PATH>[QS:APP_PATH]/dbresource/other.xdb</PATH>"
+                          "<OBJECT_NAME>customer</OBJECT_NAME></ROW>"
+                          "<ROW><PATH>[QS:APP_PATH]\\dbresource\\mysql\\mysql.xdb</PATH>"
+                          "<OBJECT_NAME>orders</OBJECT_NAME></ROW></DB_RESOURCE>"));
+    cat->GenerateTemplate(app + "/code-library/java/Dao.xsl", false);
+    EXPECT_EQ(outputs(), QStringList({"customer.txt", "orders.txt"}));
+
+    writeFile(app + "/code-library/java/Dao.xctl", controlFile("<ONLY_FILE>true</ONLY_FILE>"));
+    QDir(app + "/output/java").removeRecursively();
+    QDir().mkpath(app + "/output/java");
+    cat->GenerateTemplate(app + "/code-library/java/Dao.xsl", false);
+    EXPECT_TRUE(outputs().isEmpty());
+}
+
+TEST_F(Catalogue, FailuresLeaveNoOutput)
+{
+    const QString tpl = app + "/code-library/java/Dao.xsl";
+    auto generate = [&](const QString &object) {
+        return errorOf([&] { cat->GenerateFromTemplate(tpl, object, false, false); });
+    };
+    // Names that would leave the output folder are refused.
+    provider.answers["show columns from `../x`"] = {{"Field"}, {{"id"}}};
+    EXPECT_EQ(generate("../x"), "The output file name \"Base../xDAO.java\" would leave the output folder");
+    EXPECT_EQ(generate("nothing"),
+              "Error loading the database resource\n\rError executing the statement SQL:  "
+              "show columns from nothing\n\rTable 'db.show columns from nothing' doesn't exist");
+    EXPECT_EQ(errorOf([&] { cat->GenerateFromTemplate(app + "/none.xsl", "x", false, false); }),
+              "Cannot find file: " + app + "/none.xsl");
+
+    writeFile(app + "/code-library/java/Dao.xctl",
+              controlFile("<PS><ROW><PSPATH>[QS:APP_PATH]/fail.psc</PSPATH></ROW></PS>"));
+    writeFile(app + "/fail.psc", "fail");
+    EXPECT_EQ(generate("customer"), "Error compiling script: Compiler: [Error] (1:1): fail");
+    writeFile(app + "/code-library/java/Dao.xctl", controlFile(""));
+
+    writeFile(tpl, "<xsl:stylesheet version='1.0'");
+    EXPECT_THROW(cat->GenerateFromTemplate(tpl, "customer", false, false), TXMLParseException);
+    writeFile(tpl, kDaoSheet);
+
+    QDir(app + "/output").removeRecursively();
+    EXPECT_TRUE(generate("customer").startsWith("Cannot create file")) << generate("customer").toStdString();
+    QDir().mkpath(app + "/output/java");
+    EXPECT_TRUE(outputs().isEmpty());
+    EXPECT_FALSE(QFile::exists(tpl + "1"));
+
+    // A resource that does not parse is reported, and loaded again once it is mended.
+    writeFile(app + "/code-library/java/Dao.xctl",
+              controlFile("<DB_RESOURCE><ROW><PATH>[QS:APP_PATH]/other.xdb</PATH></ROW></DB_RESOURCE>"));
+    writeFile(app + "/other.xdb", "<DATAPACKET>");
+    EXPECT_TRUE(generate("customer").startsWith("File of the metadata cant be loaded\n\r Loading XML - "))
+        << generate("customer").toStdString();
+    writeFile(app + "/other.xdb", kResource);
+    EXPECT_EQ(generate("customer"), "(no error)");
+    EXPECT_EQ(outputs(), QStringList{"customer"});
+}
+
+// ---------------------------------------------------------------------------------------
+// Test scenarios
+
+class Scenario : public Catalogue {
+protected:
+    QString scenario(const QByteArray &options, const QByteArray &more = QByteArray())
+    {
+        return QString::fromUtf8(controlFile(
+            "<TEST_OPTIONS>" + options + "</TEST_OPTIONS><PREFIX>P</PREFIX>" + more
+            + "<FILE_TMP_XSL>[QS:APP_PATH]/code-library/java/Dao.xsl</FILE_TMP_XSL>"
+              "<FILE_TMP_XML>[QS:APP_PATH]/log/temp.xml</FILE_TMP_XML>"));
+    }
+};
+
+TEST_F(Scenario, XmlFileScenarioTransformsACopy)
+{
+    writeFile(app + "/examples/in.xml", "<r>\n<COLUMNS><Field>a</Field></COLUMNS>\n</r>");
+    const QString text = scenario("<SCENARIO>3</SCENARIO><XML_FILE.3>[QS:APP_PATH]\\examples\\in.xml"
+                                  "</XML_FILE.3>");
+    EXPECT_EQ(cat->RunTestScenario(text), "class P[QS:NAME][QS:SUFFIX] {\n  a;\n}");
+    EXPECT_EQ(readFile(app + "/log/temp.xml"), "<r>\r\n<COLUMNS><Field>a</Field></COLUMNS>\r\n</r>\r\n");
+    QFile::remove(app + "/log/temp.xml");
+    cat->BuildScenarioXML(text);
+    EXPECT_TRUE(QFile::exists(app + "/log/temp.xml"));
+}
+
+TEST_F(Scenario, DatabaseScenarioUsesTheObjectName)
+{
+    writeFile(app + "/dbresource/first.xdb", kResource);
+    const QString text = scenario("<SCENARIO>1</SCENARIO><OBJECT_NAME>orders</OBJECT_NAME>"
+                                  "<TABLE_JOIN></TABLE_JOIN>"
+                                  "<XML_FILE.1>[QS:APP_PATH]/dbresource/first.xdb</XML_FILE.1>");
+    EXPECT_EQ(cat->RunTestScenario(text), "class Porders[QS:SUFFIX] {\n  no;\n}");
+    // The generated XML replaced the copied resource in the temporary input.
+    EXPECT_TRUE(readFile(app + "/log/temp.xml").contains("<Field><![CDATA[no]]></Field>"));
+    cat->BuildScenarioXML(text);
+    EXPECT_TRUE(readFile(app + "/log/temp.xml").contains("<Field><![CDATA[no]]></Field>"));
+
+    cat->SetDBProtocol("");
+    EXPECT_TRUE(errorOf([&] { cat->RunTestScenario(scenario("<SCENARIO>2</SCENARIO>")); })
+                    .startsWith("Cannot open file"));
+}
+
+TEST_F(Scenario, InternetScenarioFetchesTheUrl)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket *socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            const QByteArray body = "<r><COLUMNS><Field>web</Field></COLUMNS></r>";
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n"
+                          "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            socket->disconnectFromHost();
+        });
+    });
+    const QByteArray url = "http://127.0.0.1:" + QByteArray::number(server.serverPort()) + "/x.xml";
+    EXPECT_EQ(cat->RunTestScenario(scenario("<SCENARIO>4</SCENARIO><XML_FILE.4>" + url + "</XML_FILE.4>")),
+              "class P[QS:NAME][QS:SUFFIX] {\n  web;\n}");
+    server.close();
+    const QString error =
+        errorOf([&] { cat->RunTestScenario(scenario("<SCENARIO>4</SCENARIO><XML_FILE.4>" + url + "</XML_FILE.4>")); });
+    EXPECT_TRUE(error.startsWith("Verify the format and name of the file from URL")) << error.toStdString();
+}
+
+TEST_F(Scenario, BadScenariosAreReported)
+{
+    EXPECT_EQ(errorOf([&] { cat->RunTestScenario(QString::fromUtf8(controlFile("<TEST_OPTIONS/>"))); }),
+              "The tag /DATAPACKET/TEMPLATE/METADATA/FILE_TMP_XML is required. \r\n"
+              "No such tag in the control file (*.xctl)");
+    EXPECT_EQ(errorOf([&] { cat->RunTestScenario(scenario("<SCENARIO>5</SCENARIO>")); }),
+              "The tag /DATAPACKET/TEMPLATE/METADATA/TEST_OPTIONS/XML_FILE.5 is required. \r\n"
+              "No such tag in the control file (*.xctl)");
+    EXPECT_TRUE(errorOf([&] { cat->RunTestScenario(""); }).startsWith("The test scenario is not readable"));
+    EXPECT_TRUE(errorOf([&] { cat->BuildScenarioXML("<DATAPACKET>"); })
+                    .startsWith("The test scenario is not readable"));
+}
+
+// End to end over the fixture schema with the shipped MySQL resource.
+TEST_F(Catalogue, GeneratesFromTheTestDatabase)
+{
+    ORLENTA_REQUIRE_TEST_DB();
+    QSqlDatabase db = testdb::open("catalogue-db");
+    ASSERT_TRUE(db.isOpen());
+    TDataseProvider real;
+    real.setSession(db);
+    query.dataSetProvider = &real;
+    QFile::remove(app + "/dbresource/mysql/mysql.xdb");
+    ASSERT_TRUE(QFile::copy(ORLENTA_SOURCE_DIR "/data/dbresource/mysql/mysql.xdb",
+                            app + "/dbresource/mysql/mysql.xdb"));
+    const QString tpl = app + "/code-library/java/Dao.xsl";
+    cat->GenerateFromTemplate(tpl, "gen_dept", false, true);
+    EXPECT_EQ(readFile(app + "/output/java/Basegen_deptDAO.java"),
+              "class Basegen_deptDAO {\r\n  dept_id;\r\n  dept_name;\r\n}\r\n");
+    EXPECT_EQ(errorOf([&] { cat->GenerateFromTemplate(tpl, "gen_audit", false, true); }),
+              "Table doesn't have a primary key");
+    EXPECT_FALSE(QFile::exists(app + "/output/java/Basegen_auditDAO.java"));
+    real.clearSession();
+    query.dataSetProvider = &provider;
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase("catalogue-db");
+}
+
+} // namespace

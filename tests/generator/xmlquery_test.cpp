@@ -1,0 +1,244 @@
+#include "generator/xmlquery.h"
+
+#include "fakeprovider.h"
+#include "support/testdb.h"
+#include "xml/document.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kDecl = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>";
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class XmlQuery : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        query.setWorkingFile(dir.path() + "/log/bxmldb.xml");
+        query.dataSetProvider = &provider;
+        provider.answers["show columns from orders"] = {
+            {"Field", "Type"}, {{"id", "int(11)"}, {"name", " varchar(20) "}}};
+        provider.answers["show columns from empty"] = {{"Field", "Type"}, {}};
+        provider.answers["select w from t"] = {{"w"}, {{QString::fromUtf8("ΩΩ")}}};
+        provider.answers["select v from t"] = {
+            {"v"}, {{QString::fromUtf8("a]]>b Ω & <c>")}}};
+    }
+    // The generated XML of a resource whose RESOURCE element holds `body`.
+    QString generate(const QString &body, const QString &name = "orders")
+    {
+        xmlx::Document doc;
+        EXPECT_TRUE(doc.loadXML("<DATAPACKET>" + body + "</DATAPACKET>"))
+            << doc.parseError().reason.toStdString();
+        query.templateDocument = doc;
+        query.Execute(name);
+        query.Reset();
+        return query.GetXML();
+    }
+    QTemporaryDir dir;
+    FakeProvider provider;
+    TXMLQuery query;
+};
+
+TEST_F(XmlQuery, WritesResourcesAsTheGeneratorShould)
+{
+    const struct {
+        const char *body, *expected;
+    } cases[] = {
+        // Rows fill the element that held the statement, one element per row.
+        {"<COLUMNS>show columns from [QS:NAME]</COLUMNS>",
+         "<COLUMNS><Field><![CDATA[id]]></Field><Type><![CDATA[int(11)]]></Type></COLUMNS>"
+         "<COLUMNS><Field><![CDATA[name]]></Field><Type><![CDATA[varchar(20)]]></Type></COLUMNS>"},
+        {"<COLUMNS a='x'>show columns from [qs:name]</COLUMNS>",
+         "<COLUMNS a='x'><Field><![CDATA[id]]></Field><Type><![CDATA[int(11)]]></Type></COLUMNS>"
+         "<COLUMNS><Field><![CDATA[name]]></Field><Type><![CDATA[varchar(20)]]></Type></COLUMNS>"},
+        {"<C>show columns from empty</C>", "<C></C>"},
+        {"<X/><Y a='a&lt;b' b=\"it's\"></Y>", "<X/><Y a='a&lt;b' b='it&apos;s'/>"},
+        // generate="not" keeps a statement as text; comments are dropped.
+        {"<OBJECT_LIST><SQL_QUERY generate=\"not\">select v from t</SQL_QUERY><!-- c --></OBJECT_LIST>",
+         "<OBJECT_LIST><SQL_QUERY generate='not'>select v from t</SQL_QUERY></OBJECT_LIST>"},
+        // Children come before the element's own text.
+        {"<A>text [QS:NAME]<B>b</B></A>", "<A><B>b</B>text orders</A>"},
+        {"<A><![CDATA[  not a [QS:NAME] statement ]]></A>",
+         "<A><![CDATA[not a [QS:NAME] statement]]></A>"},
+        {"<A><![CDATA[  show columns from [QS:NAME]]]></A>",
+         "<A><Field><![CDATA[id]]></Field><Type><![CDATA[int(11)]]></Type></A>"
+         "<A><Field><![CDATA[name]]></Field><Type><![CDATA[varchar(20)]]></Type></A>"},
+        // Copied text is escaped, so the result always parses.
+        {"<A>a &amp; b &lt; c</A>", "<A>a &amp; b &lt; c</A>"},
+        // A value with "]]>" or characters outside ISO-8859-1 splits its CDATA section.
+        {"<V>select v from t</V>",
+         "<V><v><![CDATA[a]]]]><![CDATA[>b ]]>&#937;<![CDATA[ & <c>]]></v></V>"},
+        {"<V>select w from t</V>", "<V><w>&#937;&#937;</w></V>"},
+        // A statement without rows followed by a CDATA text keeps the tags balanced.
+        {"<C>show columns from empty<![CDATA[x]]></C>", "<C><![CDATA[x]]></C>"},
+        {"<V>select v from t<![CDATA[x]]></V>",
+         "<V><v><![CDATA[a]]]]><![CDATA[>b ]]>&#937;<![CDATA[ & <c>]]></v></V><V><![CDATA[x]]></V>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        const QString xml = generate(QString::fromUtf8(c.body));
+        EXPECT_EQ(xml.toStdString(),
+                  (kDecl + "<DATAPACKET>" + QString::fromUtf8(c.expected) + "</DATAPACKET>").toStdString());
+        xmlx::Document check;
+        EXPECT_TRUE(check.loadXML(xml)) << check.parseError().reason.toStdString();
+    }
+}
+
+TEST_F(XmlQuery, ValuesSurviveTheRoundTrip)
+{
+    xmlx::Document doc;
+    ASSERT_TRUE(doc.loadXML(generate("<V>select v from t</V>")));
+    EXPECT_EQ(doc.selectSingleNode("//v").text(), QString::fromUtf8("a]]>b Ω & <c>"));
+    // The working file holds ISO-8859-1 bytes matching the declaration.
+    EXPECT_FALSE(readFile(query.workingFile()).contains("\xce\xa9"));
+}
+
+TEST_F(XmlQuery, RecognisesStatements)
+{
+    for (const char *text : {"select 1", "  SHOW TABLES", "Selected", "show"})
+        EXPECT_TRUE(query.IsQueryText(text)) << text;
+    for (const char *text : {"", "  ", "a select", "shw"})
+        EXPECT_FALSE(query.IsQueryText(text)) << text;
+}
+
+TEST_F(XmlQuery, ObjectNamesGoIntoStatementsQuoted)
+{
+    provider.answers["show columns from `order items`"] = {{"Field"}, {{"id"}}};
+    EXPECT_EQ(generate("<C>show columns from [QS:NAME]</C>", "order items"),
+              kDecl + "<DATAPACKET><C><Field><![CDATA[id]]></Field></C></DATAPACKET>");
+    provider.answers["select * from x where n = 'O''Brien'"] = {{"n"}, {}};
+    generate("<C>select * from x where n = '[QS:NAME]'</C>", "O'Brien");
+    EXPECT_EQ(provider.ran.last(), "select * from x where n = 'O''Brien'");
+}
+
+TEST_F(XmlQuery, FailuresAndNoConnection)
+{
+    try {
+        generate("<A>text</A><B>select nothing</B><C/>");
+        FAIL() << "no error";
+    } catch (const EGeneratorError &e) {
+        EXPECT_EQ(e.message(), "Error loading the database resource\n\r"
+                               "Error executing the statement SQL:  select nothing\n\r"
+                               "Table 'db.select nothing' doesn't exist");
+    }
+    // The pieces written before the failure stay readable.
+    EXPECT_EQ(query.GetXML(), kDecl + "<DATAPACKET><A>text</A><B>");
+
+    query.templateDocument = xmlx::Document();
+    EXPECT_THROW(query.Execute("x"), EGeneratorError);
+
+    provider.kind = FakeProvider::Dialect::None;
+    EXPECT_EQ(generate("<C>show columns from [QS:NAME]</C>"),
+              kDecl + "<DATAPACKET><C></C></DATAPACKET>");
+}
+
+TEST_F(XmlQuery, PrimaryKeyCheckAndSavedFile)
+{
+    EXPECT_TRUE(query.CheckPrimaryKey("<a><KEYS><Column_name>id</Column_name></KEYS></a>"));
+    try {
+        query.CheckPrimaryKey("<a><KEYS/></a>");
+        FAIL();
+    } catch (const EGeneratorError &e) {
+        EXPECT_EQ(e.message(), "Table doesn't have a primary key");
+    }
+    try {
+        query.CheckPrimaryKey("<a>");
+        FAIL();
+    } catch (const EGeneratorError &e) {
+        EXPECT_EQ(e.message(), "File of the metadata cant be loaded");
+    }
+    generate("<A>x</A>");
+    query.SaveXML(dir.path() + "/out.xml");
+    EXPECT_EQ(readFile(dir.path() + "/out.xml"), (kDecl + "<DATAPACKET><A>x</A></DATAPACKET>\r\n").toLatin1());
+}
+
+TEST_F(XmlQuery, DataSetToXmlMakesOneElementPerRecord)
+{
+    xmlx::Document doc;
+    ASSERT_TRUE(doc.loadXML("<LOG/>"));
+    TMemoryDataSet rows({"NAME", "N"}, {{" a ", 1}, {"b", QVariant()}});
+    query.DataSetToXML(&rows, doc.documentElement(), "RECORD", doc);
+    EXPECT_EQ(doc.documentElement().selectNodes("RECORD").length(), 2);
+    EXPECT_EQ(doc.selectSingleNode("//RECORD/NAME").text(), " a ");
+    EXPECT_FALSE(rows.Active());
+}
+
+// Over the fixture schema: a resource of every statement kind compared with its golden file,
+// and the shipped MySQL resource's key check.
+class XmlQueryDb : public XmlQuery {
+protected:
+    void SetUp() override
+    {
+        XmlQuery::SetUp();
+        ORLENTA_REQUIRE_TEST_DB();
+        db = testdb::open("xmlquery-db");
+        ASSERT_TRUE(db.isOpen());
+        real.setSession(db);
+        query.dataSetProvider = &real;
+    }
+    void TearDown() override
+    {
+        real.clearSession();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("xmlquery-db");
+    }
+    QString generateFile(const QString &path, const QString &name)
+    {
+        xmlx::Document doc;
+        EXPECT_TRUE(doc.load(path)) << path.toStdString();
+        query.templateDocument = doc;
+        query.Execute(name);
+        query.Reset();
+        return query.GetXML();
+    }
+    QSqlDatabase db;
+    TDataseProvider real;
+};
+
+TEST_F(XmlQueryDb, ResourceOverTheFixtureSchemaMatchesGolden)
+{
+    const QString dir = ORLENTA_FIXTURES "/generator/xmlquery/";
+    for (const char *table : {"gen_employee", "gen_dept"}) {
+        SCOPED_TRACE(table);
+        generateFile(dir + "table.xdb", table);
+        if (qEnvironmentVariableIsSet("ORLENTA_UPDATE_GOLDEN"))
+            QFile::copy(query.workingFile(), dir + table + QString(".out"));
+        EXPECT_EQ(readFile(query.workingFile()), readFile(dir + table + QString(".out")));
+    }
+}
+
+TEST_F(XmlQueryDb, ShippedResourcePassesTheKeyCheckOnlyWithAKey)
+{
+    const QString resource = ORLENTA_SOURCE_DIR "/data/dbresource/mysql/mysql.xdb";
+    const QString xml = generateFile(resource, "gen_employee");
+    EXPECT_TRUE(query.CheckPrimaryKey(xml));
+    xmlx::Document doc;
+    ASSERT_TRUE(doc.loadXML(xml));
+    EXPECT_EQ(doc.selectNodes("//COLUMNS").length(), 11);
+    EXPECT_EQ(doc.selectSingleNode("//STATUS/Name").text(), "gen_employee");
+    EXPECT_EQ(doc.selectSingleNode("//TABLE_NAME").text(), "gen_employee");
+    EXPECT_THROW(query.CheckPrimaryKey(generateFile(resource, "gen_audit")), EGeneratorError);
+
+    // The object list statement lists the fixture's tables.
+    xmlx::Document res;
+    ASSERT_TRUE(res.load(resource));
+    auto list = real.OpenQuery(res.selectSingleNode("/DATAPACKET/OBJECT_LIST/SQL_QUERY/text()").text());
+    ASSERT_NE(list, nullptr);
+    QStringList names;
+    for (; !list->Eof(); list->Next())
+        names << list->FieldText(0);
+    EXPECT_TRUE(names.contains("gen_big"));
+}
+
+} // namespace
