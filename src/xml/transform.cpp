@@ -57,15 +57,23 @@ void collectStructured(void *ctx, xmlErrorPtr error)
 class LibxmlErrorsTo {
 public:
     explicit LibxmlErrorsTo(TransformErrors *errors)
-        : m_prev(xmlStructuredError), m_prevData(xmlStructuredErrorContext)
+        : m_prev(xmlStructuredError), m_prevData(xmlStructuredErrorContext),
+          m_prevGeneric(xmlGenericError), m_prevGenericData(xmlGenericErrorContext)
     {
         xmlSetStructuredErrorFunc(errors, &collectStructured);
+        xmlSetGenericErrorFunc(errors, &collectMessage);
     }
-    ~LibxmlErrorsTo() { xmlSetStructuredErrorFunc(m_prevData, m_prev); }
+    ~LibxmlErrorsTo()
+    {
+        xmlSetStructuredErrorFunc(m_prevData, m_prev);
+        xmlSetGenericErrorFunc(m_prevGenericData, m_prevGeneric);
+    }
 
 private:
     xmlStructuredErrorFunc m_prev;
     void *m_prevData;
+    xmlGenericErrorFunc m_prevGeneric;
+    void *m_prevGenericData;
 };
 
 // Sheet compilation reports through libxslt's process-wide error function.
