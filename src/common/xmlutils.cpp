@@ -35,7 +35,7 @@ constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC;
 constexpr char kDefaultDeclaration[] = "<?xml version='1.0' encoding='iso-8859-1'?>";
 
 // ---------------------------------------------------------------------------------------
-// Parsing UTF-8 text in place with a SAX handler
+// Parsing UTF-8 text with a SAX handler
 
 // State shared by every SAX run; reached from the parser context's _private field, which
 // libxml2 also hands to the contexts it makes for checking entity contents.
@@ -80,6 +80,10 @@ void parseOnce(const xmlSAXHandler &handler, SaxRun &run)
     if (!ctxt)
         throw std::bad_alloc();
     xmlCtxtUseOptions(ctxt, run.options);
+    // Whatever process-wide defaults another library set: no substitution, no DTD loading.
+    ctxt->replaceEntities = 0;
+    ctxt->loadsubset = 0;
+    ctxt->validate = 0;
     // The context owns its handler block; ours is copied into it.
     *ctxt->sax = handler;
     ctxt->sax->serror = &onError;
@@ -555,15 +559,15 @@ QString IndentXML(const QString &text)
     QString declaration = QString::fromLatin1(kDefaultDeclaration);
     // A declaration is "<?xml" followed by a blank; "<?xml-stylesheet ...?>" is an ordinary
     // processing instruction and stays in the body.
-    bool keepsDeclaration = body.size() > 5 && body.left(5).compare(u"<?xml", Qt::CaseInsensitive) == 0
-                            && body.at(5).unicode() <= 0x20;
+    const bool keepsDeclaration = body.size() > 5
+                                  && body.left(5).compare(u"<?xml", Qt::CaseInsensitive) == 0
+                                  && body.at(5).unicode() <= 0x20;
     QByteArray utf8;
     if (keepsDeclaration) {
         const qsizetype close = body.indexOf(u'>');
-        if (close < 0)
-            throw std::runtime_error("The XML declaration is not closed.");
         declaration = body.left(close + 1).toString();
-        if (body.startsWith(u"<?xml")) {
+        // (No ">" at all: the parser reports the broken declaration.)
+        if (close < 0 || body.startsWith(u"<?xml")) {
             utf8 = body.toUtf8();
         } else {
             // A declaration written in capitals is kept as written, but the parser only
@@ -626,8 +630,7 @@ QString ControlFileName(const QString &templatePath)
 
 namespace {
 
-// A control file's bytes as text: a byte-order mark or the declared encoding decides, UTF-8
-// when neither does.
+// A control file's bytes as text: a byte-order mark or the declared encoding decides.
 QString decodeControlFile(const QByteArray &bytes)
 {
     if (auto bom = QStringConverter::encodingForData(bytes)) {
@@ -644,7 +647,11 @@ QString decodeControlFile(const QByteArray &bytes)
         if (decoder.isValid())
             return decoder.decode(bytes);
     }
-    return QString::fromUtf8(bytes);
+    // Otherwise UTF-8; bytes that are not UTF-8 come from a Windows code page, read as
+    // ISO-8859-1.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }
 
 // The application folder as it may stand inside XML text.
@@ -667,8 +674,9 @@ QString xmlEscaped(const QString &text)
 
 QString expandPlaceholder(const QString &text)
 {
-    static const QRegularExpression placeholder(QRegularExpression::escape(QStringLiteral("[QS:APP_PATH]")),
-                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression placeholder(
+        QRegularExpression::escape(QStringLiteral("[QS:APP_PATH]")),
+        QRegularExpression::CaseInsensitiveOption);
     if (!text.contains(placeholder))
         return text;
     QString result = text;

@@ -69,6 +69,17 @@ QString writeControlFile(const QTemporaryDir &dir, const QByteArray &text)
     return dir.filePath(QStringLiteral("t.xsl"));
 }
 
+// Ten levels of entities, each referring ten times to the one below: a billion "lol"s.
+QString entityBomb()
+{
+    QString text = QStringLiteral("<!DOCTYPE l [<!ENTITY e0 'lol'>");
+    for (int level = 1; level <= 9; ++level)
+        text += QStringLiteral("<!ENTITY e%1 '%2'>")
+                    .arg(level)
+                    .arg(QStringLiteral("&e%1;").arg(level - 1).repeated(10));
+    return text + QStringLiteral("]><l a='&e9;'>&e9;</l>");
+}
+
 QByteArray metadata(const QByteArray &inner)
 {
     return "<?xml version='1.0'?>\n<DATAPACKET><TEMPLATE><METADATA>\n" + inner
@@ -158,6 +169,28 @@ TEST(LoadControlFile, JoinsDatabaseResourceRows)
     }
 }
 
+TEST(LoadControlFile, DecodesTheFileByItsDeclarationOrMark)
+{
+    const QByteArray body = "<DATAPACKET><TEMPLATE><METADATA><PREFIX>Caf\xc3\xa9</PREFIX>"
+                            "</METADATA></TEMPLATE></DATAPACKET>";
+    const QByteArray cases[] = {
+        "<?xml version='1.0' encoding='UTF-8'?>" + body,
+        "\xef\xbb\xbf" + body,
+        body,
+        // Not UTF-8, no declaration: a Windows code page.
+        "<DATAPACKET><TEMPLATE><METADATA><PREFIX>Caf\xe9</PREFIX></METADATA></TEMPLATE>"
+        "</DATAPACKET>",
+    };
+    for (const QByteArray &text : cases) {
+        QTemporaryDir dir;
+        tStringHash map(true, 10);
+        ASSERT_TRUE(LoadControlFile(writeControlFile(dir, text), map)) << text.constData();
+        EXPECT_EQ(linesOf(map, "PREFIX"), QStringList{QString::fromUtf8("Café")})
+            << text.constData();
+        map.deleteAll();
+    }
+}
+
 TEST(LoadControlFile, MissingOrBrokenFileLeavesTheMapAlone)
 {
     QTemporaryDir dir;
@@ -200,7 +233,8 @@ TEST(LoadControlFile, ExternalEntitiesAreNotFetched)
     ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
     secret.write("SECRET");
     secret.close();
-    const QByteArray text = "<?xml version='1.0'?>\n<!DOCTYPE DATAPACKET [<!ENTITY s SYSTEM 'file://"
+    const QByteArray text = "<?xml version='1.0'?>\n"
+                            "<!DOCTYPE DATAPACKET [<!ENTITY s SYSTEM 'file://"
                             + QFile::encodeName(secret.fileName())
                             + "'>]>\n<DATAPACKET><TEMPLATE><METADATA><PREFIX>&s;</PREFIX>"
                               "</METADATA></TEMPLATE></DATAPACKET>";
@@ -250,7 +284,8 @@ TEST(IndentXML, DeclarationIsKeptOrAddedAndJoinedByALoneCR)
         {"kept up to its first '>', text trimmed",
          " \r\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<a/>\n\t ",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r<a/>"},
-        {"upper case kept as written", "<?XML VERSION='1.0'?>\n<a/>", "<?XML VERSION='1.0'?>\r<a/>"},
+        {"upper case kept as written", "<?XML VERSION='1.0'?>\n<a/>",
+         "<?XML VERSION='1.0'?>\r<a/>"},
         {"byte-order mark before the declaration", "\xef\xbb\xbf<?xml version='1.0'?><a/>",
          "<?xml version='1.0'?>\r<a/>"},
         {"a style-sheet instruction is not the declaration",
@@ -313,12 +348,8 @@ TEST(IndentXML, BadInputRaisesAPlainExceptionWithTheParsersMessage)
         {"truncated", "<a><b attr='x"},
         {"undeclared prefix", "<p:a/>"},
         {"binary", QByteArray("\x01\x02\x00\xff<a>", 7)},
-        {"entity bomb",
-         "<!DOCTYPE l [<!ENTITY a 'lol'><!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;'>"
-         "<!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;'><!ENTITY d '&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;'>"
-         "<!ENTITY e '&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;'><!ENTITY f '&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;'>"
-         "<!ENTITY g '&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;'><!ENTITY h '&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;'>"
-         "<!ENTITY i '&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;'>]><l a='&i;'>&i;</l>"},
+        {"entity bomb", entityBomb().toUtf8()},
+        {"entity loop", "<!DOCTYPE l [<!ENTITY a '&b;'><!ENTITY b '&a;'>]><l>&a;</l>"},
     };
     for (const auto &c : cases) {
         try {
@@ -329,6 +360,19 @@ TEST(IndentXML, BadInputRaisesAPlainExceptionWithTheParsersMessage)
         } catch (const std::exception &e) {
             EXPECT_GT(std::strlen(e.what()), 0u) << c.name;
         }
+    }
+    // The message is the parser's reason, the one the well-formedness check reports.
+    const QString broken = QStringLiteral("<a>\n<b></a>");
+    try {
+        IndentXML(broken);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::exception &e) {
+        EXPECT_THROW(
+            try { CheckWellFormed(broken); } catch (const TXMLParseException &pe) {
+                EXPECT_EQ(QString::fromUtf8(e.what()), pe.message());
+                throw;
+            },
+            TXMLParseException);
     }
 }
 
@@ -422,12 +466,7 @@ TEST(CheckWellFormed, HostileInputIsRefusedQuickly)
                                     .arg(broken.fileName())));
 
     const QString refused[] = {
-        QStringLiteral("<!DOCTYPE l [<!ENTITY a 'lol'><!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;'>"
-                       "<!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;'><!ENTITY d '&c;&c;&c;&c;&c;&c;&c;&c;'>"
-                       "<!ENTITY e '&d;&d;&d;&d;&d;&d;&d;&d;'><!ENTITY f '&e;&e;&e;&e;&e;&e;&e;&e;'>"
-                       "<!ENTITY g '&f;&f;&f;&f;&f;&f;&f;&f;'><!ENTITY h '&g;&g;&g;&g;&g;&g;&g;&g;'>"
-                       "<!ENTITY i '&h;&h;&h;&h;&h;&h;&h;&h;'><!ENTITY j '&i;&i;&i;&i;&i;&i;&i;&i;'>"
-                       "]><l a='&j;'>&j;</l>"),
+        entityBomb(),
         QStringLiteral("<!DOCTYPE l [<!ENTITY a '&b;'><!ENTITY b '&a;'>]><l>&a;</l>"),
         QString::fromLatin1(QByteArray("<a>").repeated(5000)),
         QString::fromUtf8(QByteArray("\x00\x01\x02<a/>", 7)),
