@@ -157,6 +157,20 @@ private:
     void *m_prevData;
 };
 
+// libxml2 keeps only 16 bits of an element's line; past 65535 we keep the real line in the
+// element's psvi field, which nothing else uses in our documents (copies drop it, and libxslt
+// compiles sheets from copies).
+void noteStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix,
+                      const xmlChar *URI, int nb_namespaces, const xmlChar **namespaces,
+                      int nb_attributes, int nb_defaulted, const xmlChar **attributes)
+{
+    xmlSAX2StartElementNs(ctx, localname, prefix, URI, nb_namespaces, namespaces, nb_attributes,
+                          nb_defaulted, attributes);
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    if (ctxt->node && ctxt->input && ctxt->input->line >= 65535 && !ctxt->node->psvi)
+        ctxt->node->psvi = reinterpret_cast<void *>(static_cast<ptrdiff_t>(ctxt->input->line));
+}
+
 xmlDocPtr parseOnce(const ParseInput &in, int options, ParseState &state)
 {
     ContextlessErrorsIgnored quiet;
@@ -176,6 +190,7 @@ xmlDocPtr parseOnce(const ParseInput &in, int options, ParseState &state)
     state.capture.attach(ctxt);
     ctxt->_private = &state;
     ctxt->sax->internalSubset = &noteInternalSubset;
+    ctxt->sax->startElementNs = &noteStartElement;
     if (!in.url.isEmpty() && ctxt->input && !ctxt->input->filename)
         ctxt->input->filename = reinterpret_cast<char *>(xmlStrdup(BAD_CAST utf8(in.url).constData()));
     xmlParseDocument(ctxt);

@@ -505,6 +505,18 @@ QString Node::xml() const
     }
 }
 
+long Node::lineNumber() const
+{
+    if (!m_node || m_node->type == XML_NAMESPACE_DECL)
+        return 0;
+    // Past 65535 the parser keeps an element's or text's real line in psvi (big lines on).
+    if (m_node->line == 65535 && m_node->psvi
+        && (m_node->type == XML_ELEMENT_NODE || m_node->type == XML_TEXT_NODE))
+        return long(reinterpret_cast<ptrdiff_t>(m_node->psvi));
+    const long line = xmlGetLineNo(m_node);
+    return line > 0 ? line : 0;
+}
+
 Node Node::parentNode() const
 {
     if (!m_node || m_node->type == XML_ATTRIBUTE_NODE || m_node->type == XML_NAMESPACE_DECL)

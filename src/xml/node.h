@@ -109,6 +109,9 @@ public:
     void removeAttribute(const QString &name) const;
     Node getAttributeNode(const QString &name) const;
 
+    // Line of the node in the parsed input (0 when unknown), right past 65535.
+    long lineNumber() const;
+
     // The libxml2 node. For a namespace declaration listed among an element's attributes this
     // is the xmlNsPtr cast to xmlNodePtr (type XML_NAMESPACE_DECL), as libxml2's XPath does.
     xmlNodePtr raw() const { return m_node; }

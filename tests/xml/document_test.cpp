@@ -98,6 +98,11 @@ TEST(DocumentLoad, LineNumbersPastSixtyFiveThousand)
     EXPECT_FALSE(doc.loadXML(text));
     EXPECT_EQ(doc.parseError().line, 70002);
     EXPECT_EQ(doc.parseError().srcText, QStringLiteral("<c></a>"));
+
+    text.chop(7);
+    text += QStringLiteral("<c/></a>");
+    ASSERT_TRUE(doc.loadXML(text));
+    EXPECT_EQ(doc.documentElement().lastChild().lineNumber(), 70002);
 }
 
 TEST(DocumentLoad, ValidatesOnlyWhenADoctypeExists)
@@ -198,6 +203,13 @@ TEST(DocumentLoad, HostileInputIsRefusedOrBounded)
     xmlx::Document deepDtd;
     EXPECT_FALSE(deepDtd.loadXML(QStringLiteral("<!DOCTYPE a []>") + deep));
     EXPECT_TRUE(deepDtd.parseError().reason.contains(QStringLiteral("depth")));
+
+    // A text node beyond the parser's default size limit loads when no DOCTYPE is present.
+    const QString big = QStringLiteral("<a>") + QString(12 * 1024 * 1024, QLatin1Char('x'))
+                        + QStringLiteral("</a>");
+    xmlx::Document bigDoc;
+    EXPECT_TRUE(bigDoc.loadXML(big)) << bigDoc.parseError().reason.toStdString();
+    EXPECT_EQ(bigDoc.documentElement().text().size(), 12 * 1024 * 1024);
 
     // Binary and badly encoded input fails cleanly.
     QByteArray binary;

@@ -75,6 +75,21 @@ TEST(Transform, SystemRulesForSheetsAndInputs)
     }
 }
 
+TEST(Transform, InputsPastSixtyFiveThousandLines)
+{
+    // Elements past line 65535 carry their line in the node; the processor must not mind.
+    QString input = QStringLiteral("<r>\n");
+    for (int i = 0; i < 70000; ++i)
+        input += QStringLiteral("<i n='%1'/>\n").arg(i);
+    input += QStringLiteral("</r>");
+    const QString body = QStringLiteral(
+        "<xsl:key name='k' match='i' use='@n'/>"
+        "<xsl:template match='/'><xsl:variable name='c'><xsl:copy-of select='/r'/></xsl:variable>"
+        "<xsl:value-of select='count(msxsl:node-set($c)/r/i)'/>,"
+        "<xsl:value-of select='key(\"k\", \"69999\")/@n'/></xsl:template>");
+    EXPECT_EQ(run(sheet(body), input), QStringLiteral("70000,69999"));
+}
+
 TEST(Transform, IncludesResolveNextToTheSheet)
 {
     const xmlx::Document style = xmlx::loadStyleSheetFile(fixture("main.xsl"));
