@@ -1,13 +1,40 @@
-// Placeholder start-up until the main window lands: initialises the services and
-// reports that the window is not built yet.
-#include <QApplication>
-#include <QTextStream>
+// The program body: the application, the main window with its start-up, the message loop.
+// The first command-line argument names a file; the XML editor windows load it when shown.
+#include "app/application.h"
+#include "app/mainwindow.h"
+
+#include <QTimer>
+
+namespace {
+// For automated runs: ORLENTA_QUIT_AFTER_MS=<ms> closes the program (through the normal
+// shut-down) that long after start, closing any modal box that is open first.
+void scheduleQuit(Tfrmppal &window)
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("ORLENTA_QUIT_AFTER_MS", &ok);
+    if (!ok)
+        return;
+    QTimer::singleShot(ms, &window, [&window] {
+        for (int i = 0; i < 10; ++i) {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                break;
+            modal->close();
+        }
+        window.close();
+    });
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName("KestrumTech");
-    QApplication::setApplicationName("Orlenta");
-    QTextStream(stdout) << "Orlenta XML IDE: services initialised; the main window is not built yet.\n";
-    return 0;
+    TOrlentaApplication app(argc, argv);
+    Tfrmppal frmppal;
+    app.setMainWindow(&frmppal);
+    scheduleQuit(frmppal);
+    frmppal.FormCreate();
+    frmppal.show();
+    const int result = app.exec();
+    app.setMainWindow(nullptr);
+    return result;
 }

@@ -1,0 +1,154 @@
+#pragma once
+// Tfrmppal: the single MDI frame of the IDE and the owner of the state every other window
+// reads: the open-file list, the folder settings, the connection state, the commands and
+// the close protocol's flags.
+#include "shell/mainwindowintf.h"
+#include "shell/windowfactory.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <memory>
+
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class TTipDialog;
+
+class Tfrmppal : public QMainWindow, public IMainWindow {
+    Q_OBJECT
+public:
+    explicit Tfrmppal(QWidget *parent = nullptr);
+    ~Tfrmppal() override;
+
+    // Start-up: folder settings, the disconnected state, the splash. Every step runs under
+    // one guard: an exception shows the error box and skips the rest; the window still
+    // opens.
+    void FormCreate();
+
+    // Documents.
+    void OpenFile(const QString &path);
+    bool IsFileOpen(const QString &path);
+    void ForgetOpenFile(const QString &path) override;
+    void NewDocumentFromStore(int index, const QString &extension);
+    // Adds a document window made elsewhere (a factory) to the MDI area and shows it.
+    QMdiSubWindow *addDocumentWindow(QWidget *window);
+    QMdiArea *mdiArea() const { return m_mdiArea; }
+    TWindowFactoryRegistry &windowFactories() { return m_windowFactories; }
+    const QStringList &openFiles() const { return m_openFiles; }
+    QStringList recentFiles() const { return m_recentFiles; }
+
+    // Commands.
+    QAction *action(const QString &name) const;
+    const QList<QAction *> &appActionList() const { return m_actions; }
+    void EnableCategory(const QString &category, bool enabled);
+    void DisableAllActions();
+    void EnableAllActions();
+    void actDisconnectExecute();
+    void NotifyConnectionChanged();
+
+    // Messages from the document windows.
+    void msgStatusBarText(const TMesgStatusBar &msg) override;
+    void msgRunScenario(const TMesgTransformXSL &msg) override;
+    void msgBuildScenarioXML(const TMesgTransformXSL &msg) override;
+    void msgShowInfo(const TMesgInfo &msg) override;
+    // The template generator that serves 5122 and 5123; the main window does not own it.
+    void setScenarioRunner(IScenarioRunner *runner);
+    QString statusText(int panel) const;
+
+    // IMainWindow.
+    QWidget *mainWidget() override { return this; }
+    QString applicationPath() const override { return path; }
+    TCloseProtocolFlags &closeFlags() override { return m_flags; }
+    void ActEditorsExecute() override;
+    void ShowError(const QString &text) override;
+    void ShowWarning(const QString &text) override;
+    void ShowInformation(const QString &text) override;
+
+    // The tip of the day, as start-up and the Help menu show it.
+    void showTipDialog(bool startUp);
+    // The afterShow timer's tick: the tip of the day on the first tick only.
+    void afterShowTimer();
+    bool firstShowDone = false;
+
+    // Window state read by other windows.
+    QWidget *filemanager = nullptr;
+    int DBActive = 0;
+    QString sql;
+    QString nameTable;
+    bool isConnect = false;
+    QString protocol;
+    QString path;
+    QString dirLibrary, dirScripts, dirOutput, dirDBResources;
+    QString dirDatabase, metadataPathFile;
+    QString examplesFolder, commonFolder, templateFolder, includesFolder, metadataFolder;
+    QStringList projectFiles;
+    bool toolBarsShown = true;
+
+    // Parts of the layout.
+    QToolBar *TBTobaEdit = nullptr;
+    QToolBar *TBToolbarSearch = nullptr;
+    QToolBar *TBToolApp = nullptr;
+    QToolBar *TBEditors = nullptr;
+    QTabWidget *pgcNavigation = nullptr;
+    QWidget *fraOutput = nullptr;
+    QWidget *paneTitle = nullptr;
+    QTimer *afterShow = nullptr;
+
+    static constexpr int kRecentFilesMax = 10;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createToolBars();
+    void createLayout();
+    void bindCommands();
+    void bind(const QString &name, std::function<void()> fn);
+    QAction *addAction(const QString &category, const QString &name, const QString &caption,
+                       const QKeySequence &shortcut = {});
+    QAction *menuItem(QAction *target, const QString &caption);
+
+    void FormShow();
+    bool FormClose();
+    void restoreViewState();
+    void saveViewState();
+    void addRecentFile(const QString &file);
+    void rebuildRecentMenu();
+    void rebuildEditorsBar();
+    void toggleToolBar(QAction *item, QToolBar *bar);
+    IDocumentWindowMessages *activeDocument() const;
+    QObject *logReceiver(const TMesgTransformXSL &msg) const;
+    void openNewWindow(TDocumentKind kind, const TWindowRequest &request);
+
+    void actOpenExecute();
+    void actSaveExecute(bool saveAs);
+    void actCloseAllExecute();
+    void tileSubWindows(Qt::Orientation orientation);
+
+    QList<QAction *> m_actions;
+    QStringList m_openFiles;
+    QStringList m_recentFiles;
+    QStringList m_recentProjects;
+    TCloseProtocolFlags m_flags;
+    TWindowFactoryRegistry m_windowFactories;
+    IScenarioRunner *m_scenarioRunner = nullptr;
+    std::unique_ptr<IScenarioRunner> m_scenarioPlaceholder;
+    bool m_shown = false;
+    bool m_editorsBarPending = false;
+    QList<QAction *> m_editorButtons;
+
+    QMdiArea *m_mdiArea = nullptr;
+    QSplitter *m_bottomSplitter = nullptr;
+    QLabel *m_statusPanels[2] = {nullptr, nullptr};
+    QMenu *m_recentFilesMenu = nullptr;
+    QMenu *m_recentProjectsMenu = nullptr;
+    QMenu *m_windowMenu = nullptr;
+};

@@ -1,0 +1,185 @@
+// Opening documents by extension, the open-file list and the New commands.
+#include "mainwindow_fixture.h"
+
+#include "shell/storage.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <Qsci/qsciscintilla.h>
+
+namespace {
+// A registered window kind: counts what it was asked to make.
+class FakeXmlEditor : public QWidget, public IDocumentWindowMessages {
+public:
+    explicit FakeXmlEditor(const TWindowRequest &request) : path(request.path)
+    {
+        setWindowTitle(request.caption);
+    }
+    bool msgSaveAll() override { return true; }
+    bool msgSaveAs() override { return true; }
+    QString PathFileName() const override { return path; }
+    QString path;
+};
+} // namespace
+
+TEST_F(MainWindowTest, EachExtensionOpensItsWindowKind)
+{
+    Tfrmppal &w = create();
+    const struct {
+        const char *name;
+        TDocumentKind kind;
+    } cases[] = {
+        {"a.xsl", TDocumentKind::DebuggerWorkspace},
+        {"B.XSL", TDocumentKind::DebuggerWorkspace},
+        {"c.PsXsl", TDocumentKind::DebuggerWorkspace},
+        {"d.jsxsl", TDocumentKind::DebuggerWorkspace},
+        {"e.vbxsl", TDocumentKind::DebuggerWorkspace},
+        {"f.xml", TDocumentKind::XmlEditor},
+        {"g.xctl", TDocumentKind::XmlEditor},
+        {"h.XDB", TDocumentKind::SqlToXmlEditor},
+        {"i.psc", TDocumentKind::ScriptEditor},
+        {"j.xsd", TDocumentKind::TextEditor},
+        {"k.tar.gz", TDocumentKind::TextEditor},
+        {"noextension", TDocumentKind::TextEditor},
+        {".hidden.xml", TDocumentKind::XmlEditor},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(QString::fromLatin1(c.name));
+        w.OpenFile(path);
+        ASSERT_NE(activeEditor(), nullptr);
+        EXPECT_EQ(activeEditor()->kind(), c.kind);
+        EXPECT_EQ(activeEditor()->PathFileName(), path);
+        EXPECT_TRUE(w.openFiles().contains(path));
+        EXPECT_EQ(w.recentFiles().constFirst(), path);
+    }
+    EXPECT_TRUE(w.action(QStringLiteral("actUndo"))->isEnabled());
+    EXPECT_TRUE(w.action(QStringLiteral("actCloseAll"))->isEnabled());
+    EXPECT_EQ(w.recentFiles().size(), Tfrmppal::kRecentFilesMax);
+}
+
+TEST_F(MainWindowTest, ARegisteredWindowKindTakesOverFromTheStandIn)
+{
+    Tfrmppal &w = create();
+    QStringList asked;
+    w.windowFactories().registerFactory(
+        TDocumentKind::XmlEditor, [&](IMainWindow &, const TWindowRequest &request) {
+            asked << request.path;
+            return new FakeXmlEditor(request);
+        });
+    const QString path = file(QStringLiteral("a.xml"));
+    w.OpenFile(path);
+    w.OpenFile(path);
+    EXPECT_EQ(asked, QStringList{path});
+    EXPECT_NE(dynamic_cast<FakeXmlEditor *>(windows().at(0)->widget()), nullptr);
+}
+
+TEST_F(MainWindowTest, OpeningAnOpenFileBringsItsWindowToTheFront)
+{
+    Tfrmppal &w = create(true);
+    const QString a = file(QStringLiteral("a.txt")), b = file(QStringLiteral("b.txt"));
+    w.OpenFile(a);
+    w.OpenFile(b);
+    EXPECT_EQ(activeEditor()->PathFileName(), b);
+    w.OpenFile(dir.path() + QStringLiteral("/./a.txt"));
+    EXPECT_EQ(windows().size(), 2);
+    EXPECT_EQ(activeEditor()->PathFileName(), a);
+    // Linux file names differ by case: another file, another window.
+    w.OpenFile(file(QStringLiteral("A.TXT")));
+    EXPECT_EQ(windows().size(), 3);
+}
+
+TEST_F(MainWindowTest, AFileWhoseWindowSavedUnderAnotherNameOpensAgain)
+{
+    Tfrmppal &w = create(true);
+    const QString a = file(QStringLiteral("a.txt"));
+    w.OpenFile(a);
+    modal.push([&](QDialog &d) {
+        static_cast<QFileDialog &>(d).selectFile(dir.filePath(QStringLiteral("b.txt")));
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(activeEditor()->msgSaveAs());
+    w.OpenFile(a);
+    EXPECT_EQ(windows().size(), 2);
+    EXPECT_EQ(activeEditor()->PathFileName(), a);
+}
+
+TEST_F(MainWindowTest, AWindowThatCannotBeMadeEntersNoList)
+{
+    Tfrmppal &w = create();
+    EXPECT_THROW(w.OpenFile(dir.filePath(QStringLiteral("missing.xml"))), std::runtime_error);
+    EXPECT_TRUE(w.openFiles().isEmpty());
+    EXPECT_TRUE(w.recentFiles().isEmpty());
+    EXPECT_TRUE(windows().isEmpty());
+    // Through the Open command the error reaches the error box.
+    modal.push([&](QDialog &d) {
+        static_cast<QFileDialog &>(d).setFileMode(QFileDialog::AnyFile);
+        static_cast<QFileDialog &>(d).selectFile(dir.filePath(QStringLiteral("missing.xml")));
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    w.action(QStringLiteral("actOpen"))->trigger();
+    EXPECT_EQ(modal.count(QStringLiteral("TformError")), 1);
+}
+
+TEST_F(MainWindowTest, ClosingAWindowForgetsItsPath)
+{
+    Tfrmppal &w = create(true);
+    const QString a = file(QStringLiteral("a.txt"));
+    w.OpenFile(a);
+    w.ForgetOpenFile(QStringLiteral("/not/listed"));
+    EXPECT_EQ(w.openFiles(), QStringList{a});
+    ASSERT_TRUE(windows().at(0)->close());
+    EXPECT_TRUE(w.openFiles().isEmpty());
+    EXPECT_TRUE(modal.records.size() == 1u); // the splash only: nothing to save
+}
+
+TEST_F(MainWindowTest, NewCommandsStartUntitledDocumentsFromTheStoredTexts)
+{
+    Tfrmppal &w = create();
+    w.action(QStringLiteral("actXMLDoc"))->trigger();
+    w.action(QStringLiteral("actXMLDoc"))->trigger();
+    ASSERT_EQ(windows().size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(editor(i)->windowTitle(), QStringLiteral("Untitled.xml"));
+        EXPECT_EQ(editor(i)->kind(), TDocumentKind::XmlEditor);
+        EXPECT_EQ(editor(i)->text(), mxStorageText(siDocXml));
+        EXPECT_TRUE(editor(i)->PathFileName().isEmpty());
+    }
+    EXPECT_TRUE(w.openFiles().isEmpty());
+    EXPECT_TRUE(w.action(QStringLiteral("actCut"))->isEnabled());
+
+    w.action(QStringLiteral("actXMLSchema"))->trigger();
+    EXPECT_EQ(activeEditor()->windowTitle(), QStringLiteral("Untitled.xsd"));
+    w.action(QStringLiteral("actXMLToHTMLStyle"))->trigger();
+    EXPECT_EQ(activeEditor()->text(), mxStorageText(siDocXslToHtml));
+
+    w.action(QStringLiteral("actXMLDBRes"))->trigger();
+    EXPECT_EQ(activeEditor()->kind(), TDocumentKind::SqlToXmlEditor);
+    EXPECT_TRUE(activeEditor()->isModified());
+    EXPECT_TRUE(activeEditor()->text().contains(
+        QStringLiteral("<SQL_QUERY generate=\"not\"></SQL_QUERY>")));
+
+    w.action(QStringLiteral("ActEmpty"))->trigger();
+    EXPECT_EQ(activeEditor()->kind(), TDocumentKind::TextEditor);
+    EXPECT_EQ(activeEditor()->windowTitle(), QStringLiteral("untitled"));
+    EXPECT_TRUE(activeEditor()->text().isEmpty());
+
+    w.action(QStringLiteral("actXSLTStyle"))->trigger();
+    EXPECT_EQ(activeEditor()->kind(), TDocumentKind::DebuggerWorkspace);
+    EXPECT_EQ(windows().size(), 7);
+}
+
+TEST_F(MainWindowTest, SaveKeepsTheDocumentsEncodingAndLineEnds)
+{
+    Tfrmppal &w = create(true);
+    const QString a = file(QStringLiteral("a.xml"),
+                           "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<a>\xE9</a>\r\n");
+    w.OpenFile(a);
+    activeEditor()->synEdit->append(QStringLiteral("<!--\u00e8-->"));
+    w.action(QStringLiteral("actSave"))->trigger();
+    EXPECT_EQ(read(a), QByteArray("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
+                                  "<a>\xE9</a>\r\n<!--\xE8-->"));
+    EXPECT_FALSE(activeEditor()->isModified());
+}

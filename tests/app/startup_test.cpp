@@ -1,0 +1,104 @@
+// Start-up of the main window: first-run settings, the disconnected state, splash, tip
+// of the day and the stored view state.
+#include "mainwindow_fixture.h"
+
+#include "common/registry.h"
+#include "shell/tipdialog.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QToolBar>
+
+TEST_F(MainWindowTest, FirstStartWritesTheFolderSettingsAndReadsThemBack)
+{
+    Tfrmppal &w = create();
+    EXPECT_EQ(ReadUserRegString(QStringLiteral("IsInsRegister"), QString()),
+              QStringLiteral("true"));
+    QStringList names;
+    ListRegValueNames(HKEY_CURRENT_USER, QString::fromLatin1(kRegKeyOrlenta), QString(), names);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"IsInsRegister", "code-library", "common", "dbresource",
+                                  "examples", "metadata", "output", "script-library",
+                                  "template-library"}));
+    EXPECT_EQ(w.includesFolder, QStringLiteral("includes"));
+    EXPECT_EQ(w.dirLibrary, QStringLiteral("code-library"));
+    EXPECT_EQ(w.path, dir.path());
+    EXPECT_EQ(modal.count(QStringLiteral("TfrmAboutBox")), 1);
+}
+
+TEST_F(MainWindowTest, StoredFolderNamesAreUsedAndTheFirstRunMarkerIsCaseSensitive)
+{
+    WriteUserRegString(QStringLiteral("IsInsRegister"), QStringLiteral("False"));
+    WriteUserRegString(QStringLiteral("code-library"), QStringLiteral("my-library"));
+    Tfrmppal &w = create();
+    EXPECT_EQ(ReadUserRegString(QStringLiteral("IsInsRegister"), QString()),
+              QStringLiteral("False"));
+    EXPECT_EQ(ReadUserRegString(QStringLiteral("examples"), QStringLiteral("absent")),
+              QStringLiteral("absent"));
+    EXPECT_EQ(w.dirLibrary, QStringLiteral("my-library"));
+    EXPECT_EQ(w.examplesFolder, QStringLiteral("examples"));
+}
+
+TEST_F(MainWindowTest, StartUpLeavesTheDisconnectedCommandSet)
+{
+    Tfrmppal &w = create();
+    const QStringList enabledCategories{"View", "New", "File", "Project", "Help"};
+    for (QAction *act : w.appActionList()) {
+        SCOPED_TRACE(act->objectName().toStdString());
+        const bool expected = enabledCategories.contains(act->property("category").toString())
+                              || act->objectName() == QLatin1String("actConnect")
+                              || act->objectName() == QLatin1String("actExit");
+        EXPECT_EQ(act->isEnabled(), expected);
+    }
+    EXPECT_FALSE(w.action(QStringLiteral("ActMapping"))->isVisible());
+    EXPECT_TRUE(w.action(QStringLiteral("actWizard"))->isVisible());
+    EXPECT_FALSE(w.isConnect);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Orlenta XML IDE"));
+    w.show();
+    EXPECT_FALSE(w.TBToolbarSearch->isVisible());
+    EXPECT_TRUE(w.TBTobaEdit->isVisible());
+}
+
+TEST_F(MainWindowTest, TipOfTheDayShowsOnceAndOnlyWhenWanted)
+{
+    Tfrmppal &w = create(true);
+    w.afterShowTimer();
+    w.afterShowTimer();
+    EXPECT_EQ(modal.count(QStringLiteral("TTipDialog")), 1);
+    w.action(QStringLiteral("ActTip"))->trigger();
+    EXPECT_EQ(modal.count(QStringLiteral("TTipDialog")), 2);
+    EXPECT_EQ(TTipDialog::tips().size(), 17);
+    EXPECT_EQ(TTipDialog::tips().at(1), QStringLiteral("Ctrl + F4  Close editor  "));
+
+    // Unticking the start-up box keeps the tip away at the next start.
+    frm.reset();
+    Tfrmppal &second = create(true);
+    modal.push([](QDialog &d) {
+        static_cast<TTipDialog &>(d).chkShowAtStartup->setChecked(false);
+        return int(QDialog::Accepted);
+    });
+    second.afterShowTimer();
+    EXPECT_EQ(ReadUserRegString(QStringLiteral("showTip"), QString()), QStringLiteral("false"));
+    frm.reset();
+    create(true).afterShowTimer();
+    EXPECT_EQ(modal.count(QStringLiteral("TTipDialog")), 3);
+}
+
+TEST_F(MainWindowTest, ViewStateAndRecentFilesSurviveARestart)
+{
+    const QString a = file(QStringLiteral("a.txt"));
+    {
+        Tfrmppal &w = create(true);
+        w.OpenFile(a);
+        w.action(QStringLiteral("actTooFind"))->trigger();
+        w.action(QStringLiteral("actMetadata"))->trigger();
+        ASSERT_TRUE(w.close());
+    }
+    frm.reset();
+    Tfrmppal &w = create(true);
+    EXPECT_EQ(w.recentFiles(), QStringList{a});
+    EXPECT_TRUE(w.TBToolbarSearch->isVisible());
+    EXPECT_TRUE(w.action(QStringLiteral("actTooFind"))->isChecked());
+    EXPECT_FALSE(w.action(QStringLiteral("actMetadata"))->isChecked());
+    EXPECT_TRUE(w.action(QStringLiteral("actDatabaseRes"))->isChecked());
+}
