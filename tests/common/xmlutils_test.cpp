@@ -6,6 +6,8 @@
 #include "common/xmlutils.h"
 #include "xml/parseerror.h"
 
+#include <libxml/parser.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -386,6 +388,32 @@ TEST(IndentXML, DeepNestingWithoutDoctypeIsHandled)
     EXPECT_TRUE(CheckWellFormed(deep));
     // With a DOCTYPE entities could expand, so the usual limits stay.
     EXPECT_THROW(CheckWellFormed(QStringLiteral("<!DOCTYPE a>") + deep), TXMLParseException);
+}
+
+TEST(XmlUtilities, ProcessWideParserDefaultsDoNotApply)
+{
+    // Libraries set these globally (XSLT processors often do); the re-indenter must still
+    // keep references and never read a DTD: this one would break the document if it were read.
+    QTemporaryDir dir;
+    QFile dtd(dir.filePath(QStringLiteral("broken.dtd")));
+    ASSERT_TRUE(dtd.open(QIODevice::WriteOnly));
+    dtd.write("<!ELEMENT");
+    dtd.close();
+    const int oldSubstitute = xmlSubstituteEntitiesDefault(1);
+    const int oldLoad = xmlLoadExtDtdDefaultValue;
+    xmlLoadExtDtdDefaultValue = XML_DETECT_IDS | XML_COMPLETE_ATTRS;
+    const QString doctype = QStringLiteral("<!DOCTYPE a SYSTEM 'file://%1' [<!ENTITY e 'x'>]>")
+                                .arg(dtd.fileName());
+    QString out;
+    try {
+        out = IndentXML(doctype + QStringLiteral("<a b='&e;'>&e;</a>"));
+        EXPECT_TRUE(CheckWellFormed(doctype + QStringLiteral("<a b='&e;'>&e;</a>")));
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << e.what();
+    }
+    xmlSubstituteEntitiesDefault(oldSubstitute);
+    xmlLoadExtDtdDefaultValue = oldLoad;
+    EXPECT_EQ(out, kDefaultDecl + u'\r' + doctype + QStringLiteral("\r\n<a b=\"&e;\">&e;</a>"));
 }
 
 TEST(IndentXML, ExternalEntitiesStayReferences)
