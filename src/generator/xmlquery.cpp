@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cstring>
+
 namespace {
 
 const QString kNamePlaceholder = QStringLiteral("[QS:NAME]");
@@ -52,7 +54,8 @@ void TXMLQuery::Generate()
 {
     const QString path = workingFile();
     try {
-        m_buffer.clear();
+        m_buffer.resize(0);
+        m_buffer.reserve(kFlushSize * 2);
         QDir().mkpath(QFileInfo(path).absolutePath());
         m_file.setFileName(path);
         if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -185,22 +188,33 @@ int TXMLQuery::WriteRows(std::unique_ptr<TDataSet> dataSet, const QString &paren
     if (!dataSet)
         return 1;
     const int result = dataSet->HasRecords() ? 0 : 1;
-    QList<QString> names;
-    for (int i = 0; i < dataSet->FieldCount(); ++i)
-        names << dataSet->FieldName(i);
-    const QString rowOpen = u'<' + parentName + u'>';
-    const QString rowClose = QStringLiteral("</") + parentName + u'>';
+    // Tags are encoded once per result, not once per value.
+    auto tag = [](const QString &text) {
+        QByteArray bytes;
+        appendLatin1(bytes, text);
+        return bytes;
+    };
+    QList<QByteArray> opens, closes;
+    for (int i = 0; i < dataSet->FieldCount(); ++i) {
+        opens << tag(u'<' + dataSet->FieldName(i) + u'>');
+        closes << tag(QStringLiteral("</") + dataSet->FieldName(i) + u'>');
+    }
+    const QByteArray rowOpen = tag(u'<' + parentName + u'>');
+    const QByteArray rowClose = tag(QStringLiteral("</") + parentName + u'>');
     bool first = true;
     for (; !dataSet->Eof(); dataSet->Next()) {
         if (!first)
-            put(rowOpen);
+            m_buffer += rowOpen;
         first = false;
-        for (int i = 0; i < names.size(); ++i) {
-            put(u'<' + names[i] + u'>');
-            putCData(dataSet->FieldText(i).trimmed());
-            put(QStringLiteral("</") + names[i] + u'>');
+        for (int i = 0; i < opens.size(); ++i) {
+            m_buffer += opens[i];
+            const QString value = dataSet->FieldText(i);
+            putCData(QStringView(value).trimmed());
+            m_buffer += closes[i];
         }
-        put(rowClose);
+        m_buffer += rowClose;
+        if (m_buffer.size() >= kFlushSize)
+            flush();
     }
     dataSet->Close();
     return result;
@@ -233,8 +247,27 @@ void TXMLQuery::putText(const QString &text)
     put(escaped);
 }
 
-void TXMLQuery::putCData(const QString &text)
+void TXMLQuery::putCData(QStringView text)
 {
+    // The usual value: ISO-8859-1 only and no "]]>", one section written straight through.
+    qsizetype i = 0;
+    const char16_t *data = text.utf16();
+    for (; i < text.size(); ++i) {
+        if (data[i] >= 0x100 || (data[i] == u'>' && i >= 2 && data[i - 1] == u']'
+                                 && data[i - 2] == u']'))
+            break;
+    }
+    if (i == text.size()) {
+        const qsizetype start = m_buffer.size();
+        m_buffer.resize(start + text.size() + 12);
+        char *out = m_buffer.data() + start;
+        std::memcpy(out, "<![CDATA[", 9);
+        out += 9;
+        for (qsizetype k = 0; k < text.size(); ++k)
+            *out++ = char(data[k]);
+        std::memcpy(out, "]]>", 3);
+        return;
+    }
     // "]]>" and characters outside ISO-8859-1 can't stand inside a CDATA section: they are
     // written between sections, so the value comes back unchanged when the XML is read.
     bool open = false;
@@ -248,12 +281,12 @@ void TXMLQuery::putCData(const QString &text)
             m_buffer += "]]>";
         open = false;
     };
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c.unicode() >= 0x100) {
             closeSection();
             const qsizetype width = c.isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-            appendLatin1(m_buffer, QStringView(text).mid(i, width));
+            appendLatin1(m_buffer, text.mid(i, width));
             i += width - 1;
         } else if (c == u'>' && i >= 2 && text.at(i - 1) == u']' && text.at(i - 2) == u']' && open) {
             closeSection();
@@ -264,23 +297,19 @@ void TXMLQuery::putCData(const QString &text)
             m_buffer += char(c.unicode());
         }
     }
-    if (text.isEmpty())
-        openSection();
     closeSection();
-    if (m_buffer.size() >= kFlushSize)
-        flush();
 }
 
 void TXMLQuery::flush()
 {
     if (m_file.isOpen() && !m_buffer.isEmpty()) {
         if (m_file.write(m_buffer) != m_buffer.size()) {
-            m_buffer.clear();
+            m_buffer.resize(0);
             throw EGeneratorError(QStringLiteral("Cannot write file \"%1\". %2")
                                       .arg(m_file.fileName(), m_file.errorString()));
         }
     }
-    m_buffer.clear();
+    m_buffer.resize(0); // keeps the capacity for the next pieces
 }
 
 QString TXMLQuery::GetXML() const

@@ -59,7 +59,7 @@ private:
     void put(const char *markup);
     void put(const QString &markup);
     void putText(const QString &text);
-    void putCData(const QString &text);
+    void putCData(QStringView text);
     void flush();
 
     QString m_workingFile;
