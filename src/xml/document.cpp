@@ -317,6 +317,8 @@ bool Document::resolveExternals() const { return m_data->settings.resolveExterna
 void Document::setResolveExternals(bool on) { m_data->settings.resolveExternals = on; }
 bool Document::preserveWhiteSpace() const { return m_data->settings.preserveWhiteSpace; }
 void Document::setPreserveWhiteSpace(bool on) { m_data->settings.preserveWhiteSpace = on; }
+ParseSettings Document::parseSettings() const { return m_data->settings; }
+void Document::setParseSettings(const ParseSettings &settings) { m_data->settings = settings; }
 const ParseError &Document::parseError() const { return m_data->parseError; }
 xmlDocPtr Document::raw() const { return m_data->tree->doc; }
 

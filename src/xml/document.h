@@ -25,6 +25,15 @@
 
 namespace xmlx {
 
+// Parse settings of one load.
+struct ParseSettings {
+    bool validateOnParse = true;
+    bool resolveExternals = true;
+    bool preserveWhiteSpace = false;
+    // Keep whitespace-only text inside xsl:text (style sheets).
+    bool keepXslText = false;
+};
+
 class Document {
 public:
     // A new, empty document.
@@ -41,6 +50,8 @@ public:
     void setResolveExternals(bool on);
     bool preserveWhiteSpace() const;
     void setPreserveWhiteSpace(bool on);
+    ParseSettings parseSettings() const;
+    void setParseSettings(const ParseSettings &settings);
 
     // Replace the content with a parsed file / text. On failure the document is empty and
     // parseError() tells why.
@@ -110,14 +121,6 @@ private:
     std::shared_ptr<detail::DocData> m_data;
 };
 
-// Parse settings of one load.
-struct ParseSettings {
-    bool validateOnParse = true;
-    bool resolveExternals = true;
-    bool preserveWhiteSpace = false;
-    // Keep whitespace-only text inside xsl:text (style sheets).
-    bool keepXslText = false;
-};
 
 // Drops whitespace-only text nodes below node, except under xml:space="preserve" and, when
 // keepXslText, inside xsl:text. This is the system's whitespace rule for every document it

@@ -118,7 +118,7 @@ Document loadWith(const ParseSettings &settings, const QString *path, const QStr
                   const QString &baseUrl)
 {
     Document doc;
-    doc.data()->settings = settings;
+    doc.setParseSettings(settings);
     if (path) {
         doc.load(*path);
     } else {
@@ -128,6 +128,8 @@ Document loadWith(const ParseSettings &settings, const QString *path, const QStr
     }
     return doc;
 }
+
+}  // namespace
 
 ParseSettings styleSheetSettings()
 {
@@ -147,8 +149,6 @@ ParseSettings inputSettings()
     s.preserveWhiteSpace = false;
     return s;
 }
-
-}  // namespace
 
 void initialize()
 {
@@ -176,24 +176,26 @@ xsltSecurityPrefsPtr securityPrefs()
     return g_prefs;
 }
 
-Document loadStyleSheetFile(const QString &path)
+Document loadStyleSheetFile(const QString &path, ParseSettings settings)
 {
-    return loadWith(styleSheetSettings(), &path, nullptr, {});
+    settings.keepXslText = true;
+    return loadWith(settings, &path, nullptr, {});
 }
 
-Document loadStyleSheetText(const QString &text, const QString &baseUrl)
+Document loadStyleSheetText(const QString &text, const QString &baseUrl, ParseSettings settings)
 {
-    return loadWith(styleSheetSettings(), nullptr, &text, baseUrl);
+    settings.keepXslText = true;
+    return loadWith(settings, nullptr, &text, baseUrl);
 }
 
-Document loadInputFile(const QString &path)
+Document loadInputFile(const QString &path, const ParseSettings &settings)
 {
-    return loadWith(inputSettings(), &path, nullptr, {});
+    return loadWith(settings, &path, nullptr, {});
 }
 
-Document loadInputText(const QString &text, const QString &baseUrl)
+Document loadInputText(const QString &text, const QString &baseUrl, const ParseSettings &settings)
 {
-    return loadWith(inputSettings(), nullptr, &text, baseUrl);
+    return loadWith(settings, nullptr, &text, baseUrl);
 }
 
 CompiledStyleSheet::~CompiledStyleSheet()

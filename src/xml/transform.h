@@ -41,15 +41,23 @@ void initialize();
 // directory creation are forbidden; local files may be read (xsl:import, document()).
 xsltSecurityPrefsPtr securityPrefs();
 
-// Loads a style sheet the way the system does: whitespace-only text dropped except inside
-// xsl:text and under xml:space="preserve"; no validation; externals resolved locally.
-// The result's parseError() tells why a load failed.
-Document loadStyleSheetFile(const QString &path);
-Document loadStyleSheetText(const QString &text, const QString &baseUrl = {});
-// Loads an input document the way the system does: whitespace-only text dropped, no
-// validation, no external resolution.
-Document loadInputFile(const QString &path);
-Document loadInputText(const QString &text, const QString &baseUrl = {});
+// Settings of a style sheet load: whitespace-only text dropped except inside xsl:text and
+// under xml:space="preserve"; no validation; externals resolved (locally only).
+ParseSettings styleSheetSettings();
+// Settings of an input document load: whitespace-only text dropped, no validation, no
+// external resolution.
+ParseSettings inputSettings();
+
+// Load style sheets and inputs the way the system does. The result's parseError() tells why a
+// load failed. Callers that need other validation settings pass them; a style sheet always
+// keeps the blanks of xsl:text. A text load may name the location the sheet's relative
+// references resolve against.
+Document loadStyleSheetFile(const QString &path, ParseSettings settings = styleSheetSettings());
+Document loadStyleSheetText(const QString &text, const QString &baseUrl = {},
+                            ParseSettings settings = styleSheetSettings());
+Document loadInputFile(const QString &path, const ParseSettings &settings = inputSettings());
+Document loadInputText(const QString &text, const QString &baseUrl = {},
+                       const ParseSettings &settings = inputSettings());
 
 // A compiled style sheet. Compiling copies the document, so the Document stays usable.
 class CompiledStyleSheet {

@@ -211,6 +211,15 @@ TEST(Transform, HooksRegisterExtensionFunctionsPerRun)
     EXPECT_EQ(t.transform(in), QStringLiteral("a,b,c|p+q"));
     EXPECT_EQ(t.transform(in), QStringLiteral("a,b,c|p+q"));
     EXPECT_EQ(runs, 2);
+    // A function may also live in the XSLT namespace itself.
+    xmlx::Transformer inXsl;
+    inXsl.setStyleSheet(xmlx::loadStyleSheetText(sheet(QStringLiteral(
+        "<xsl:template match='/'><xsl:value-of select='xsl:join(//*, \"/\")'/></xsl:template>"))));
+    inXsl.addContextHook([](xsltTransformContextPtr ctxt) {
+        xsltRegisterExtFunction(ctxt, BAD_CAST "join", BAD_CAST xmlx::kXslNamespace, joinNames);
+    });
+    EXPECT_EQ(inXsl.transform(in), QStringLiteral("r/a/b/c"));
+
     // The input document is unchanged by the runs (its declaration node included).
     const xmlx::Document withDecl = xmlx::loadInputText(QStringLiteral("<?xml version='1.0'?><r/>"));
     t.transform(withDecl);
