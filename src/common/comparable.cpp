@@ -47,8 +47,19 @@ const tString &asString(const TObject *other)
 tString::tString(const QString &text) : tString(text, false) {}
 
 tString::tString(const QString &text, bool foldCase)
-    : m_text(text), m_bytes(keyBytes(text)), m_hashValue(hashOf(m_bytes, foldCase))
+    : m_text(text),
+      m_bytes(keyBytes(text)),
+      // Only the UTF-8 form spends more than one byte on a character.
+      m_utf8Form(m_bytes.size() != text.size()),
+      m_hashValue(hashOf(m_bytes, foldCase))
 {
+}
+
+int tString::compareForms(const tString &other, int byteOrder) const
+{
+    if (byteOrder != 0 || m_utf8Form == other.m_utf8Form)
+        return byteOrder;
+    return m_utf8Form ? 1 : -1;
 }
 
 QByteArray tString::keyBytes(const QString &text)
@@ -74,12 +85,14 @@ int32_t tString::hashOf(const QByteArray &bytes, bool foldCase)
 
 int tString::compareTo(const TObject *other) const
 {
-    return compareBytes(m_bytes, asString(other).bytes(), false);
+    const tString &s = asString(other);
+    return compareForms(s, compareBytes(m_bytes, s.bytes(), false));
 }
 
 tStringNoCase::tStringNoCase(const QString &text) : tString(text, true) {}
 
 int tStringNoCase::compareTo(const TObject *other) const
 {
-    return compareBytes(m_bytes, asString(other).bytes(), true);
+    const tString &s = asString(other);
+    return compareForms(s, compareBytes(m_bytes, s.bytes(), true));
 }

@@ -33,6 +33,8 @@ public:
 // is taken as its ISO-8859-1 bytes, one byte per character, as the stored files and
 // scripts of this system were written; a text with any character beyond U+00FF is
 // taken as its UTF-8 bytes. ASCII keys therefore hash to their plain byte values.
+// Two texts of different forms can share their bytes (the euro sign's UTF-8 bytes are
+// also three ISO-8859-1 characters); compareTo keeps such texts apart.
 class tString : public tComparable {
 public:
     explicit tString(const QString &text);
@@ -54,8 +56,12 @@ public:
 protected:
     tString(const QString &text, bool foldCase);
 
+    // Orders texts of equal bytes: an ISO-8859-1 form before a UTF-8 form.
+    int compareForms(const tString &other, int byteOrder) const;
+
     QString m_text;
     QByteArray m_bytes;
+    bool m_utf8Form = false;
     int32_t m_hashValue = 0;
 };
 

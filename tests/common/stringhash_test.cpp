@@ -99,6 +99,20 @@ TEST(StringHashKeys, CompareToChecksTheOtherClass)
               "tHashEntry cannot be compared with tString");
     delete same.key;
 
+    // The euro sign's UTF-8 bytes are also three ISO-8859-1 characters: same bytes, and
+    // so the same hash, but two different keys.
+    const QString euro = QString::fromUtf8("\xe2\x82\xac");
+    const QString threeLatin1 = QString::fromLatin1("\xe2\x82\xac");
+    const tString latin1Key(threeLatin1), euroKey(euro);
+    EXPECT_GT(euroKey.compareTo(&latin1Key), 0);
+    EXPECT_LT(latin1Key.compareTo(&euroKey), 0);
+    EXPECT_EQ(euroKey.hashCode(), latin1Key.hashCode());
+    tStringHash map(false, 10);
+    EXPECT_TRUE(map.setValue(euro, nullptr));
+    EXPECT_TRUE(map.setValue(threeLatin1, nullptr));
+    EXPECT_EQ(map.getCount(), 2);
+    EXPECT_TRUE(map.containsKey(euro));
+
     EXPECT_EQ(tHashEntry::compareNullSafe(nullptr, nullptr), 0);
     EXPECT_EQ(tHashEntry::compareNullSafe(&name, nullptr), -1);
     EXPECT_EQ(tHashEntry::compareNullSafe(nullptr, &name), -1);
