@@ -378,6 +378,9 @@ void TDebugger::FirstPass(xsltStylesheetPtr style)
         if (!valid)
             p = i > 0 ? places[i - 1] : TMarkerPlace{reinterpret_cast<xmlNodePtr>(res), nullptr, -1};
     }
+    const QString method = styleString(style, &xsltStylesheet::method);
+    const bool html = method == QLatin1String("html")
+                      || (method.isEmpty() && res->type == XML_HTML_DOCUMENT_NODE);
     std::unordered_set<xmlNodePtr> markers;
     for (size_t i = places.size(); i-- > 0;) {
         const TMarkerPlace &p = places[i];
@@ -389,25 +392,29 @@ void TDebugger::FirstPass(xsltStylesheetPtr style)
                                                    length - p.textLength);
                 tail->name = after->name; // keeps disable-output-escaping
                 linkAfter(p.parent, after, tail);
-                xmlNodeSetContentLen(after, after->content, p.textLength);
+                const QByteArray head(reinterpret_cast<const char *>(after->content), p.textLength);
+                xmlNodeSetContentLen(after, reinterpret_cast<const xmlChar *>(head.constData()),
+                                     p.textLength);
             }
         }
-        xmlNodePtr marker = xmlNewDocComment(res, BAD_CAST m_markerToken.constData());
+        // The HTML serialiser formats around comments but not around text, so there
+        // the marker is a text node of its own.
+        xmlNodePtr marker = html ? xmlNewDocText(res, BAD_CAST m_markerToken.constData())
+                                 : xmlNewDocComment(res, BAD_CAST m_markerToken.constData());
         linkAfter(p.parent, after, marker);
         markers.insert(marker);
     }
 
     QString output;
     QList<int> offsets;
-    const QString method = styleString(style, &xsltStylesheet::method);
     if (method == QLatin1String("text")) {
         // As the text output method writes it: the text nodes in document order.
         QByteArray bytes;
         xmlNodePtr cur = res->children;
         while (cur) {
-            if (cur->type == XML_TEXT_NODE && cur->content) {
+            if (cur->type == XML_TEXT_NODE && cur->content && !markers.count(cur)) {
                 bytes += reinterpret_cast<const char *>(cur->content);
-            } else if (cur->type == XML_COMMENT_NODE && markers.count(cur)) {
+            } else if (markers.count(cur)) {
                 output += QString::fromUtf8(bytes);
                 bytes.clear();
                 offsets.append(int(output.size()));
@@ -443,8 +450,9 @@ void TDebugger::FirstPass(xsltStylesheetPtr style)
             QByteArray(reinterpret_cast<const char *>(buf), len),
             styleString(style, &xsltStylesheet::encoding));
         xmlFree(buf);
-        const QString token = QStringLiteral("<!--") + QString::fromLatin1(m_markerToken)
-                              + QStringLiteral("-->");
+        const QString token = html ? QString::fromLatin1(m_markerToken)
+                                   : QStringLiteral("<!--") + QString::fromLatin1(m_markerToken)
+                                         + QStringLiteral("-->");
         qsizetype from = 0;
         for (;;) {
             const qsizetype at = text.indexOf(token, from);

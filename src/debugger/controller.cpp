@@ -1,0 +1,571 @@
+#include "debugger/controller.h"
+
+#include "common/tempfile.h"
+#include "debugger/dbgxml.h"
+#include "debugger/debugger.h"
+#include "debugger/debuggermessages.h"
+#include "debugger/workspaceinterface.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+static void initDebuggerResources()
+{
+    Q_INIT_RESOURCE(debugger);
+}
+
+namespace {
+
+// Files named here are deleted when the program ends.
+struct TTempFileList {
+    QStringList files;
+    ~TTempFileList()
+    {
+        for (const QString &f : files)
+            QFile::remove(f);
+    }
+};
+
+TTempFileList &tempFileList()
+{
+    static TTempFileList list;
+    return list;
+}
+
+QString fileNamePart(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+QStringList &TempFiles()
+{
+    return tempFileList().files;
+}
+
+void ForgetTempFile(const QString &path)
+{
+    TempFiles().removeAll(path);
+}
+
+QString ReadHTMLResource(const QString &name)
+{
+    initDebuggerResources();
+    QFile f(QStringLiteral(":/html/") + name);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromLatin1(f.readAll());
+}
+
+TGUIController::TGUIController(IDbgWorkspace *workspace) : m_workspace(workspace)
+{
+    m_output = QStringLiteral("<HTML>");
+    Post(WM_NEWOUTPUTARRIVE);
+}
+
+TGUIController::~TGUIController()
+{
+    DropEngine();
+    m_dropped.clear(); // each waits for its thread, which a drop has released
+}
+
+TGUIControllerDataHolder *TGUIController::Document(const QString &path) const
+{
+    auto it = m_documents.find(path);
+    return it == m_documents.end() ? nullptr : it->second.get();
+}
+
+void TGUIController::Post(int number, qintptr lParam)
+{
+    auto *m = new TDebuggerMessage(number, lParam);
+    if (number == WM_NEWOUTPUTARRIVE)
+        m->output = &m_output;
+    QCoreApplication::postEvent(m_workspace->MessageReceiver(), m);
+}
+
+void TGUIController::DropEngine()
+{
+    // Finished engines from earlier stops can go now.
+    std::erase_if(m_dropped, [](const std::unique_ptr<TDebugger> &e) { return e->isFinished(); });
+    if (!m_engine)
+        return;
+    // Never waits here: a stop may come from a call the engine is waiting on.
+    m_engine->Drop();
+    m_dropped.push_back(std::move(m_engine));
+    m_engineReady = false;
+}
+
+void TGUIController::NewEngine()
+{
+    DropEngine();
+    m_engine = std::make_unique<TDebugger>(StyleSheetPath, this);
+}
+
+void TGUIController::OpenStyleSheet(const QString &path)
+{
+    if (!path.trimmed().isEmpty()) {
+        StyleSheetPath = path;
+        StyleSheetIsNew = false;
+    } else {
+        StyleSheetPath = CreateTempFile(QStringLiteral("dbg"));
+        TempFiles().append(StyleSheetPath);
+        StyleSheetIsNew = true;
+        const QStringList lines = ReadHTMLResource(QStringLiteral("XSL_NEWXSL"))
+                                      .split(QStringLiteral("\r\n"));
+        QString text;
+        for (const QString &l : lines)
+            text += l + QStringLiteral("\r\n");
+        QFile f(StyleSheetPath);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(text.toLatin1());
+    }
+    m_workspace->SetCaption(fileNamePart(StyleSheetPath));
+    NewEngine();
+}
+
+void TGUIController::SetXMLSource(const QString &path)
+{
+    if (!XMLSourcePath.isEmpty()) {
+        auto it = m_documents.find(XMLSourcePath);
+        if (it != m_documents.end()) {
+            ReuseTab = it->second->TabIndex;
+            if (CurrentDocument == it->second.get())
+                CurrentDocument = nullptr;
+            if (StopDocument == it->second.get())
+                StopDocument = nullptr;
+            m_documents.erase(it);
+        }
+    }
+    ShowDocument(path, false, -1);
+    XMLSourcePath = path;
+    if (CurrentDocument)
+        CurrentDocument->Analysis = 1;
+    if (m_engine) {
+        State |= XMLSourceGiven | InputGiven;
+        m_engine->SetInputFile(path);
+    } else {
+        State |= XMLSourceGiven;
+    }
+    ReuseTab = -1;
+    UpdateActions();
+}
+
+void TGUIController::ShowDocument(const QString &pathGiven, bool fromEngine, int tabIndex)
+{
+    QString path = pathGiven;
+    if (tabIndex != -1) {
+        for (auto it = m_documents.rbegin(); it != m_documents.rend(); ++it)
+            if (it->second->TabIndex == tabIndex) {
+                path = it->second->Path;
+                break;
+            }
+    }
+    if (CurrentDocument) {
+        if (CurrentDocument->Path == path)
+            return;
+        CurrentDocument->CaretLine = m_workspace->CaretLine();
+        CurrentDocument->CaretColumn = m_workspace->CaretColumn();
+        if (CurrentDocument->Modified)
+            CurrentDocument->Text = m_workspace->EditorText();
+    }
+    TGUIControllerDataHolder *doc = Document(path);
+    if (!doc) {
+        auto rec = std::make_unique<TGUIControllerDataHolder>();
+        doc = rec.get();
+        if (ReuseTab == -1) {
+            doc->TabIndex = m_workspace->AddTab(fileNamePart(path));
+        } else {
+            m_workspace->SetTabCaption(ReuseTab, fileNamePart(path));
+            doc->TabIndex = ReuseTab;
+        }
+        if (StyleSheetIsNew && path == StyleSheetPath)
+            doc->Modified = true;
+        // A file the engine has not kept (yet) is read from disk.
+        if (fromEngine && m_engine)
+            doc->Text = m_engine->GetSourceText(path);
+        if (doc->Text.isEmpty())
+            doc->Text = ReadFileText(path);
+        doc->Path = path;
+        m_documents.emplace(path, std::move(rec));
+    }
+    CurrentDocument = doc;
+    m_workspace->SetEditorText(doc->Text);
+    m_workspace->FocusEditor();
+    m_workspace->SetCaret(doc->CaretLine, doc->CaretColumn);
+    m_workspace->SelectTab(doc->TabIndex);
+    doc->Path = path;
+    UpdateActions();
+}
+
+int TGUIController::PositionToLine(int position) const
+{
+    if (!CurrentDocument)
+        return 0;
+    // The position is taken as a 0-based index; every kind of line end counts.
+    const QString &t = CurrentDocument->Text;
+    int line = 1;
+    const int end = qMin(position, int(t.size()));
+    for (int i = 0; i < end; ++i) {
+        const QChar c = t.at(i);
+        if (c == QLatin1Char('\n'))
+            ++line;
+        else if (c == QLatin1Char('\r') && (i + 1 >= t.size() || t.at(i + 1) != QLatin1Char('\n')))
+            ++line;
+    }
+    return line;
+}
+
+quint8 TGUIController::LineState(int line, bool executionColumn)
+{
+    const TGUIControllerDataHolder *d = CurrentDocument;
+    if (!d || d->Analysis == 2)
+        return LineNothing;
+    if (executionColumn) {
+        if (line == d->ErrorLine)
+            return LineError;
+        if (RunMode == RunModeStopped && line == d->CurrentLine)
+            return LineCurrentStop;
+        return LineNothing;
+    }
+    if (d->Analysis == 1)
+        return LineNothing;
+    const bool isBreakpoint = d->Breakpoints && d->Breakpoints->contains(line);
+    if ((State & StyleStale) || !d->BreakableLines)
+        return isBreakpoint ? LineBreakpointStale : LineNothing;
+    const bool breakable = d->BreakableLines->contains(line);
+    if (isBreakpoint)
+        return breakable ? LineBreakpoint : LineBreakpointNotBreakable;
+    return breakable ? LineBreakable : LineNothing;
+}
+
+bool TGUIController::ToggleBreakpoint(int line)
+{
+    // Nothing is shown yet (the analysis is still running): nothing to toggle.
+    if (!CurrentDocument || CurrentDocument->Analysis != 0)
+        return false;
+    if (!CurrentDocument->Breakpoints)
+        CurrentDocument->Breakpoints.emplace();
+    QList<int> &b = *CurrentDocument->Breakpoints;
+    if (b.contains(line))
+        b.removeAll(line);
+    else
+        b.append(line);
+    return true;
+}
+
+void TGUIController::LinesInserted(int firstLine, int count)
+{
+    if (!CurrentDocument || !CurrentDocument->Breakpoints)
+        return;
+    for (int &l : *CurrentDocument->Breakpoints)
+        if (l >= firstLine)
+            l += count;
+}
+
+void TGUIController::LinesDeleted(int firstLine, int count)
+{
+    if (!CurrentDocument || !CurrentDocument->Breakpoints)
+        return;
+    QList<int> &b = *CurrentDocument->Breakpoints;
+    b.removeIf([&](int l) { return l >= firstLine && l < firstLine + count; });
+    for (int &l : b)
+        if (l >= firstLine + count)
+            l -= count;
+}
+
+bool TGUIController::SaveText(const QString &path, const QString &text)
+{
+    QSaveFile f(path);
+    bool ok = f.open(QIODevice::WriteOnly);
+    if (ok) {
+        const QByteArray bytes = dbgxml::EncodeXmlText(text);
+        ok = f.write(bytes) == bytes.size() && f.commit();
+    }
+    if (!ok) {
+        auto *m = new TDebuggerMessage(WM_LOGADD);
+        m->record = std::make_unique<TLogRecordHolder>(
+            1, path, TLogRecordHolder::TextEntry,
+            QStringLiteral("Unable to save file - %1").arg(path));
+        QCoreApplication::postEvent(m_workspace->MessageReceiver(), m);
+    }
+    return ok;
+}
+
+QString TGUIController::ReadFileText(const QString &path)
+{
+    bool ok = false;
+    QString text = dbgxml::ReadXmlText(path, &ok);
+    if (!ok)
+        return QString();
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')) && !text.endsWith(QLatin1Char('\r')))
+        text += text.contains(QLatin1String("\r\n")) || !text.contains(QLatin1Char('\n'))
+                    ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    return text;
+}
+
+void TGUIController::SaveAll()
+{
+    // Visit each document once: a renamed one changes its place in the map.
+    std::vector<TGUIControllerDataHolder *> docs;
+    for (auto &[path, d] : m_documents)
+        docs.push_back(d.get());
+    for (TGUIControllerDataHolder *d : docs) {
+        if (!d->Modified)
+            continue;
+        if (m_workspace->SelectedTab() == d->TabIndex && CurrentDocument)
+            CurrentDocument->Text = m_workspace->EditorText();
+        QString newName;
+        bool keepModified = false;
+        if (StyleSheetIsNew) {
+            if (d->Path == StyleSheetPath) {
+                QString chosen;
+                if (m_workspace->AskStyleSheetFileName(chosen))
+                    newName = chosen;
+                else
+                    keepModified = true; // written to its temporary file, still new
+            }
+        }
+        if (newName.isEmpty() || newName == StyleSheetPath) {
+            // The document stays modified when it could not be written.
+            const bool written = SaveText(d->Path, d->Text);
+            if (written && !keepModified)
+                d->Modified = false;
+            continue;
+        }
+        if (!SaveText(newName, d->Text))
+            continue;
+        const QString oldPath = d->Path;
+        StyleSheetIsNew = false;
+        d->Modified = false;
+        auto node = m_documents.extract(oldPath);
+        node.key() = newName;
+        m_documents.insert(std::move(node));
+        m_workspace->SetTabCaption(d->TabIndex, newName);
+        ForgetTempFile(oldPath);
+        StyleSheetPath = newName;
+        d->Path = newName;
+        m_workspace->SetCaption(newName);
+    }
+}
+
+bool TGUIController::EvaluateXPath(const QString &, TXmlNodeList &nodes)
+{
+    // Placeholder: the XPath pane's evaluation comes with the workspace window.
+    nodes = TXmlNodeList();
+    return false;
+}
+
+void TGUIController::UpdateActions()
+{
+    const bool run = (State & (XMLSourceGiven | XMLStale)) && (State & (StyleAnalysed | StyleStale));
+    m_workspace->SetActionEnabled(QStringLiteral("aRun"), run);
+    const bool active = IsActive();
+    for (const char *a : {"aStop", "aStepIn", "aStepOver", "aStepOut"})
+        m_workspace->SetActionEnabled(QLatin1String(a), active);
+    m_workspace->SetActionEnabled(QStringLiteral("aToggle"),
+                                  CurrentDocument && CurrentDocument->Analysis == 0);
+    m_workspace->SetActionEnabled(QStringLiteral("aSave"), !active);
+    m_workspace->RepaintGutter();
+}
+
+void TGUIController::Start()
+{
+    if (State & InputGiven) {
+        State &= ~InputGiven;
+        return;
+    }
+    if (m_engine) {
+        // Only an engine that has its input and waits for the run can start; one
+        // that is still analysing or waiting for its input is left alone.
+        if (!m_engineReady || !(State & XMLSourceGiven))
+            return;
+        StopDepth = 0;
+        State = XMLSourceGiven | StyleAnalysed | Executing;
+        UpdateActions();
+        if (auto *d = Document(XMLSourcePath))
+            d->ErrorLine = 0;
+        m_engineReady = false;
+        m_engine->SignalGo();
+        return;
+    }
+    SaveAll();
+    const bool isNew = StyleSheetIsNew;
+    OpenStyleSheet(StyleSheetPath);
+    StyleSheetIsNew = isNew;
+    m_engine->SetInputFile(XMLSourcePath);
+}
+
+void TGUIController::InputReady()
+{
+    m_engineReady = true;
+    Start();
+}
+
+void TGUIController::Resume()
+{
+    // Go is given only to an engine held at a stop: while the pass runs, a new run
+    // mode takes effect at the next entry by itself.
+    if (m_engine && (State & Paused))
+        m_engine->SignalGo();
+}
+
+void TGUIController::Stop(bool endOfRun)
+{
+    if (StopDocument)
+        StopDocument->CurrentLine = 0;
+    DropEngine();
+    if (endOfRun) {
+        State = XMLSourceGiven | StyleAnalysed;
+    } else {
+        State &= ~(Executing | Paused);
+        // Without a document shown (analysis not reported yet) there is nothing
+        // to mark stale.
+        if (CurrentDocument) {
+            if (CurrentDocument->Analysis == 1)
+                State |= XMLSourceGiven | XMLStale;
+            else
+                State |= StyleAnalysed | StyleStale;
+            CurrentDocument->Modified = true;
+            CurrentDocument->BreakableLines.reset();
+            CurrentDocument->LineOfPosition.reset();
+        }
+        Post(WM_XSLCANCELED);
+    }
+    Post(WM_STOPPED);
+    UpdateActions();
+}
+
+void TGUIController::Enter(int position, int depth, const QString &key, const IDbgNodes &context)
+{
+    const bool modePasses = RunMode == RunModeRun
+                            || (RunMode == RunModeStepOver && depth > StopDepth)
+                            || (RunMode == RunModeStepOut && depth >= StopDepth);
+    if (modePasses && CanPass(position, key)) {
+        m_engine->SignalGo();
+    } else {
+        Post(WM_NEWOUTPUTARRIVE);
+        auto *m = new TDebuggerMessage(WM_NEWCONTEXTARRIVE);
+        m->context = std::make_unique<TXmlNodeList>(context.Snapshot());
+        QCoreApplication::postEvent(m_workspace->MessageReceiver(), m);
+        ShowDocument(key, true, -1);
+        const int line = PositionToLine(position);
+        RunMode = RunModeStopped;
+        StopDepth = depth;
+        State = (State & ~Executing) | Paused;
+        if (CurrentDocument)
+            CurrentDocument->CurrentLine = line;
+        m_workspace->ShowExecutionLine(line);
+        m_workspace->RepaintGutter();
+        UpdateActions();
+    }
+    StopDocument = CurrentDocument;
+}
+
+bool TGUIController::CanPass(int position, const QString &key) const
+{
+    const TGUIControllerDataHolder *d = Document(key);
+    if (!d || !d->LineOfPosition)
+        return false;
+    auto it = d->LineOfPosition->constFind(position);
+    if (it == d->LineOfPosition->constEnd())
+        return false;
+    return !(d->Breakpoints && d->Breakpoints->contains(it.value()));
+}
+
+void TGUIController::Leave(int, int, const QString &)
+{
+    m_output += m_engine->GetOutputChunk();
+    State = (State & ~Paused) | Executing;
+}
+
+void TGUIController::Finished()
+{
+    m_output += m_engine->GetOutputChunk();
+    Post(WM_NEWOUTPUTARRIVE);
+    Post(WM_STOPSESSION);
+}
+
+void TGUIController::ReportError(const TDebuggerException &error)
+{
+    ShowDocument(error.fileName, false, -1);
+    TGUIControllerDataHolder *d = CurrentDocument;
+    if (error.fileName != XMLSourcePath) {
+        State |= StyleAnalysed | StyleStale;
+        if (d && d->Analysis == 2) {
+            d->BreakableLines.emplace();
+            d->LineOfPosition.emplace();
+            if (!d->Breakpoints)
+                d->Breakpoints.emplace();
+            d->Analysis = 0;
+        }
+    } else {
+        State |= XMLStale;
+        if (d && d->Analysis == 2)
+            d->Analysis = 1;
+    }
+    if (d)
+        d->ErrorLine = error.line;
+    auto *m = new TDebuggerMessage(WM_LOGADD);
+    m->record = std::make_unique<TLogRecordHolder>(error.line, error.fileName,
+                                                   TLogRecordHolder::TextEntry, error.message);
+    QCoreApplication::postEvent(m_workspace->MessageReceiver(), m);
+    Stop(false);
+}
+
+void TGUIController::ReportMessage(int position, const QString &key, const IDbgNodes &nodes)
+{
+    auto *m = new TDebuggerMessage(WM_LOGADD);
+    m->record = std::make_unique<TLogRecordHolder>(
+        position, key, TLogRecordHolder::MessageEntry,
+        std::make_unique<TVariableHolder>(QString(), nodes.Snapshot()));
+    QCoreApplication::postEvent(m_workspace->MessageReceiver(), m);
+}
+
+void TGUIController::ReportValue(const QString &name, const IDbgNodes &nodes)
+{
+    auto *m = new TDebuggerMessage(WM_UPDATEVARIABLE);
+    m->variable = std::make_unique<TVariableHolder>(name, nodes.Snapshot());
+    QCoreApplication::postEvent(m_workspace->MessageReceiver(), m);
+}
+
+void TGUIController::BreakablePositions(const QString &key, QList<int> positions)
+{
+    ShowDocument(key, true, -1);
+    TGUIControllerDataHolder *d = CurrentDocument;
+    if (d) {
+        d->Analysis = 0;
+        d->CurrentLine = 0;
+        d->ErrorLine = 0;
+        if (!d->Breakpoints)
+            d->Breakpoints.emplace();
+        d->LineOfPosition.emplace();
+    }
+    UpdateActions();
+    if (d) {
+        for (int &p : positions) {
+            const int line = PositionToLine(p);
+            d->LineOfPosition->insert(p, line);
+            p = line;
+        }
+        d->BreakableLines = std::move(positions);
+    }
+    State = (State & ~StyleStale) | StyleAnalysed;
+    Post(WM_XSLREADY);
+}
+
+void TGUIController::SetOutputIsMarkup(bool markup)
+{
+    m_workspace->SetOutputHighlighter(markup);
+    if (!markup) {
+        m_output += QStringLiteral("<PRE>");
+        Post(WM_SKIP, SkipPreLength);
+    }
+}
+
+void TGUIController::TemplateEntered()
+{
+    Post(WM_NEWTEMPLATEARRIVE);
+}

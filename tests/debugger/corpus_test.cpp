@@ -1,0 +1,100 @@
+// A debugging run to the end gives the output of the plain transformation, for a
+// corpus of small sheets.
+#include "debuggertesting.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString runToEnd(const QString &sheet, const QString &input, TRecordingWorkspace &ws)
+{
+    TGUIController c(&ws);
+    StartRun(c, ws, sheet, input, RunModeRun);
+    const auto error = [&] {
+        for (const auto &m : ws.messages)
+            if (m.number == WM_LOGADD && m.kind == TLogRecordHolder::TextEntry)
+                return m.text;
+        return QString();
+    };
+    const bool ended = PumpUntil([&] {
+        return ws.has(WM_STOPSESSION) || !error().isEmpty() || ws.has(WM_NEWCONTEXTARRIVE);
+    });
+    EXPECT_TRUE(ended) << sheet.toStdString();
+    EXPECT_EQ(error().toStdString(), "");
+    EXPECT_FALSE(ws.has(WM_NEWCONTEXTARRIVE)) << "a run without breakpoints stopped";
+    QString out = c.Output().mid(6);
+    if (ws.has(WM_SKIP))
+        out = out.mid(SkipPreLength);
+    c.Stop(true);
+    return out;
+}
+
+QString withoutSpaceBetweenTags(QString s)
+{
+    static const QRegularExpression between(QStringLiteral(">\\s+<"));
+    return s.replace(between, QStringLiteral("><")).trimmed();
+}
+
+} // namespace
+
+TEST(DebuggerCorpus, RunToTheEndGivesThePlainOutput)
+{
+    const QDir dir(Fixture(QStringLiteral("corpus")));
+    const QString input = dir.filePath(QStringLiteral("input.xml"));
+    const QStringList sheets = dir.entryList({QStringLiteral("[0-9]*.xsl")}, QDir::Files, QDir::Name);
+    ASSERT_GE(sheets.size(), 20);
+    for (const QString &name : sheets) {
+        SCOPED_TRACE(name.toStdString());
+        const QString sheet = dir.filePath(name);
+        TRecordingWorkspace ws;
+        const QString got = runToEnd(sheet, input, ws);
+        const QString expected = PlainTransform(sheet, input);
+        ASSERT_FALSE(expected.isEmpty());
+        if (name.contains(QLatin1String("html")) || name.contains(QLatin1String("indent")))
+            EXPECT_EQ(withoutSpaceBetweenTags(got).toStdString(),
+                      withoutSpaceBetweenTags(expected).toStdString());
+        else
+            EXPECT_EQ(got.toStdString(), expected.toStdString());
+        EXPECT_EQ(ws.has(WM_SKIP), name.contains(QLatin1String("text")));
+    }
+}
+
+TEST(DebuggerCorpus, CircularIncludeIsReportedAndNeverLoops)
+{
+    TRecordingWorkspace ws;
+    TGUIController c(&ws);
+    c.OpenStyleSheet(Fixture(QStringLiteral("corpus/cycle-a.xsl")));
+    ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_LOGADD); }));
+    const auto &m = *std::find_if(ws.messages.begin(), ws.messages.end(),
+                                  [](const auto &r) { return r.number == WM_LOGADD; });
+    EXPECT_TRUE(m.text.contains(QLatin1String("Circular import or include"))) << m.text.toStdString();
+    EXPECT_TRUE(m.fileName.endsWith(QLatin1String("inc/cycle-b.xsl"))) << m.fileName.toStdString();
+    EXPECT_EQ(m.recordNumber, 3);
+    EXPECT_EQ(c.Engine(), nullptr);
+    EXPECT_TRUE(c.State & StyleStale);
+}
+
+TEST(DebuggerCorpus, MessagesAndVariablesArriveAsOwnedSnapshots)
+{
+    TRecordingWorkspace ws;
+    TGUIController c(&ws);
+    StartRun(c, ws, Fixture(QStringLiteral("corpus/07-messages.xsl")),
+             Fixture(QStringLiteral("corpus/input.xml")), RunModeRun);
+    ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_STOPSESSION); }));
+    QStringList texts;
+    for (const auto &m : ws.messages)
+        if (m.number == WM_LOGADD && m.kind == TLogRecordHolder::MessageEntry) {
+            QString t;
+            for (const auto &n : m.nodes.nodes)
+                t += n.xml();
+            texts << t;
+        }
+    ASSERT_EQ(texts.size(), 6);
+    EXPECT_TRUE(texts[0].contains(QLatin1String("start 3"))) << texts[0].toStdString();
+    EXPECT_TRUE(texts[1].contains(QLatin1String("second")));
+    EXPECT_TRUE(texts[3].contains(QLatin1String("cd c1")));
+    c.Stop(true);
+}

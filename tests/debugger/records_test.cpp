@@ -1,0 +1,85 @@
+// Debugger records and the output scanner.
+#include "common/debugrecords.h"
+#include "debugger/debuggerinterfaces.h"
+#include "debugger/scanpattern.h"
+
+#include <gtest/gtest.h>
+
+TEST(DebuggerRecords, TextEntryKeepsAtMost1024Characters)
+{
+    const TLogRecordHolder r(3, QStringLiteral("a.xsl"), TLogRecordHolder::TextEntry,
+                             QString(1500, QLatin1Char('x')));
+    EXPECT_EQ(r.text.size(), 1024);
+    EXPECT_FALSE(r.object);
+    // Other kinds keep no payload of the wrong sort.
+    const TLogRecordHolder m(3, QString(), TLogRecordHolder::MessageEntry, QStringLiteral("t"));
+    EXPECT_TRUE(m.text.isEmpty());
+    const TLogRecordHolder k(3, QString(), TLogRecordHolder::TextEntry,
+                             std::make_unique<TVariableHolder>(QString(), TXmlNodeList()));
+    EXPECT_FALSE(k.object);
+}
+
+TEST(DebuggerRecords, ErrorRecordDropsLineBreaks)
+{
+    const TDebuggerException e(7, QStringLiteral("s.xsl"), QStringLiteral("first\r\nsecond\n"));
+    EXPECT_EQ(e.message, QStringLiteral("firstsecond"));
+}
+
+TEST(DebuggerRecords, SnapshotSerialisesAsXml)
+{
+    TXmlNodeSnapshot text{TXmlNodeSnapshot::Text, QStringLiteral("#text"), QStringLiteral("a<&"), {}, {}};
+    TXmlNodeSnapshot attr{TXmlNodeSnapshot::Attribute, QStringLiteral("id"), QStringLiteral("\"1\""), {}, {}};
+    TXmlNodeSnapshot e{TXmlNodeSnapshot::Element, QStringLiteral("b"), {}, {attr}, {text}};
+    EXPECT_EQ(e.xml(), QStringLiteral("<b id=\"&quot;1&quot;\">a&lt;&amp;</b>"));
+    EXPECT_EQ(attr.xml(), QStringLiteral("id=\"&quot;1&quot;\""));
+}
+
+TEST(ScanPattern, FindsPatternsBeforeTheLastCharacter)
+{
+    struct Case { const char *text; int start; int entry; int expected; };
+    const Case cases[] = {
+        {"<xsl:if", 1, PatternXslElement, 1},
+        {"ab<xsl:x <xsl:y", 4, PatternXslElement, 10},
+        {"abc<xsl:", 1, PatternXslElement, 0},      // ends the text: not reported
+        {"no element here", 1, PatternXslElement, 0},
+        {"a<!---->b", 1, PatternOutputMarker, 2},
+        {"a<!-- -->b<!---->", 1, PatternOutputMarker, 0}, // last one ends the text
+        {"<!-- --><!----> ", 1, PatternOutputMarker, 9},
+    };
+    for (const Case &c : cases) {
+        const QString t = QString::fromLatin1(c.text);
+        EXPECT_EQ(ScanPattern(c.start, c.entry, t, int(t.size())), c.expected) << c.text;
+    }
+}
+
+TEST(OutputScanner, HandsOutTheTextBetweenMarkers)
+{
+    struct Case { const char *output; QStringList chunks; };
+    const Case cases[] = {
+        {"a<!---->b<!---->c", {"a", "b", "c", "", ""}},
+        {"a<!---->", {"a", "", ""}},                 // a marker that ends the output
+        {"<!----><!---->", {"", "", "", ""}},
+        {"no markers", {"no markers", "", ""}},
+    };
+    for (const Case &c : cases) {
+        TInternalScanner s{QString::fromLatin1(c.output)};
+        QStringList got;
+        for (int i = 0; i < c.chunks.size(); ++i) {
+            s.Advance();
+            got << s.GetChunk();
+        }
+        EXPECT_EQ(got, c.chunks) << c.output;
+        EXPECT_TRUE(s.AtEnd());
+    }
+}
+
+TEST(OutputScanner, MarkersKeptBesideTheOutputAndTheRestAtOnce)
+{
+    TInternalScanner s(QStringLiteral("ab<!---->cd"), {1, 2});
+    s.Advance();
+    EXPECT_EQ(s.GetChunk(), QStringLiteral("a"));
+    s.AdvanceToEnd();
+    EXPECT_EQ(s.GetChunk(), QStringLiteral("b<!---->cd")); // a sheet's own "<!---->" stays text
+    s.Advance();
+    EXPECT_EQ(s.GetChunk(), QString());
+}

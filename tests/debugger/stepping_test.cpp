@@ -1,0 +1,156 @@
+// Stepping: where run, step in, step over and step out stop, and stopping an
+// engine in every state.
+#include "debuggertesting.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TStop {
+    int line;
+    QString file;
+};
+
+// Runs steps.xsl: starts in mode first, and at each stop takes the next mode of
+// then (run mode once they are used up). Returns the stops.
+std::vector<int> stops(quint8 first, std::vector<quint8> then, QList<int> breakpoints = {})
+{
+    TRecordingWorkspace ws;
+    TGUIController c(&ws);
+    std::vector<int> lines;
+    size_t next = 0;
+    ws.onMessage = [&](const TRecordedMessage &m) {
+        if (m.number == WM_XSLREADY && !breakpoints.isEmpty() && c.CurrentDocument
+            && c.CurrentDocument->Analysis == 0) {
+            for (int l : breakpoints)
+                c.ToggleBreakpoint(l);
+            breakpoints.clear();
+        }
+        if (m.number != WM_NEWCONTEXTARRIVE)
+            return;
+        lines.push_back(c.CurrentDocument ? c.CurrentDocument->CurrentLine : -1);
+        EXPECT_EQ(c.LineState(lines.back(), true), LineCurrentStop);
+        c.SetRunMode(next < then.size() ? then[next++] : quint8(RunModeRun));
+        c.Resume();
+    };
+    StartRun(c, ws, Fixture(QStringLiteral("steps.xsl")), Fixture(QStringLiteral("steps.xml")),
+             first);
+    EXPECT_TRUE(PumpUntil([&] { return ws.has(WM_STOPSESSION) || ws.has(WM_LOGADD); }));
+    EXPECT_FALSE(ws.has(WM_LOGADD));
+    EXPECT_EQ(c.Output(), QStringLiteral("<HTML><?xml version=\"1.0\"?>\n<r><i>1</i><i>2</i></r>2\n"));
+    return lines;
+}
+
+} // namespace
+
+TEST(Stepping, StopsFallOnTheExpectedLines)
+{
+    using V = std::vector<int>;
+    const quint8 in = RunModeStepIn, over = RunModeStepOver, out = RunModeStepOut;
+    EXPECT_EQ(stops(RunModeRun, {}), V{});
+    EXPECT_EQ(stops(in, {in, in, in, in, in, in, in}), (V{2, 3, 6, 7, 6, 7, 4}));
+    EXPECT_EQ(stops(in, {over, over, over}), (V{2, 3, 4}));
+    EXPECT_EQ(stops(in, {in, in, out}), (V{2, 3, 6, 4}));
+    EXPECT_EQ(stops(in, {in, in, over, over}), (V{2, 3, 6, 7, 6}));
+}
+
+TEST(Stepping, BreakpointsStopInRunMode)
+{
+    // The breakpoints are set on the analysis engine's report, before the run's engine
+    // re-analyses: breakpoints survive a new analysis.
+    TRecordingWorkspace ws;
+    TGUIController c(&ws);
+    c.OpenStyleSheet(Fixture(QStringLiteral("steps.xsl")));
+    ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_XSLREADY); }));
+    EXPECT_EQ(c.LineState(7, false), LineBreakable);
+    EXPECT_EQ(c.LineState(8, false), LineNothing);
+    ASSERT_TRUE(c.ToggleBreakpoint(7));
+    EXPECT_EQ(c.LineState(7, false), LineBreakpoint);
+    std::vector<int> lines;
+    ws.onMessage = [&](const TRecordedMessage &m) {
+        if (m.number != WM_NEWCONTEXTARRIVE)
+            return;
+        lines.push_back(c.CurrentDocument->CurrentLine);
+        EXPECT_EQ(m.nodes.length(), 1);
+        EXPECT_EQ(m.nodes.firstNodePath, QStringLiteral("/#document[1]/a[1]/b[%1]").arg(lines.size()));
+        c.SetRunMode(RunModeRun);
+        c.Resume();
+    };
+    c.Stop(true);
+    c.SetXMLSource(Fixture(QStringLiteral("steps.xml")));
+    c.SetRunMode(RunModeRun);
+    c.Start();
+    ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_STOPSESSION); }));
+    EXPECT_EQ(lines, (std::vector<int>{7, 7}));
+}
+
+TEST(Stepping, StopIsSafeInEveryState)
+{
+    const QString sheet = Fixture(QStringLiteral("steps.xsl"));
+    const QString input = Fixture(QStringLiteral("steps.xml"));
+    // During the analysis.
+    {
+        TRecordingWorkspace ws;
+        TGUIController c(&ws);
+        c.OpenStyleSheet(sheet);
+        c.Stop(false);
+        EXPECT_EQ(c.Engine(), nullptr);
+    }
+    // Analysed, waiting for the input; then after a stop, no report arrives.
+    {
+        TRecordingWorkspace ws;
+        TGUIController c(&ws);
+        c.OpenStyleSheet(sheet);
+        ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_XSLREADY); }));
+        c.Stop(false);
+        EXPECT_TRUE(c.State & StyleStale);
+        c.SetXMLSource(input);
+        EXPECT_FALSE(PumpUntil([&] { return ws.has(WM_NEWCONTEXTARRIVE); }, 200));
+    }
+    // Paused at a stop, from the message handler; then running, in the middle of
+    // the pass; then after the end.
+    for (const int when : {WM_NEWCONTEXTARRIVE, WM_UPDATEVARIABLE, WM_STOPSESSION}) {
+        TRecordingWorkspace ws;
+        TGUIController c(&ws);
+        bool stopped = false;
+        ws.onMessage = [&](const TRecordedMessage &m) {
+            if (m.number == when && !stopped) {
+                stopped = true;
+                c.Stop(false);
+                EXPECT_FALSE(c.IsActive());
+            }
+        };
+        StartRun(c, ws, when == WM_UPDATEVARIABLE ? Fixture(QStringLiteral("corpus/06-locals.xsl"))
+                                                  : sheet,
+                 when == WM_UPDATEVARIABLE ? Fixture(QStringLiteral("corpus/input.xml")) : input,
+                 when == WM_NEWCONTEXTARRIVE ? RunModeStepIn : RunModeRun);
+        ASSERT_TRUE(PumpUntil([&] { return stopped; })) << when;
+        const size_t seen = ws.messages.size();
+        PumpUntil([] { return false; }, 100);
+        for (size_t i = seen; i < ws.messages.size(); ++i)
+            EXPECT_NE(ws.messages[i].number, WM_NEWCONTEXTARRIVE);
+        EXPECT_EQ(c.Engine(), nullptr);
+        EXPECT_TRUE(ws.actions.value(QStringLiteral("aSave")));
+        EXPECT_FALSE(ws.actions.value(QStringLiteral("aStepIn")));
+    }
+}
+
+TEST(Stepping, ParseErrorsAreReportedWithFileAndLine)
+{
+    TRecordingWorkspace ws;
+    TGUIController c(&ws);
+    StartRun(c, ws, Fixture(QStringLiteral("steps.xsl")), Fixture(QStringLiteral("broken.xml")),
+             RunModeRun);
+    ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_LOGADD); }));
+    const auto it = std::find_if(ws.messages.begin(), ws.messages.end(),
+                                 [](const auto &m) { return m.number == WM_LOGADD; });
+    EXPECT_EQ(it->recordNumber, 3);
+    EXPECT_TRUE(it->text.startsWith(Fixture(QStringLiteral("broken.xml")) + QStringLiteral(" [003] - ")))
+        << it->text.toStdString();
+    // An input error leaves the run possible again, and the steps disabled.
+    EXPECT_EQ(c.State, XMLSourceGiven | StyleAnalysed | XMLStale);
+    EXPECT_TRUE(ws.actions.value(QStringLiteral("aRun")));
+    EXPECT_FALSE(ws.actions.value(QStringLiteral("aStepIn")));
+}
