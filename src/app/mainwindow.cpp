@@ -662,7 +662,6 @@ QMdiSubWindow *Tfrmppal::addDocumentWindow(QWidget *window)
     connect(sub, &QObject::destroyed, this, &Tfrmppal::rebuildEditorsBar, Qt::QueuedConnection);
     sub->show();
     m_mdiArea->setActiveSubWindow(sub);
-    action(QStringLiteral("actCloseAll"))->setEnabled(true);
     rebuildEditorsBar();
     return sub;
 }
@@ -925,13 +924,16 @@ void Tfrmppal::afterShowTimer()
 void Tfrmppal::showTipDialog(bool startUp)
 {
     TTipDialog dialog(this);
-    dialog.chkShowAtStartup->setChecked(
+    const bool showAtStartup =
         startUp || ReadUserRegString(QString::fromLatin1(kRegShowTip), QString::fromLatin1(kTrue))
-                       == QLatin1String(kTrue));
+                       == QLatin1String(kTrue);
+    dialog.chkShowAtStartup->setChecked(showAtStartup);
     execModal(dialog);
-    // Unticking the box takes effect at the next start.
-    WriteUserRegString(QString::fromLatin1(kRegShowTip),
-                       QString::fromLatin1(dialog.chkShowAtStartup->isChecked() ? kTrue : kFalse));
+    // A changed start-up box takes effect at the next start; an unchanged one leaves the
+    // setting as it was (absent on a first start).
+    if (dialog.chkShowAtStartup->isChecked() != showAtStartup)
+        WriteUserRegString(QString::fromLatin1(kRegShowTip),
+                           QString::fromLatin1(showAtStartup ? kFalse : kTrue));
 }
 
 void Tfrmppal::restoreViewState()

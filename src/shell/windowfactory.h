@@ -1,7 +1,8 @@
 #pragma once
-// The kinds of document window and the registry of the factories that make them. Each
-// window kind registers its factory when its area is linked in; a kind without one is
-// served by the stand-in source editor.
+// The kinds of document window and the registry of the factories that make them. The
+// program registers each window kind's factory with the main window
+// (Tfrmppal::windowFactories()); a kind without one is served by the stand-in source
+// editor.
 #include <QString>
 #include <functional>
 #include <map>

@@ -16,10 +16,13 @@ public:
         setWindowTitle(request.caption);
     }
     bool msgSaveAll() override { return true; }
+    void msgConnectionChanged() override { notified << path; }
     bool msgSaveAs() override { return true; }
     QString PathFileName() const override { return path; }
     QString path;
+    static QStringList notified;
 };
+QStringList FakeXmlEditor::notified;
 } // namespace
 
 TEST_F(MainWindowTest, EachExtensionOpensItsWindowKind)
@@ -72,6 +75,14 @@ TEST_F(MainWindowTest, ARegisteredWindowKindTakesOverFromTheStandIn)
     w.OpenFile(path);
     EXPECT_EQ(asked, QStringList{path});
     EXPECT_NE(dynamic_cast<FakeXmlEditor *>(windows().at(0)->widget()), nullptr);
+
+    // A connection change reaches every document window, the last opened first.
+    const QString b = file(QStringLiteral("b.xml"));
+    w.OpenFile(b);
+    w.OpenFile(file(QStringLiteral("c.txt")));
+    FakeXmlEditor::notified.clear();
+    w.NotifyConnectionChanged();
+    EXPECT_EQ(FakeXmlEditor::notified, (QStringList{b, path}));
 }
 
 TEST_F(MainWindowTest, OpeningAnOpenFileBringsItsWindowToTheFront)
@@ -149,6 +160,8 @@ TEST_F(MainWindowTest, NewCommandsStartUntitledDocumentsFromTheStoredTexts)
     }
     EXPECT_TRUE(w.openFiles().isEmpty());
     EXPECT_TRUE(w.action(QStringLiteral("actCut"))->isEnabled());
+    // Only opening a file switches the Window commands on.
+    EXPECT_FALSE(w.action(QStringLiteral("actCloseAll"))->isEnabled());
 
     w.action(QStringLiteral("actXMLSchema"))->trigger();
     EXPECT_EQ(activeEditor()->windowTitle(), QStringLiteral("Untitled.xsd"));

@@ -69,6 +69,8 @@ TEST_F(MainWindowTest, TipOfTheDayShowsOnceAndOnlyWhenWanted)
     EXPECT_EQ(modal.count(QStringLiteral("TTipDialog")), 2);
     EXPECT_EQ(TTipDialog::tips().size(), 17);
     EXPECT_EQ(TTipDialog::tips().at(1), QStringLiteral("Ctrl + F4  Close editor  "));
+    EXPECT_EQ(ReadUserRegString(QStringLiteral("showTip"), QStringLiteral("absent")),
+              QStringLiteral("absent"));
 
     // Unticking the start-up box keeps the tip away at the next start.
     frm.reset();
