@@ -1,6 +1,9 @@
 #include "generator/controlform.h"
 #include "generator/dataseprovider.h"
 #include "common/apppath.h"
+#include "common/stringhash.h"
+#include "common/stringlist.h"
+#include "common/xmlutils.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +148,21 @@ TEST_F(ControlFile, SavedFormMatchesTheStoredLayout)
     const QString path = out.path() + "/Dao.xctl";
     SaveControlFile(path, f.save());
     EXPECT_EQ(readFile(path), readFile(ORLENTA_FIXTURES "/generator/controlfile/saved.xctl"));
+
+    // The generator's reader sees the settings, folded paths expanded again.
+    tStringHash map(true, 10);
+    ASSERT_TRUE(LoadControlFile(out.path() + "/Dao.xsl", map));
+    auto text = [&](const char *key) {
+        auto list = dynamic_cast<TStringList *>(map.getValue(key));
+        return list ? list->lines().join('|') : QString("(none)");
+    };
+    EXPECT_EQ(text("FILE_EXT"), ".java");
+    EXPECT_EQ(text("SUFFIX"), QString::fromUtf8("Ω"));
+    EXPECT_EQ(text("PREFIX"), QString::fromUtf8("Bé"));
+    EXPECT_EQ(text("DB_RESOURCE"), appDir + "/dbresource/mysql/mysql.xdb");
+    EXPECT_EQ(text("PSPATH"), appDir + "/script-library/b.psc|" + appDir + "/script-library/a.psc");
+    EXPECT_EQ(text("TEST_OPTIONS"), "(none)");
+    map.deleteAll();
 }
 
 TEST_F(ControlFile, RestoresEitherPlatformsFileIntoTheForm)
