@@ -53,66 +53,22 @@ void collectStructured(void *ctx, xmlErrorPtr error)
         static_cast<TransformErrors *>(ctx)->add(QString::fromUtf8(error->message));
 }
 
-// Routes libxml2's errors on this thread to a message list while it lives.
-class LibxmlErrorsTo {
-public:
-    explicit LibxmlErrorsTo(TransformErrors *errors)
-        : m_prev(xmlStructuredError), m_prevData(xmlStructuredErrorContext),
-          m_prevGeneric(xmlGenericError), m_prevGenericData(xmlGenericErrorContext)
-    {
-        xmlSetStructuredErrorFunc(errors, &collectStructured);
-        xmlSetGenericErrorFunc(errors, &collectMessage);
-    }
-    ~LibxmlErrorsTo()
-    {
-        xmlSetStructuredErrorFunc(m_prevData, m_prev);
-        xmlSetGenericErrorFunc(m_prevGenericData, m_prevGeneric);
-    }
+thread_local TransformErrors *t_sink = nullptr;
 
-private:
-    xmlStructuredErrorFunc m_prev;
-    void *m_prevData;
-    xmlGenericErrorFunc m_prevGeneric;
-    void *m_prevGenericData;
-};
-
-// Sheet compilation reports through libxslt's process-wide error function.
-std::mutex g_compileMutex;
-
-// Takes the declaration node out of a document for the time of a transformation: the
-// processor does not see the declaration as a node.
-class DeclarationHidden {
-public:
-    explicit DeclarationHidden(xmlDocPtr doc) : m_doc(doc)
-    {
-        xmlNodePtr first = doc ? doc->children : nullptr;
-        if (first && first->type == XML_PI_NODE && xmlStrEqual(first->name, BAD_CAST "xml")) {
-            m_decl = first;
-            m_next = first->next;
-            xmlUnlinkNode(first);
-        }
-    }
-    ~DeclarationHidden()
-    {
-        if (!m_decl)
-            return;
-        m_decl->parent = reinterpret_cast<xmlNodePtr>(m_doc);
-        m_decl->next = m_doc->children;
-        m_decl->prev = nullptr;
-        if (m_doc->children)
-            m_doc->children->prev = m_decl;
-        else
-            m_doc->last = m_decl;
-        m_doc->children = m_decl;
-    }
-    DeclarationHidden(const DeclarationHidden &) = delete;
-    DeclarationHidden &operator=(const DeclarationHidden &) = delete;
-
-private:
-    xmlDocPtr m_doc;
-    xmlNodePtr m_decl = nullptr;
-    xmlNodePtr m_next = nullptr;
-};
+// libxslt's process-wide message function: messages go to the sink of the calling thread, or
+// to standard error when the thread has none.
+void threadMessage(void *, const char *msg, ...)
+{
+    char buffer[2048];
+    va_list args;
+    va_start(args, msg);
+    std::vsnprintf(buffer, sizeof buffer, msg, args);
+    va_end(args);
+    if (t_sink)
+        t_sink->add(QString::fromUtf8(buffer));
+    else
+        std::fputs(buffer, stderr);
+}
 
 Document loadWith(const ParseSettings &settings, const QString *path, const QString *text,
                   const QString &baseUrl)
@@ -167,6 +123,7 @@ void initialize()
         xsltSetDefaultSecurityPrefs(g_prefs);
         g_defaultLoader = xsltDocDefaultLoader;
         xsltSetLoaderFunc(&loadWithSystemRules);
+        xsltSetGenericErrorFunc(nullptr, &threadMessage);
     });
 }
 
@@ -223,11 +180,8 @@ std::shared_ptr<CompiledStyleSheet> compileStyleSheet(const Document &sheet)
     TransformErrors errors;
     xsltStylesheetPtr style = nullptr;
     {
-        std::lock_guard<std::mutex> lock(g_compileMutex);
-        LibxmlErrorsTo libxmlErrors(&errors);
-        xsltSetGenericErrorFunc(&errors, &collectMessage);
+        TransformErrors::ThreadScope scope(&errors);
         style = xsltParseStylesheetDoc(copy);
-        xsltSetGenericErrorFunc(nullptr, nullptr);
     }
     if (!style || style->errors > 0) {
         if (style)
@@ -251,6 +205,46 @@ void prepareContext(xsltTransformContextPtr ctxt)
 {
     xsltSetCtxtSecurityPrefs(securityPrefs(), ctxt);
     registerSystemExtensions(ctxt);
+}
+
+DeclarationHidden::DeclarationHidden(xmlDocPtr doc) : m_doc(doc)
+{
+    xmlNodePtr first = doc ? doc->children : nullptr;
+    if (first && first->type == XML_PI_NODE && xmlStrEqual(first->name, BAD_CAST "xml")) {
+        m_decl = first;
+        xmlUnlinkNode(first);
+    }
+}
+
+DeclarationHidden::~DeclarationHidden()
+{
+    if (!m_decl)
+        return;
+    m_decl->parent = reinterpret_cast<xmlNodePtr>(m_doc);
+    m_decl->next = m_doc->children;
+    m_decl->prev = nullptr;
+    if (m_doc->children)
+        m_doc->children->prev = m_decl;
+    else
+        m_doc->last = m_decl;
+    m_doc->children = m_decl;
+}
+
+TransformErrors::ThreadScope::ThreadScope(TransformErrors *errors)
+    : m_prevSink(t_sink), m_prev(xmlStructuredError), m_prevData(xmlStructuredErrorContext),
+      m_prevGeneric(xmlGenericError), m_prevGenericData(xmlGenericErrorContext)
+{
+    initialize();
+    t_sink = errors;
+    xmlSetStructuredErrorFunc(errors, &collectStructured);
+    xmlSetGenericErrorFunc(errors, &collectMessage);
+}
+
+TransformErrors::ThreadScope::~ThreadScope()
+{
+    t_sink = m_prevSink;
+    xmlSetStructuredErrorFunc(m_prevData, m_prev);
+    xmlSetGenericErrorFunc(m_prevGenericData, m_prevGeneric);
 }
 
 void TransformErrors::attach(xsltTransformContextPtr ctxt)
@@ -288,7 +282,7 @@ xmlDocPtr Transformer::run(const Document &input) const
     int state = XSLT_STATE_OK;
     {
         DeclarationHidden hidden(doc);
-        LibxmlErrorsTo libxmlErrors(&errors);
+        TransformErrors::ThreadScope scope(&errors);
         result = xsltApplyStylesheetUser(style, doc, nullptr, nullptr, nullptr, ctxt);
         state = ctxt->state;
     }

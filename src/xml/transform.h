@@ -4,8 +4,11 @@
 // security settings (no network reads or writes, no file writes).
 //
 // Callers that drive libxslt themselves (with their own transform contexts) use
-// loadStyleSheet(), loadInput(), compileStyleSheet() and prepareContext(), so they produce
-// the same output as Transformer for the same sheet.
+// loadStyleSheetFile/Text(), loadInputFile/Text(), compileStyleSheet() and prepareContext()
+// (plus TransformErrors for the messages), so they produce the same output as Transformer
+// for the same sheet. An input document's declaration node must be out of the tree while
+// libxslt runs over it (Transformer does this; loadInput*() documents keep it, so hide it
+// with DeclarationHidden).
 #include "xml/document.h"
 
 #include <QByteArray>
@@ -84,9 +87,26 @@ void prepareContext(xsltTransformContextPtr ctxt);
 // Registers the msxsl extension functions on one context only.
 void registerSystemExtensions(xsltTransformContextPtr ctxt);
 
-// Collects a transformation's error messages (one per line) for a context.
+// Collects a transformation's error messages (one per line): attach() takes a context's own
+// messages; a ThreadScope takes, while it lives, the messages libxml2 and libxslt report on
+// the calling thread without a context (sheet compilation, XPath, the template stack dump).
 class TransformErrors {
 public:
+    class ThreadScope {
+    public:
+        explicit ThreadScope(TransformErrors *errors);
+        ~ThreadScope();
+        ThreadScope(const ThreadScope &) = delete;
+        ThreadScope &operator=(const ThreadScope &) = delete;
+
+    private:
+        TransformErrors *m_prevSink;
+        xmlStructuredErrorFunc m_prev;
+        void *m_prevData;
+        xmlGenericErrorFunc m_prevGeneric;
+        void *m_prevGenericData;
+    };
+
     void attach(xsltTransformContextPtr ctxt);
     void add(const QString &message) { m_text += message; }
     bool isEmpty() const { return m_text.trimmed().isEmpty(); }
@@ -95,6 +115,20 @@ public:
 
 private:
     QString m_text;
+};
+
+// Takes a document's declaration node out of its tree while it lives (the processor does not
+// see the declaration as a node), and puts it back.
+class DeclarationHidden {
+public:
+    explicit DeclarationHidden(xmlDocPtr doc);
+    ~DeclarationHidden();
+    DeclarationHidden(const DeclarationHidden &) = delete;
+    DeclarationHidden &operator=(const DeclarationHidden &) = delete;
+
+private:
+    xmlDocPtr m_doc;
+    xmlNodePtr m_decl = nullptr;
 };
 
 // Runs transformations of one compiled sheet. Extension functions are registered per

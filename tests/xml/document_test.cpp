@@ -88,6 +88,24 @@ TEST(DocumentLoad, ErrorOfAFileNamesItsLineAndUrl)
     EXPECT_EQ(missing.parseError().errorCode, xmlx::kErrFileNotFound);
 }
 
+TEST(DocumentLoad, FileNamesAreTakenLiterally)
+{
+    QTemporaryDir dir;
+    for (const char *name : {"a b.xml", "x#1.xml", "p%41.xml", "caf\xc3\xa9.xml", "q?.xml"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<a>ok</a>");
+        f.close();
+        xmlx::Document doc;
+        EXPECT_TRUE(doc.load(path)) << doc.parseError().reason.toStdString();
+        EXPECT_EQ(doc.documentElement().text(), QStringLiteral("ok"));
+        doc.save(path);
+        EXPECT_TRUE(doc.load(path));
+    }
+}
+
 TEST(DocumentLoad, LineNumbersPastSixtyFiveThousand)
 {
     QString text = QStringLiteral("<a>\n");
@@ -218,8 +236,17 @@ TEST(DocumentLoad, HostileInputIsRefusedOrBounded)
     xmlx::Document bin;
     EXPECT_FALSE(bin.loadBytes(binary));
     EXPECT_NE(bin.parseError().errorCode, 0);
-    xmlx::Document badUtf8;
-    EXPECT_FALSE(badUtf8.loadBytes(QByteArray("<a>\xff\xfe\xfd</a>")));
+    const QByteArray badInputs[] = {
+        QByteArray("<a>\xff\xfe\xfd</a>"),
+        QByteArray("<?xml version='1.0' encoding='x-no-such'?><a/>"),
+        QByteArray("\xfe\xff\x00<\x00a", 6),  // UTF-16, truncated
+        QByteArray("<a>\x00</a>", 8),
+    };
+    for (const QByteArray &bad : badInputs) {
+        xmlx::Document badBytes;
+        EXPECT_FALSE(badBytes.loadBytes(bad)) << bad.toHex().toStdString();
+        EXPECT_NE(badBytes.parseError().errorCode, 0);
+    }
 
     // A DTD on the network is never fetched: validating against it fails clearly, a load
     // without validation goes on without it.

@@ -152,9 +152,11 @@ TEST(Transform, FailuresCarryTheProcessorsMessage)
                        "</xsl:template>"),
         QStringLiteral("<xsl:template match='/'><xsl:value-of "
                        "select='document(\"http://192.0.2.1/x.xml\")'/></xsl:template>"),
+        QStringLiteral("<xsl:template match='/'><xsl:call-template name='loop'/></xsl:template>"
+                       "<xsl:template name='loop'><xsl:call-template name='loop'/></xsl:template>"),
     };
-    const char *messages[] = {"stop here", "nothing", "192.0.2.1"};
-    for (int i = 0; i < 3; ++i) {
+    const char *messages[] = {"stop here", "nothing", "192.0.2.1", "recursion"};
+    for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(bodies[i].toStdString());
         t.setStyleSheet(xmlx::loadStyleSheetText(sheet(bodies[i])));
         try {
@@ -240,6 +242,7 @@ TEST(Transform, DebuggerStyleDriveUsesTheSameRules)
     xmlx::prepareContext(ctxt);
     xmlx::TransformErrors errors;
     errors.attach(ctxt);
+    xmlx::TransformErrors::ThreadScope scope(&errors);
     xmlDocPtr result = xsltApplyStylesheetUser(compiled->raw(), in.raw(), nullptr, nullptr,
                                                nullptr, ctxt);
     ASSERT_NE(result, nullptr);
