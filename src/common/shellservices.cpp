@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
@@ -27,18 +28,51 @@ namespace {
                                  .toStdString());
 }
 
+// The encoding named by an XML declaration at the start of the body, if any.
+QByteArray declaredXmlEncoding(const QByteArray &body)
+{
+    static const QRegularExpression declaration(
+        QStringLiteral("^\\s*<\\?xml\\s[^>]*?encoding\\s*=\\s*[\"']([A-Za-z0-9._:-]+)[\"']"));
+    const QRegularExpressionMatch match =
+        declaration.match(QString::fromLatin1(body.left(512)));
+    return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
+}
+
+QString decodeWith(const QByteArray &name, const QByteArray &body, bool *done)
+{
+    QStringDecoder decoder(name.constData());
+    *done = decoder.isValid();
+    return *done ? decoder.decode(body) : QString();
+}
+
+// The body as text: by the answer's charset; without one, by a byte-order mark or the
+// XML declaration's encoding, else as UTF-8 when the bytes are valid UTF-8 and as
+// ISO-8859-1 when they are not, so that no character is lost.
 QString decodeBody(const QByteArray &body, const QString &contentType)
 {
     static const QString marker = QStringLiteral("charset=");
+    bool done = false;
     const qsizetype at = contentType.indexOf(marker, 0, Qt::CaseInsensitive);
     if (at >= 0) {
         QString charset = contentType.mid(at + marker.size()).section(QLatin1Char(';'), 0, 0);
         charset = charset.trimmed().remove(QLatin1Char('"'));
-        QStringDecoder decoder(charset.toLatin1().constData());
-        if (decoder.isValid())
-            return decoder.decode(body);
+        const QString text = decodeWith(charset.toLatin1(), body, &done);
+        if (done)
+            return text;
     }
-    return QString::fromUtf8(body);
+    if (const auto bom = QStringConverter::encodingForData(body)) {
+        QStringDecoder decoder(*bom);
+        return decoder.decode(body);
+    }
+    const QByteArray declared = declaredXmlEncoding(body);
+    if (!declared.isEmpty()) {
+        const QString text = decodeWith(declared, body, &done);
+        if (done)
+            return text;
+    }
+    QStringDecoder utf8(QStringConverter::Utf8);
+    const QString text = utf8.decode(body);
+    return utf8.hasError() ? QString::fromLatin1(body) : text;
 }
 
 fs::path toPath(const QString &path)
@@ -100,6 +134,7 @@ QString FetchURLText(const QString &url, int timeoutMs)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QString phrase =
         reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    const QNetworkReply::NetworkError error = reply->error();
     const QString errorText = reply->errorString();
     const QByteArray body = reply->readAll();
     const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
@@ -111,6 +146,9 @@ QString FetchURLText(const QString &url, int timeoutMs)
                          || (status >= 300 && status < 400 && status != 304);
     if (!success)
         fetchFailed(QStringLiteral("HTTP/1.1 %1 %2").arg(status).arg(phrase).trimmed());
+    // An answer that broke off before its end is no answer.
+    if (error != QNetworkReply::NoError)
+        fetchFailed(errorText);
     return decodeBody(body, contentType);
 }
 

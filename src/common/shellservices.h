@@ -5,10 +5,11 @@
 
 class QObject;
 
-// The body of an HTTP GET of the URL, as text (decoded by the answer's charset, UTF-8
-// when it names none). Redirections are not followed: a 3xx answer other than 304 yields
-// its own body. Any other answer outside 2xx, a network error or no complete answer
-// within `timeoutMs` raises std::runtime_error with
+// The body of an HTTP GET of the URL, as text (decoded by the answer's charset; without
+// one by a byte-order mark or an XML declaration's encoding, else as UTF-8 when valid and
+// ISO-8859-1 when not). Redirections are not followed: a 3xx answer other than 304 yields
+// its own body. Any other answer outside 2xx, a network error, a body cut short or no
+// complete answer within `timeoutMs` raises std::runtime_error with
 // "Verify the format and name of the file from URL" + CR + "[" + reason + "]".
 QString FetchURLText(const QString &url, int timeoutMs = 30000);
 

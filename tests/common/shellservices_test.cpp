@@ -45,6 +45,8 @@ private:
         if (!request.contains("\r\n\r\n"))
             return;
         const QByteArray path = request.split(' ').value(1);
+        // A later socket may reuse this one's address.
+        pending.erase(socket);
         const auto reply = replies.find(path);
         if (reply == replies.end())
             return;
@@ -99,10 +101,21 @@ TEST(FetchURLText, ReturnsTheBodyOfSuccessAndRedirectionAnswers)
     http.replies["/latin"] = response("200 OK", "caf\xe9",
                                       "Content-Type: text/plain; charset=ISO-8859-1\r\n");
     http.replies["/moved"] = response("302 Found", "moved", "Location: /ok\r\n");
+    // Without a charset: the XML declaration, else UTF-8 when the bytes are UTF-8, else
+    // ISO-8859-1; never a replacement character in place of a letter.
+    const QByteArray xml = "application/xml\r\n";
+    http.replies["/declared"] = response(
+        "200 OK", "<?xml version='1.0' encoding='iso-8859-1'?><a>caf\xe9</a>", "Content-Type: " + xml);
+    http.replies["/utf8"] = response("200 OK", "<a>caf\xc3\xa9</a>", "Content-Type: " + xml);
+    http.replies["/bytes"] = response("200 OK", "<a>caf\xe9</a>", "Content-Type: " + xml);
 
     EXPECT_EQ(FetchURLText(http.url("/ok")), QString::fromUtf8("<a>caf\xc3\xa9</a>"));
     EXPECT_EQ(FetchURLText(http.url("/latin")), QString::fromUtf8("caf\xc3\xa9"));
     EXPECT_EQ(FetchURLText(http.url("/moved")), "moved"); // the redirection is not followed
+    EXPECT_EQ(FetchURLText(http.url("/declared")),
+              QString::fromUtf8("<?xml version='1.0' encoding='iso-8859-1'?><a>caf\xc3\xa9</a>"));
+    EXPECT_EQ(FetchURLText(http.url("/utf8")), QString::fromUtf8("<a>caf\xc3\xa9</a>"));
+    EXPECT_EQ(FetchURLText(http.url("/bytes")), QString::fromUtf8("<a>caf\xc3\xa9</a>"));
 }
 
 TEST(FetchURLText, FailuresCarryTheReasonInBrackets)
@@ -110,10 +123,15 @@ TEST(FetchURLText, FailuresCarryTheReasonInBrackets)
     TinyHttpServer http;
     http.replies["/missing"] = response("404 Not Found", "nope");
     http.replies["/same"] = response("304 Not Modified", "");
+    // The server promises 100 bytes and closes after 7: a cut answer is no answer.
+    http.replies["/cut"] = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial";
 
     const std::string missing = fetchError(http.url("/missing"));
     EXPECT_EQ(missing, kFailurePrefix + "HTTP/1.1 404 Not Found]");
     EXPECT_EQ(fetchError(http.url("/same")), kFailurePrefix + "HTTP/1.1 304 Not Modified]");
+
+    const std::string cut = fetchError(http.url("/cut"));
+    EXPECT_EQ(cut.rfind(kFailurePrefix, 0), 0u) << cut;
 
     const std::string slow = fetchError(http.url("/never-answered"), 300);
     EXPECT_EQ(slow.rfind(kFailurePrefix, 0), 0u) << slow;
