@@ -100,7 +100,7 @@ tStringHash *TPrepareXSL::RunScript(const QString &script)
 QString TPrepareXSL::Prepare(const QString &templatePath, const QString &sourceXml,
                              TXSLTransform &xslt)
 {
-    QString xsl = ReadTextLines(templatePath).trimmed();
+    QString xsl = PortableAppPaths(ReadTextLines(templatePath)).trimmed();
     TOwnedMap control;
     if (LoadControlFile(templatePath, control.map)) {
         auto apply = [&](const QString &script) {

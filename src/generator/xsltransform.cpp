@@ -64,6 +64,24 @@ void WriteTextLines(const QString &path, const QString &text)
                                   .arg(path, file.errorString()));
 }
 
+QString PortableAppPaths(const QString &text)
+{
+    static const QRegularExpression appPath(QStringLiteral("\\[QS:APP_PATH\\][^\"'<>\\s]*"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype last = 0;
+    for (auto it = appPath.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(last, m.capturedStart() - last);
+        out += m.captured().replace(u'\\', u'/');
+        last = m.capturedEnd();
+    }
+    if (last == 0)
+        return text;
+    out += QStringView(text).mid(last);
+    return out;
+}
+
 void TXSLTransform::setStyleDocument(xmlx::Document document)
 {
     m_styleDocument = std::move(document);
@@ -78,7 +96,7 @@ void TXSLTransform::SetXSLFileName(const QString &path)
     setStyleDocument(xmlx::Document());
     static const QRegularExpression placeholder(QStringLiteral("\\[QS:APP_PATH\\]"),
                                                 QRegularExpression::CaseInsensitiveOption);
-    QString text = ReadTextLines(path);
+    QString text = PortableAppPaths(ReadTextLines(path));
     text.replace(placeholder, AppPath() + QLatin1Char('/'));
     xmlx::Document sheet = xmlx::loadStyleSheetText(text, QFileInfo(path).absoluteFilePath());
     if (sheet.parseError().failed())

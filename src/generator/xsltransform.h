@@ -41,6 +41,10 @@ private:
     std::shared_ptr<xmlx::CompiledStyleSheet> m_compiled;
 };
 
+// The text with "\" turned into "/" in every path that follows "[QS:APP_PATH]" (any case):
+// sheets written on Windows refer to files below the application folder that way.
+QString PortableAppPaths(const QString &text);
+
 // Reads a text file as the generator reads its inputs: lines joined with CR LF, no final
 // line end. Raises EGeneratorError "Cannot open file " + path when it can't be read.
 QString ReadTextLines(const QString &path);

@@ -116,6 +116,23 @@ TEST_F(Catalogue, GeneratesIntoTheMirroredOutputFolder)
     EXPECT_TRUE(QFile::exists(tmp.path() + "/elsewhere/orders"));
 }
 
+TEST_F(Catalogue, IncludesResolveBesideTheTemplateAndBelowTheApplication)
+{
+    const QByteArray part = "<xsl:stylesheet version='1.0' "
+                            "xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                            "<xsl:template name='%1'>%1;</xsl:template></xsl:stylesheet>";
+    writeFile(app + "/common/app.xsl", QString(part).arg("app").toUtf8());
+    writeFile(app + "/code-library/java/near.xsl", QString(part).arg("near").toUtf8());
+    // Written on Windows: "\" separators after the application folder's placeholder.
+    writeFile(app + "/code-library/java/Inc.xsl",
+              "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>\r\n"
+              "<xsl:include href='[QS:APP_PATH]\\common\\app.xsl'/><xsl:include href='near.xsl'/>"
+              "<xsl:output method='text'/><xsl:template match='/'><xsl:call-template name='app'/>"
+              "<xsl:call-template name='near'/></xsl:template></xsl:stylesheet>\r\n");
+    cat->GenerateFromTemplate(app + "/code-library/java/Inc.xsl", "customer", false, false);
+    EXPECT_EQ(readFile(app + "/output/java/customer"), "app;near;\r\n");
+}
+
 TEST_F(Catalogue, ScriptsCanRenameTheOutput)
 {
     writeFile(app + "/code-library/java/rename.psc",
