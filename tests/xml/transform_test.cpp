@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <libxml/xpathInternals.h>
 #include <libxslt/extensions.h>
 #include <libxslt/xsltutils.h>
@@ -174,6 +176,41 @@ TEST(Transform, FailuresCarryTheProcessorsMessage)
     t.setStyleSheet(xmlx::loadStyleSheetText(writer));
     EXPECT_THROW(t.transform(xmlx::loadInputText(QStringLiteral("<a/>"))), xmlx::TransformError);
     EXPECT_FALSE(QFile::exists(written));
+}
+
+TEST(Transform, ThreadsKeepTheirOwnMessages)
+{
+    // Sheet compilation and runs on two threads at once: each failure names its own cause
+    // and never the other thread's.
+    const auto worker = [](const QString &mine, const QString &theirs, QStringList *wrong) {
+        for (int i = 0; i < 30; ++i) {
+            const QString bodies[] = {
+                QStringLiteral("<xsl:template match='/'><xsl:message terminate='yes'>%1"
+                               "</xsl:message></xsl:template>").arg(mine),
+                QStringLiteral("<xsl:template match='/'><xsl:value-of select='$%1'/>"
+                               "</xsl:template>").arg(mine),
+            };
+            for (const QString &body : bodies) {
+                try {
+                    xmlx::Transformer t;
+                    t.setStyleSheet(xmlx::loadStyleSheetText(sheet(body)));
+                    t.transform(xmlx::loadInputText(QStringLiteral("<a/>")));
+                    wrong->append(QStringLiteral("no error"));
+                } catch (const xmlx::TransformError &e) {
+                    const QString what = QString::fromUtf8(e.what());
+                    if (!what.contains(mine) || what.contains(theirs))
+                        wrong->append(what);
+                }
+            }
+        }
+    };
+    QStringList wrong1, wrong2;
+    std::thread a(worker, QStringLiteral("firstthread"), QStringLiteral("otherthread"), &wrong1);
+    std::thread b(worker, QStringLiteral("otherthread"), QStringLiteral("firstthread"), &wrong2);
+    a.join();
+    b.join();
+    EXPECT_TRUE(wrong1.isEmpty()) << wrong1.value(0).toStdString();
+    EXPECT_TRUE(wrong2.isEmpty()) << wrong2.value(0).toStdString();
 }
 
 // An extension function registered through a hook receives node lists and strings.
