@@ -1,6 +1,8 @@
 #pragma once
-// Shared constant texts of the system. They are used verbatim: trailing blanks, spellings
-// and the quotes inside the statements belong to them. Paths use "/" separators.
+// Shared constant texts of the system. They are used verbatim: trailing blanks, spellings,
+// separators and the quotes inside the statements belong to them. Texts with "\"
+// separators go through PortablePath (paths), the registry routines (key paths) or
+// QtFileFilter (file filters) where they are used.
 
 // Title
 inline constexpr char kAppTitle[] = "Orlenta XML IDE";
@@ -10,7 +12,7 @@ inline constexpr char kExtXdb[] = ".xdb";
 inline constexpr char kExtXlog[] = ".xlog";
 inline constexpr char kErrorLogFile[] = "error.log";
 inline constexpr char kLogFolder[] = "log";
-inline constexpr char kHelpFile[] = "help/Orlenta.chm"; // relative to the application folder
+inline constexpr char kHelpFile[] = "help\\Orlenta.chm"; // relative to the application folder
 
 // Control-file keys
 inline constexpr char kKeyFileExt[] = "FILE_EXT";
@@ -81,10 +83,10 @@ inline constexpr char kFolderIncludes[] = "includes";
 inline constexpr char kFolderMetadata[] = "metadata";
 inline constexpr char kFolderDbResource[] = "dbresource";
 
-// Settings store (key paths use "/"; the registry routines also accept "\")
+// Settings store (the registry routines take "\" and "/" alike in key paths)
 inline constexpr char kRegIsInsRegister[] = "IsInsRegister";
-inline constexpr char kRegKeyOrlenta[] = "/SOFTWARE/KestrumTech/Orlenta";
-inline constexpr char kRegKeyOptions[] = "/SOFTWARE/KestrumTech/Orlenta/Options";
+inline constexpr char kRegKeyOrlenta[] = "\\SOFTWARE\\KestrumTech\\Orlenta";
+inline constexpr char kRegKeyOptions[] = "\\SOFTWARE\\KestrumTech\\Orlenta\\Options";
 inline constexpr char kRegCurrentPassword[] = "Current Password";
 inline constexpr char kRegSavePassword[] = "SavePassWord";
 inline constexpr char kRegShowTip[] = "showTip";
@@ -98,6 +100,8 @@ inline constexpr char kTrue[] = "true";
 // Web site of the maker, opened from the Help menu
 inline constexpr char kWebSite[] = "https://www.kestrumtech.com/orlenta";
 
-// File filters of the project lists, in Qt's filter syntax
-inline constexpr char kFilterOrlentaFiles[] = "Orlenta files (*.xml *.xsl);;All files (*)";
-inline constexpr char kFilterProjectFiles[] = "Orlenta project files (*.oprj)";
+// File filters of the project lists: description|patterns pairs; Qt's dialogs take them
+// through QtFileFilter
+inline constexpr char kFilterOrlentaFiles[] =
+    "Orlenta files (*.xml;*.xsl)|*.xml;*.xsl|All files|*.*";
+inline constexpr char kFilterProjectFiles[] = "Orlenta project files (*.oprj)|*.oprj";

@@ -91,7 +91,7 @@ TEST_F(RegistryTest, DeletesAKeyWithItsSubKeys)
 
 TEST_F(RegistryTest, BooleansAreStoredIntegers)
 {
-    const QString options = QString(kRegKeyOptions).mid(1);
+    const QString options = "SOFTWARE/KestrumTech/Orlenta/Options";
     EXPECT_FALSE(ReadUserRegBool(kRegSavePassword, false, kRegKeyOptions));
     EXPECT_TRUE(ReadUserRegBool(kRegSavePassword, true, kRegKeyOptions));
 
