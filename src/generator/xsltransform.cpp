@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <optional>
 
 namespace {
 
@@ -35,6 +38,26 @@ QStringList splitLines(const QString &text)
 
 } // namespace
 
+namespace {
+
+// The encoding an XML declaration at the start of the text names; Latin-1 for the Western
+// single-byte names, nullopt for no declaration or a name we can't encode.
+std::optional<QStringConverter::Encoding> declaredEncoding(QByteArrayView head)
+{
+    static const QRegularExpression declaration(
+        QStringLiteral("^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']([A-Za-z0-9._-]+)[\"']"));
+    const auto m = declaration.match(QString::fromLatin1(head.first(std::min<qsizetype>(head.size(), 200))));
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QString name = m.captured(1).toLower();
+    if (name == QLatin1String("iso-8859-1") || name == QLatin1String("latin1")
+        || name == QLatin1String("windows-1252") || name == QLatin1String("cp1252"))
+        return QStringConverter::Latin1;
+    return QStringConverter::encodingForName(name.toLatin1().constData());
+}
+
+} // namespace
+
 QString ReadTextLines(const QString &path)
 {
     QFile file(path);
@@ -42,11 +65,18 @@ QString ReadTextLines(const QString &path)
         throw EGeneratorError(QStringLiteral("Cannot open file \"%1\". %2")
                                   .arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
-    // UTF-8 when the bytes are valid UTF-8, else the Latin-1 the original wrote.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
+    QString text;
+    if (auto bom = QStringConverter::encodingForData(bytes)) {
+        text = QStringDecoder(*bom).decode(bytes);
+    } else if (auto declared = declaredEncoding(bytes)) {
+        text = QStringDecoder(*declared).decode(bytes);
+    } else {
+        // UTF-8 when the bytes are valid UTF-8, else the Latin-1 the original wrote.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8.decode(bytes);
+        if (utf8.hasError())
+            text = QString::fromLatin1(bytes);
+    }
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     return splitLines(text).join(QStringLiteral("\r\n"));
@@ -58,8 +88,12 @@ void WriteTextLines(const QString &path, const QString &text)
     out.reserve(text.size() + 64);
     for (const QString &line : splitLines(text))
         out += line + QStringLiteral("\r\n");
+    // An XML text is stored in the encoding its declaration names, so it reads back alike.
+    const auto declared = declaredEncoding(out.left(200).toLatin1());
+    QStringEncoder encoder(declared.value_or(QStringConverter::Utf8));
+    const QByteArray bytes = encoder.encode(out);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out.toUtf8()) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit())
         throw EGeneratorError(QStringLiteral("Cannot create file \"%1\". %2")
                                   .arg(path, file.errorString()));
 }

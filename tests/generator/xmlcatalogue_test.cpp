@@ -225,11 +225,14 @@ protected:
 
 TEST_F(Scenario, XmlFileScenarioTransformsACopy)
 {
-    writeFile(app + "/examples/in.xml", "<r>\n<COLUMNS><Field>a</Field></COLUMNS>\n</r>");
+    // A Latin-1 file: its copy keeps the bytes its declaration names.
+    const QByteArray source = "<?xml version='1.0' encoding='iso-8859-1'?>\r\n"
+                              "<r>\r\n<COLUMNS><Field>\xe9</Field></COLUMNS>\r\n</r>\r\n";
+    writeFile(app + "/examples/in.xml", source);
     const QString text = scenario("<SCENARIO>3</SCENARIO><XML_FILE.3>[QS:APP_PATH]\\examples\\in.xml"
                                   "</XML_FILE.3>");
-    EXPECT_EQ(cat->RunTestScenario(text), "class P[QS:NAME][QS:SUFFIX] {\n  a;\n}");
-    EXPECT_EQ(readFile(app + "/log/temp.xml"), "<r>\r\n<COLUMNS><Field>a</Field></COLUMNS>\r\n</r>\r\n");
+    EXPECT_EQ(cat->RunTestScenario(text), QString::fromUtf8("class P[QS:NAME][QS:SUFFIX] {\n  é;\n}"));
+    EXPECT_EQ(readFile(app + "/log/temp.xml"), source);
     QFile::remove(app + "/log/temp.xml");
     cat->BuildScenarioXML(text);
     EXPECT_TRUE(QFile::exists(app + "/log/temp.xml"));
