@@ -7,11 +7,47 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace {
+
+// Points TMPDIR elsewhere for one test and restores it, unset if it was unset.
+class TempFolderOverride {
+public:
+    TempFolderOverride()
+        : m_wasSet(qEnvironmentVariableIsSet("TMPDIR")), m_saved(qgetenv("TMPDIR"))
+    {
+    }
+    ~TempFolderOverride()
+    {
+        if (m_wasSet)
+            qputenv("TMPDIR", m_saved);
+        else
+            qunsetenv("TMPDIR");
+    }
+    void set(const QString &folder) { qputenv("TMPDIR", QFile::encodeName(folder)); }
+
+private:
+    bool m_wasSet;
+    QByteArray m_saved;
+};
+
+// CreateTempFile where no file may be made: whatever it returns is removed again, so a
+// fault cannot leave files behind (in the root folder, say).
+QString createWhereItMustFail(const char *prefix)
+{
+    const QString path = CreateTempFile(prefix);
+    if (!path.isEmpty())
+        QFile::remove(path);
+    return path;
+}
+
+} // namespace
+
 TEST(CreateTempFile, MakesEmptyUniqueFilesNamedByThePrefix)
 {
     QTemporaryDir dir;
-    const QByteArray saved = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(dir.path()));
+    ASSERT_TRUE(dir.isValid());
+    TempFolderOverride tmp;
+    tmp.set(dir.path());
 
     const QString a = CreateTempFile("exsl");
     const QString b = CreateTempFile("exsl");
@@ -29,9 +65,21 @@ TEST(CreateTempFile, MakesEmptyUniqueFilesNamedByThePrefix)
     EXPECT_NE(a, b);
 
     EXPECT_EQ(QFileInfo(CreateTempFile("../up")).absolutePath(), QDir(dir.path()).absolutePath());
+}
 
-    qputenv("TMPDIR", QFile::encodeName(dir.filePath("missing/folder")));
-    EXPECT_EQ(CreateTempFile("xml"), QString());
+TEST(CreateTempFile, GivesAnEmptyPathWhenTheTemporaryFolderIsUnusable)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TempFolderOverride tmp;
 
-    qputenv("TMPDIR", saved);
+    // A missing folder makes Qt's temporary folder empty, which must not become "/".
+    tmp.set(dir.filePath("missing/folder"));
+    EXPECT_EQ(createWhereItMustFail("xml"), QString());
+
+    QFile plain(dir.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    tmp.set(plain.fileName());
+    EXPECT_EQ(createWhereItMustFail("xml"), QString());
 }
