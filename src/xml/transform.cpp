@@ -10,12 +10,14 @@
 
 #include <libxml/parser.h>
 #include <libxml/xmlIO.h>
+#include <libxml/xpathInternals.h>
 #include <libxslt/documents.h>
 #include <libxslt/extensions.h>
 #include <libxslt/extra.h>
 #include <libxslt/imports.h>
 #include <libxslt/security.h>
 #include <libxslt/variables.h>
+#include <libxslt/transform.h>
 #include <libxslt/xslt.h>
 #include <libxslt/xsltutils.h>
 
@@ -51,6 +53,38 @@ void collectStructured(void *ctx, xmlErrorPtr error)
 {
     if (ctx && error && error->level >= XML_ERR_ERROR && error->message)
         static_cast<TransformErrors *>(ctx)->add(QString::fromUtf8(error->message));
+}
+
+// msxsl:node-set: a result tree fragment or node-set becomes a node-set; any other value
+// becomes a node-set holding one text node with its string value (as EXSLT's node-set does),
+// so that variables of every type can be handed to extension functions as node lists.
+void msxslNodeSet(xmlXPathParserContextPtr ctxt, int nargs)
+{
+    if (nargs != 1) {
+        xmlXPathSetArityError(ctxt);
+        return;
+    }
+    if (xmlXPathStackIsNodeSet(ctxt)) {
+        xsltFunctionNodeSet(ctxt, nargs);
+        return;
+    }
+    xsltTransformContextPtr tctxt = xsltXPathGetTransformContext(ctxt);
+    if (!tctxt) {
+        xmlXPathSetError(ctxt, XPATH_INVALID_CTXT);
+        return;
+    }
+    xmlChar *value = xmlXPathPopString(ctxt);
+    xmlDocPtr fragment = xsltCreateRVT(tctxt);
+    if (!fragment) {
+        xmlFree(value);
+        xmlXPathSetError(ctxt, XPATH_MEMORY_ERROR);
+        return;
+    }
+    xsltRegisterLocalRVT(tctxt, fragment);
+    xmlNodePtr text = xmlNewDocText(fragment, value);
+    xmlFree(value);
+    xmlAddChild(reinterpret_cast<xmlNodePtr>(fragment), text);
+    valuePush(ctxt, xmlXPathNewNodeSet(text));
 }
 
 thread_local TransformErrors *t_sink = nullptr;
@@ -114,7 +148,7 @@ void initialize()
         xsltInit();
         xmlSetExternalEntityLoader(xmlNoNetExternalEntityLoader);
         xsltRegisterExtModuleFunction(BAD_CAST "node-set", BAD_CAST kMsxslNamespace,
-                                      xsltFunctionNodeSet);
+                                      msxslNodeSet);
         g_prefs = xsltNewSecurityPrefs();
         xsltSetSecurityPrefs(g_prefs, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
         xsltSetSecurityPrefs(g_prefs, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
@@ -197,8 +231,7 @@ std::shared_ptr<CompiledStyleSheet> compileStyleSheet(const Document &sheet)
 
 void registerSystemExtensions(xsltTransformContextPtr ctxt)
 {
-    xsltRegisterExtFunction(ctxt, BAD_CAST "node-set", BAD_CAST kMsxslNamespace,
-                            xsltFunctionNodeSet);
+    xsltRegisterExtFunction(ctxt, BAD_CAST "node-set", BAD_CAST kMsxslNamespace, msxslNodeSet);
 }
 
 void prepareContext(xsltTransformContextPtr ctxt)

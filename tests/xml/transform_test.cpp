@@ -65,6 +65,16 @@ TEST(Transform, SystemRulesForSheetsAndInputs)
                      "<xsl:template match='/'><xsl:for-each select='msxsl:node-set($v)/x'>"
                      "<xsl:value-of select='.'/>;</xsl:for-each></xsl:template>",
          "<a/>", "1;2;"},
+        // ... and so does any other value, as one text node.
+        {"node-set of values", "<xsl:variable name='s' select='\"str\"'/>"
+                               "<xsl:variable name='n' select='1 + 2'/>"
+                               "<xsl:template match='/'>"
+                               "<xsl:value-of select='count(msxsl:node-set($s))'/>:"
+                               "<xsl:value-of select='msxsl:node-set($s)'/>:"
+                               "<xsl:value-of select='msxsl:node-set($n)'/>:"
+                               "<xsl:value-of select='msxsl:node-set(/a/b)/@x'/>"
+                               "</xsl:template>",
+         "<a><b x='7'/></a>", "1:str:3:7"},
         {"parameters and keys", "<xsl:key name='k' match='i' use='@n'/>"
                                 "<xsl:template match='/'><xsl:value-of select='key(\"k\",\"b\")'/>"
                                 "</xsl:template>",
