@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <malloc.h>
+
 namespace {
 
 const QString kMetadataPath = QStringLiteral("/DATAPACKET/TEMPLATE/METADATA/");
@@ -120,6 +122,10 @@ QString TXMLCatalogue::xmlFilePath(const QString &xmlFileName) const
 void TXMLCatalogue::GenerateFromTemplate(const QString &templatePath, const QString &objectName,
                                          bool xmlFile, bool keyCheck)
 {
+    // A generation run leaves large freed buffers behind: hand them back afterwards.
+    struct TTrimOnExit {
+        ~TTrimOnExit() { malloc_trim(0); }
+    } trim;
     ClearNameParts();
     SetDBProtocol(m_dbProtocol);
     TOwnedMap control;
