@@ -478,10 +478,24 @@ QByteArray declaredEncoding(xmlDocPtr doc)
 
 }  // namespace
 
-void Document::save(const QString &path) const
+namespace {
+
+// The document's bytes in the encoding its declaration names. libxml2 encodes and turns
+// characters the encoding lacks into character references; UTF-16 goes through the text form
+// with a byte order mark, since the separators between top-level nodes are written as bytes.
+QByteArray encodedDocument(const Document &document)
 {
-    xmlDocPtr doc = raw();
+    xmlDocPtr doc = document.raw();
     const QByteArray encoding = declaredEncoding(doc);
+    const QByteArray upper = encoding.toUpper();
+    if (upper.startsWith("UTF-16") || upper.startsWith("UCS-2") || upper == "UNICODE") {
+        QStringEncoder enc(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+        if (upper == "UTF-16BE")
+            enc = QStringEncoder(QStringEncoder::Utf16BE);
+        else if (upper == "UTF-16LE")
+            enc = QStringEncoder(QStringEncoder::Utf16LE);
+        return enc.encode(document.xml());
+    }
     xmlBufferPtr buffer = xmlBufferCreate();
     xmlSaveCtxtPtr ctxt = xmlSaveToBuffer(buffer, encoding.constData(),
                                           XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
@@ -495,21 +509,17 @@ void Document::save(const QString &path) const
         xmlBufferCCat(buffer, "\r\n");
     }
     xmlSaveClose(ctxt);
-    // The separators were appended as single bytes; wide encodings need them encoded too.
     QByteArray bytes(reinterpret_cast<const char *>(xmlBufferContent(buffer)),
                      xmlBufferLength(buffer));
     xmlBufferFree(buffer);
-    const QByteArray upper = encoding.toUpper();
-    if (upper.startsWith("UTF-16") || upper.startsWith("UCS-2") || upper == "UNICODE") {
-        // Write wide documents through the text form, with a byte order mark.
-        QString text = xml();
-        QStringEncoder enc(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
-        if (upper == "UTF-16BE")
-            enc = QStringEncoder(QStringEncoder::Utf16BE);
-        else if (upper == "UTF-16LE")
-            enc = QStringEncoder(QStringEncoder::Utf16LE);
-        bytes = enc.encode(text);
-    }
+    return bytes;
+}
+
+}  // namespace
+
+void Document::save(const QString &path) const
+{
+    const QByteArray bytes = encodedDocument(*this);
     QSaveFile file(localPath(path));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw DomError(("Cannot save file " + path + ": " + file.errorString()).toStdString());

@@ -279,6 +279,9 @@ TEST(DocumentSave, WritesTheDeclaredEncoding)
     EXPECT_EQ(readAll(path), QByteArray("<a>\xc3\xa9</a>\r\n"));
 
     EXPECT_THROW(plain.save(dir.filePath(QStringLiteral("no/such/dir/x.xml"))), xmlx::DomError);
+    const xmlx::Document unknown = parsed(QStringLiteral("<?xml version='1.0' encoding='x-no'?><a/>"));
+    EXPECT_THROW(unknown.save(path), xmlx::DomError);
+    EXPECT_EQ(readAll(path), QByteArray("<a>\xc3\xa9</a>\r\n"));  // the earlier file stays
 }
 
 TEST(DocumentSave, Utf16RoundTrips)
