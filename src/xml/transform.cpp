@@ -88,9 +88,11 @@ void msxslNodeSet(xmlXPathParserContextPtr ctxt, int nargs)
 }
 
 thread_local TransformErrors *t_sink = nullptr;
+xmlGenericErrorFunc g_fallback = nullptr;  // handler found installed before ours
+void *g_fallbackContext = nullptr;
 
-// libxslt's process-wide message function: messages go to the sink of the calling thread, or
-// to standard error when the thread has none.
+// libxslt's process-wide message function: messages go to the sink of the calling thread;
+// threads without one get the handler that was installed before (or standard error).
 void threadMessage(void *, const char *msg, ...)
 {
     char buffer[2048];
@@ -100,8 +102,23 @@ void threadMessage(void *, const char *msg, ...)
     va_end(args);
     if (t_sink)
         t_sink->add(QString::fromUtf8(buffer));
+    else if (g_fallback)
+        g_fallback(g_fallbackContext, "%s", buffer);
     else
         std::fputs(buffer, stderr);
+}
+
+// Keeps threadMessage installed as libxslt's message function, chaining to whatever other
+// code of the process installed meanwhile.
+void ensureMessageRouting()
+{
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (xsltGenericError != &threadMessage) {
+        g_fallback = xsltGenericError;
+        g_fallbackContext = xsltGenericErrorContext;
+        xsltSetGenericErrorFunc(nullptr, &threadMessage);
+    }
 }
 
 Document loadWith(const ParseSettings &settings, const QString *path, const QString *text,
@@ -157,8 +174,8 @@ void initialize()
         xsltSetDefaultSecurityPrefs(g_prefs);
         g_defaultLoader = xsltDocDefaultLoader;
         xsltSetLoaderFunc(&loadWithSystemRules);
-        xsltSetGenericErrorFunc(nullptr, &threadMessage);
     });
+    ensureMessageRouting();
 }
 
 xsltSecurityPrefsPtr securityPrefs()

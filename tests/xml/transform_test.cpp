@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <thread>
 
 #include <libxml/xpathInternals.h>
@@ -221,6 +222,38 @@ TEST(Transform, ThreadsKeepTheirOwnMessages)
     b.join();
     EXPECT_TRUE(wrong1.isEmpty()) << wrong1.value(0).toStdString();
     EXPECT_TRUE(wrong2.isEmpty()) << wrong2.value(0).toStdString();
+}
+
+QString g_foreign;
+void foreignHandler(void *, const char *msg, ...)
+{
+    va_list args;
+    va_start(args, msg);
+    g_foreign += QString::vasprintf(msg, args);
+    va_end(args);
+}
+
+TEST(Transform, AnotherMessageHandlerOfTheProcessIsChained)
+{
+    // Code elsewhere in the process may install its own libxslt message function; the layer
+    // keeps its messages and hands everything else on to that function.
+    xmlx::initialize();
+    xsltSetGenericErrorFunc(nullptr, &foreignHandler);
+    const QString bad = sheet(QStringLiteral("<xsl:template match='/'><xsl:value-of "
+                                             "select='$undeclared'/></xsl:template>"));
+    try {
+        xmlx::Transformer t;
+        t.setStyleSheet(xmlx::loadStyleSheetText(bad));
+        t.transform(xmlx::loadInputText(QStringLiteral("<a/>")));
+        ADD_FAILURE() << "no error";
+    } catch (const xmlx::TransformError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("undeclared")));
+    }
+    EXPECT_TRUE(g_foreign.isEmpty());
+    xsltGenericError(xsltGenericErrorContext, "%s", "outside\n");
+    EXPECT_EQ(g_foreign, QStringLiteral("outside\n"));
+    xsltSetGenericErrorFunc(nullptr, nullptr);  // back to libxslt's default for later tests
+    xmlx::initialize();
 }
 
 // An extension function registered through a hook receives node lists and strings.
