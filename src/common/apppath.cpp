@@ -12,6 +12,23 @@ bool isSeparator(QChar c)
     return c == QLatin1Char('/') || c == QLatin1Char('\\');
 }
 
+// A character that continues a path leftwards: the application folder behind one is
+// only the tail of a longer path ("/backup/opt/App" holds "/opt/App" but is not it).
+bool continuesPath(QChar c)
+{
+    return c.isLetterOrNumber() || isSeparator(c) || c == QLatin1Char('.')
+           || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('~');
+}
+
+// The application folder stands at `at` as a whole folder of its own.
+bool isWholeFolder(const QString &text, qsizetype at, qsizetype length)
+{
+    const qsizetype after = at + length;
+    if (after < text.size() && !isSeparator(text.at(after)))
+        return false;
+    return at == 0 || !continuesPath(text.at(at - 1));
+}
+
 QString stripTrailingSeparators(QString path)
 {
     while (path.size() > 1 && isSeparator(path.back()))
@@ -55,13 +72,10 @@ QString FoldAppPath(const QString &text)
     qsizetype from = 0;
     for (;;) {
         qsizetype at = trimmed.indexOf(app, from, Qt::CaseSensitive);
-        // Only a whole folder folds: "/opt/App" must not fold inside "/opt/Application".
-        while (at >= 0) {
-            const qsizetype after = at + app.size();
-            if (after == trimmed.size() || isSeparator(trimmed.at(after)))
-                break;
+        // Only a whole folder folds: "/opt/App" must not fold inside "/opt/Application"
+        // nor inside "/backup/opt/App".
+        while (at >= 0 && !isWholeFolder(trimmed, at, app.size()))
             at = trimmed.indexOf(app, at + 1, Qt::CaseSensitive);
-        }
         if (at < 0)
             break;
         result += QStringView(trimmed).mid(from, at - from);

@@ -9,8 +9,8 @@
 QString AppPath();
 
 // The text trimmed, with the application folder replaced by "[QS:APP_PATH]" wherever it
-// stands as a whole folder: followed by "/", "\" or the end of the text. The match is
-// case-sensitive, as Linux file names are.
+// stands as a whole folder: followed by "/", "\" or the end of the text, and not the
+// tail of a longer path. The match is case-sensitive, as Linux file names are.
 QString FoldAppPath(const QString &text);
 
 // The text trimmed, with every "[QS:APP_PATH]", written in any case, replaced by the

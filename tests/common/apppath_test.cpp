@@ -43,6 +43,9 @@ TEST_F(AppPathTest, FoldsOnlyWholeFolders)
         {"/opt/Application/x", "/opt/Application/x"},
         {"/opt/app/x", "/opt/app/x"}, // file names are case-sensitive
         {"/opt/Application/x;/opt/App/y", "/opt/Application/x;[QS:APP_PATH]/y"},
+        {"/backup/opt/App/x", "/backup/opt/App/x"}, // the tail of another path
+        {"/x//opt/App", "/x//opt/App"},
+        {"file=\"/opt/App/x\"", "file=\"[QS:APP_PATH]/x\""},
         {"/opt/App/a /opt/App/b", "[QS:APP_PATH]/a [QS:APP_PATH]/b"},
         {"", ""},
     };
