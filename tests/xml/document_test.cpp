@@ -137,6 +137,15 @@ TEST(DocumentLoad, ValidatesOnlyWhenADoctypeExists)
     lax.setValidateOnParse(false);
     EXPECT_TRUE(lax.load(fixture("invalid-dtd.xml")));
     EXPECT_EQ(lax.documentElement().nodeName(), QStringLiteral("note"));
+
+    // An external DTD next to the file is found, validates, and supplies attribute defaults.
+    xmlx::Document external;
+    ASSERT_TRUE(external.load(fixture("external-dtd.xml")))
+        << external.parseError().reason.toStdString();
+    EXPECT_EQ(external.selectSingleNode(QStringLiteral("/note/to/@kind")).text(),
+              QStringLiteral("plain"));
+    EXPECT_FALSE(external.load(fixture("external-dtd-invalid.xml")));
+    EXPECT_EQ(external.parseError().line, 3);
 }
 
 TEST(DocumentLoad, WhitespaceOnlyTextIsDroppedUnlessPreserved)
