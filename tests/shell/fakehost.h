@@ -1,0 +1,40 @@
+#pragma once
+// A main window stand-in for the shell's windows: records what they tell it.
+#include "shell/mainwindowintf.h"
+
+#include <QStringList>
+#include <QWidget>
+
+class FakeHost : public IMainWindow {
+public:
+    void msgStatusBarText(const TMesgStatusBar &) override {}
+    void msgRunScenario(const TMesgTransformXSL &) override {}
+    void msgBuildScenarioXML(const TMesgTransformXSL &) override {}
+    void msgShowInfo(const TMesgInfo &) override {}
+    QWidget *mainWidget() override { return &widget; }
+    QString applicationPath() const override { return QString(); }
+    TCloseProtocolFlags &closeFlags() override { return flags; }
+    void ForgetOpenFile(const QString &path) override { forgotten << path; }
+    void ActEditorsExecute() override {}
+    void ShowError(const QString &text) override { errors << text; }
+    void ShowWarning(const QString &text) override { errors << text; }
+    void ShowInformation(const QString &text) override { errors << text; }
+
+    QWidget widget;
+    TCloseProtocolFlags flags;
+    QStringList forgotten;
+    QStringList errors;
+};
+
+class FakeDocument : public IDocumentWindowMessages {
+public:
+    bool msgSaveAll() override
+    {
+        ++saves;
+        return saveSucceeds;
+    }
+    bool msgSaveAs() override { return msgSaveAll(); }
+    QString PathFileName() const override { return QStringLiteral("/d/a.txt"); }
+    int saves = 0;
+    bool saveSucceeds = true;
+};
