@@ -331,8 +331,10 @@ bool parseInto(DocData &data, const ParseInput &in)
     data.parseError = ParseError();
     const ParseSettings &s = data.settings;
     int options = XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_NOWARNING;
+    // Defaults from the DTD are not added as attributes: saving must not write into the
+    // user's document what the DTD already says.
     if (s.resolveExternals)
-        options |= XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR;
+        options |= XML_PARSE_DTDLOAD;
     if (in.unicodeText)
         options |= XML_PARSE_IGNORE_ENC;
 

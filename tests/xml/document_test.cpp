@@ -138,12 +138,12 @@ TEST(DocumentLoad, ValidatesOnlyWhenADoctypeExists)
     EXPECT_TRUE(lax.load(fixture("invalid-dtd.xml")));
     EXPECT_EQ(lax.documentElement().nodeName(), QStringLiteral("note"));
 
-    // An external DTD next to the file is found, validates, and supplies attribute defaults.
+    // An external DTD next to the file is found and validates; its attribute defaults are not
+    // written into the document.
     xmlx::Document external;
     ASSERT_TRUE(external.load(fixture("external-dtd.xml")))
         << external.parseError().reason.toStdString();
-    EXPECT_EQ(external.selectSingleNode(QStringLiteral("/note/to/@kind")).text(),
-              QStringLiteral("plain"));
+    EXPECT_EQ(external.documentElement().xml(), QStringLiteral("<note><to>a</to></note>"));
     EXPECT_FALSE(external.load(fixture("external-dtd-invalid.xml")));
     EXPECT_EQ(external.parseError().line, 3);
 }
