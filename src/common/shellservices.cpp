@@ -101,6 +101,35 @@ bool isInside(const fs::path &inner, const fs::path &outer)
     return true;
 }
 
+// Copies one item: a link as a link (the shell copies a shortcut file, not its target,
+// and a link to an enclosing folder must not make the copy endless), a folder with its
+// contents merged into a folder already there, a file over a file.
+void copyItem(const fs::path &from, const fs::path &to, std::error_code &ec)
+{
+    const fs::file_status status = fs::symlink_status(from, ec);
+    if (ec)
+        return;
+    if (fs::is_symlink(status)) {
+        const fs::file_status existing = fs::symlink_status(to, ec);
+        ec.clear();
+        if (fs::exists(existing) && !fs::is_directory(existing))
+            fs::remove(to, ec);
+        if (!ec)
+            fs::copy_symlink(from, to, ec);
+        return;
+    }
+    if (!fs::is_directory(status)) {
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+        return;
+    }
+    fs::create_directory(to, ec);
+    if (ec)
+        return;
+    for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        copyItem(it->path(), to / it->path().filename(), ec);
+    }
+}
+
 } // namespace
 
 QString FetchURLText(const QString &url, int timeoutMs)
@@ -169,7 +198,7 @@ bool CopyFiles(const QString &source, const QString &target)
     if (to.has_parent_path())
         fs::create_directories(to.parent_path(), ec);
     ec.clear();
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    copyItem(from, to, ec);
     return !ec;
 }
 

@@ -16,7 +16,8 @@ QString FetchURLText(const QString &url, int timeoutMs = 30000);
 // Copies a file or a folder with its contents. When the target is an existing folder the
 // source goes into it under its own name, merging with a folder of that name already
 // there; otherwise the source is copied as the target. Existing files are overwritten
-// and missing parent folders made, without asking. True on success.
+// and missing parent folders made, without asking. Links are copied as links. True on
+// success.
 bool CopyFiles(const QString &source, const QString &target);
 
 // Deletes a file or a folder with all its contents, for good and without asking. True on

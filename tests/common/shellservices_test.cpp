@@ -171,6 +171,16 @@ TEST(CopyFiles, CopiesFoldersIntoExistingFoldersAndMergesThem)
     EXPECT_TRUE(CopyFiles(src + "/sub/b.txt", dir.filePath("out/a.txt"))); // over a file
     EXPECT_EQ(readFile(dir.filePath("out/a.txt")), "b");
 
+    // Links are copied as links, also over a copy made before; a link to an enclosing
+    // folder does not make the copy endless.
+    ASSERT_TRUE(QFile::link(src + "/a.txt", src + "/sub/a.lnk"));
+    ASSERT_TRUE(QFile::link(src, src + "/sub/up"));
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(CopyFiles(src, dir.filePath("out")));
+        EXPECT_EQ(QFileInfo(dir.filePath("out/inc/sub/a.lnk")).symLinkTarget(), src + "/a.txt");
+        EXPECT_EQ(QFileInfo(dir.filePath("out/inc/sub/up")).symLinkTarget(), src);
+    }
+
     EXPECT_FALSE(CopyFiles(src, src + "/sub")); // into itself
     EXPECT_FALSE(CopyFiles(dir.filePath("absent"), dir.filePath("out")));
     EXPECT_FALSE(CopyFiles("", dir.filePath("out")));
