@@ -1013,8 +1013,11 @@ bool Tfrmppal::FormClose()
         m_flags.shuttingDown = true;
         const QList<QMdiSubWindow *> windows =
             m_mdiArea->subWindowList(QMdiArea::CreationOrder);
-        for (qsizetype i = windows.size() - 1; i >= 0; --i) {
-            QMdiSubWindow *sub = windows[i];
+        QList<QPointer<QMdiSubWindow>> guardedWindows(windows.begin(), windows.end());
+        for (qsizetype i = guardedWindows.size() - 1; i >= 0; --i) {
+            QMdiSubWindow *sub = guardedWindows[i];
+            if (!sub)
+                continue; // already gone while earlier windows closed
             auto *doc = dynamic_cast<IDocumentWindowMessages *>(sub->widget());
             if (m_flags.saveAll && doc) {
                 m_flags.showBottons = false;
