@@ -1,0 +1,837 @@
+// The run-time library: how each routine's call is checked and what it does.
+#include "scripting/pascal/parser.h"
+#include "scripting/pascal/strutil.h"
+
+#include <cmath>
+#include <random>
+#include <stdexcept>
+
+namespace pascal {
+
+namespace {
+
+using Fn = Value (*)(Ctx &, BuiltinCall &);
+
+const std::string &S(Ctx &c, Expr *e, Value &hold)
+{
+    hold = e->v(c);
+    return hold.str();
+}
+
+std::mt19937_64 &rng()
+{
+    static thread_local std::mt19937_64 g{0x5eed};
+    return g;
+}
+
+[[noreturn]] void convertError(const std::string &msg, SrcPos pos)
+{
+    raiseAt("EConvertError", msg, pos);
+}
+
+} // namespace
+
+Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
+{
+    // Arguments; a bare type name is allowed where High, Low and Length take one.
+    std::vector<Expr *> args;
+    Type *typeArg = nullptr;
+    if (accept(Tok::LParen)) {
+        if (!is(Tok::RParen)) {
+            do {
+                if (is(Tok::Ident) && (peek().kind == Tok::RParen || peek().kind == Tok::Comma)) {
+                    Sym *s = lookup(cur().lower);
+                    if (s && s->k == SymK::TypeName) {
+                        typeArg = s->type;
+                        args.push_back(errExpr(cur().pos));
+                        args.back()->type = s->type;
+                        next();
+                        continue;
+                    }
+                }
+                args.push_back(parseExpr());
+            } while (accept(Tok::Comma));
+        }
+        expect(Tok::RParen);
+    }
+    for (Expr *a : args)
+        if (a->type->kind == Kind::Error && !typeArg)
+            return errExpr(pos);
+
+    auto argc = [&](size_t lo, size_t hi) {
+        if (args.size() < lo || args.size() > hi) {
+            error(pos, args.size() < lo ? "Not enough actual parameters"
+                                        : "Too many actual parameters");
+            return false;
+        }
+        if (typeArg && b != Builtin::High && b != Builtin::Low) {
+            error(pos, "Expression expected but type '" + typeArg->name + "' found");
+            return false;
+        }
+        return true;
+    };
+    auto call = [&](Fn fn, Type *t, std::vector<Expr *> as) -> Expr * {
+        auto *c = mk<BuiltinCall>(pos);
+        c->fn = fn;
+        c->type = t;
+        c->args = std::move(as);
+        for (Expr *a : c->args)
+            c->argTypes.push_back(a->type);
+        c->fresh = true;
+        return c;
+    };
+    Type *intT = builtinType(Kind::Integer);
+    Type *i64T = builtinType(Kind::Int64);
+    Type *strT = builtinType(Kind::String);
+    Type *realT = builtinType(Kind::Real);
+    Type *boolT = builtinType(Kind::Boolean);
+    Type *charT = builtinType(Kind::Char);
+    Type *voidT = builtinType(Kind::Void);
+    auto str = [&](size_t k) { return args[k] = coerce(args[k], strT, args[k]->pos); };
+    auto int_ = [&](size_t k) { return args[k] = coerce(args[k], i64T, args[k]->pos); };
+    auto real = [&](size_t k) { return args[k] = coerce(args[k], realT, args[k]->pos); };
+    auto failed = [&] {
+        for (Expr *a : args)
+            if (a->type->kind == Kind::Error)
+                return true;
+        return false;
+    };
+
+    switch (b) {
+    case Builtin::Exit:
+    case Builtin::Break:
+    case Builtin::Continue:
+        error(pos, "'" + name + "' cannot be used in an expression");
+        return errExpr(pos);
+
+    case Builtin::Length: {
+        if (!argc(1, 1))
+            return errExpr(pos);
+        Type *t = args[0]->type;
+        if (t->kind == Kind::StaticArray)
+            return constInt(pos, t->hi - t->lo + 1, intT);
+        if (t->kind == Kind::Char)
+            return constInt(pos, 1, intT);
+        if (t->kind != Kind::String && t->kind != Kind::DynArray) {
+            error(args[0]->pos, "Incompatible types: 'String' and '" + typeName(t) + "'");
+            return errExpr(pos);
+        }
+        if (t->kind == Kind::String)
+            return call([](Ctx &c, BuiltinCall &bc) {
+                Value h;
+                return Value::ofInt(int64_t(S(c, bc.args[0], h).size()));
+            }, intT, args);
+        return call([](Ctx &c, BuiltinCall &bc) {
+            Value a = bc.args[0]->v(c);
+            return Value::ofInt(a.arr() ? int64_t(a.arr()->v.size()) : 0);
+        }, intT, args);
+    }
+    case Builtin::High:
+    case Builtin::Low: {
+        if (args.size() != 1) {
+            argc(1, 1);
+            return errExpr(pos);
+        }
+        bool high = b == Builtin::High;
+        Type *t = args[0]->type;
+        if (t->kind == Kind::StaticArray)
+            return constInt(pos, high ? t->hi : t->lo,
+                            t->indexType && !t->indexType->isInt() ? t->indexType : intT);
+        if (typeArg) {
+            switch (t->kind) {
+            case Kind::Integer: return constInt(pos, high ? 2147483647 : -2147483648LL, t);
+            case Kind::Int64: return constInt(pos, high ? INT64_MAX : INT64_MIN, t);
+            case Kind::Cardinal: return constInt(pos, high ? 4294967295LL : 0, t);
+            case Kind::Byte: return constInt(pos, high ? 255 : 0, t);
+            case Kind::Word: return constInt(pos, high ? 65535 : 0, t);
+            case Kind::ShortInt: return constInt(pos, high ? 127 : -128, t);
+            case Kind::SmallInt: return constInt(pos, high ? 32767 : -32768, t);
+            case Kind::Char: return constInt(pos, high ? 255 : 0, t);
+            case Kind::Boolean: return constInt(pos, high ? 1 : 0, t);
+            case Kind::Enum: return constInt(pos, high ? t->hi : t->lo, t);
+            default: break;
+            }
+            error(pos, "Ordinal or array type required");
+            return errExpr(pos);
+        }
+        if (t->kind == Kind::String) {
+            if (!high)
+                return constInt(pos, 1, intT);
+            return call([](Ctx &c, BuiltinCall &bc) {
+                Value h;
+                return Value::ofInt(int64_t(S(c, bc.args[0], h).size()));
+            }, intT, args);
+        }
+        if (t->kind == Kind::DynArray) {
+            if (!high)
+                return constInt(pos, 0, intT);
+            return call([](Ctx &c, BuiltinCall &bc) {
+                Value a = bc.args[0]->v(c);
+                return Value::ofInt(a.arr() ? int64_t(a.arr()->v.size()) - 1 : -1);
+            }, intT, args);
+        }
+        error(pos, "Ordinal or array type required");
+        return errExpr(pos);
+    }
+    case Builtin::SetLength: {
+        if (!argc(2, 2))
+            return errExpr(pos);
+        args[0] = requireVar(args[0], args[0]->pos);
+        int_(1);
+        if (failed())
+            return errExpr(pos);
+        Type *t = args[0]->type;
+        if (t->kind == Kind::String)
+            return call([](Ctx &c, BuiltinCall &bc) {
+                int64_t n = bc.args[1]->i(c);
+                Value *p = bc.args[0]->ref(c);
+                std::string s = p->str();
+                s.resize(size_t(std::max<int64_t>(0, std::min<int64_t>(n, 1LL << 30))), ' ');
+                *p = Value::ofStr(std::move(s));
+                return Value();
+            }, voidT, args);
+        if (t->kind != Kind::DynArray) {
+            error(args[0]->pos, "Incompatible types: 'array' and '" + typeName(t) + "'");
+            return errExpr(pos);
+        }
+        auto *c = static_cast<BuiltinCall *>(call([](Ctx &c, BuiltinCall &bc) {
+            int64_t n = bc.args[1]->i(c);
+            if (n < 0 || n > (1LL << 28))
+                raiseAt("ERangeError", "Invalid array length " + std::to_string(n), bc.pos);
+            Value *p = bc.args[0]->ref(c);
+            const Type *elem = bc.argTypes[0]->elem;
+            if (n == 0) {
+                p->release();
+                return Value();
+            }
+            // The array becomes unique, as other holders keep the old contents.
+            auto *a = new ArrObj;
+            Value nv = Value::ofHeap(a);
+            ArrObj *old = p->arr();
+            size_t keep = old ? std::min(old->v.size(), size_t(n)) : 0;
+            a->v.reserve(size_t(n));
+            for (size_t k = 0; k < keep; ++k)
+                a->v.push_back(elem->deep() ? deepCopy(old->v[k], elem) : old->v[k]);
+            for (size_t k = keep; k < size_t(n); ++k)
+                a->v.push_back(initValue(elem));
+            *p = std::move(nv);
+            return Value();
+        }, voidT, args));
+        return c;
+    }
+    case Builtin::Copy: {
+        if (!argc(2, 3))
+            return errExpr(pos);
+        str(0);
+        int_(1);
+        if (args.size() == 3)
+            int_(2);
+        else
+            args.push_back(constInt(pos, INT32_MAX, i64T));
+        if (failed())
+            return errExpr(pos);
+        return call([](Ctx &c, BuiltinCall &bc) {
+            Value h;
+            const std::string &s = S(c, bc.args[0], h);
+            int64_t i = bc.args[1]->i(c), n = bc.args[2]->i(c);
+            if (i < 1)
+                i = 1;
+            if (i > int64_t(s.size()) || n <= 0)
+                return Value();
+            return Value::ofStr(s.substr(size_t(i - 1), size_t(n)));
+        }, strT, args);
+    }
+    case Builtin::Pos: {
+        if (!argc(2, 3))
+            return errExpr(pos);
+        str(0);
+        str(1);
+        if (args.size() == 3)
+            int_(2);
+        else
+            args.push_back(constInt(pos, 1, i64T));
+        if (failed())
+            return errExpr(pos);
+        return call([](Ctx &c, BuiltinCall &bc) {
+            Value h1, h2;
+            const std::string &sub = S(c, bc.args[0], h1);
+            const std::string &s = S(c, bc.args[1], h2);
+            int64_t from = bc.args[2]->i(c);
+            if (sub.empty() || from < 1 || from > int64_t(s.size()))
+                return Value::ofInt(0);
+            size_t k = s.find(sub, size_t(from - 1));
+            return Value::ofInt(k == std::string::npos ? 0 : int64_t(k) + 1);
+        }, intT, args);
+    }
+    case Builtin::Delete: {
+        if (!argc(3, 3))
+            return errExpr(pos);
+        args[0] = requireVar(args[0], args[0]->pos);
+        int_(1);
+        int_(2);
+        if (failed())
+            return errExpr(pos);
+        if (args[0]->type->kind != Kind::String) {
+            error(args[0]->pos, "Incompatible types: 'String' and '" + typeName(args[0]->type) + "'");
+            return errExpr(pos);
+        }
+        return call([](Ctx &c, BuiltinCall &bc) {
+            int64_t i = bc.args[1]->i(c), n = bc.args[2]->i(c);
+            Value *p = bc.args[0]->ref(c);
+            std::string s = p->str();
+            if (i >= 1 && i <= int64_t(s.size()) && n > 0) {
+                s.erase(size_t(i - 1), size_t(n));
+                *p = Value::ofStr(std::move(s));
+            }
+            return Value();
+        }, voidT, args);
+    }
+    case Builtin::Insert: {
+        if (!argc(3, 3))
+            return errExpr(pos);
+        str(0);
+        args[1] = requireVar(args[1], args[1]->pos);
+        int_(2);
+        if (failed())
+            return errExpr(pos);
+        if (args[1]->type->kind != Kind::String) {
+            error(args[1]->pos, "Incompatible types: 'String' and '" + typeName(args[1]->type) + "'");
+            return errExpr(pos);
+        }
+        return call([](Ctx &c, BuiltinCall &bc) {
+            Value h;
+            std::string sub = S(c, bc.args[0], h);
+            int64_t i = bc.args[2]->i(c);
+            Value *p = bc.args[1]->ref(c);
+            std::string s = p->str();
+            if (i < 1)
+                i = 1;
+            if (i > int64_t(s.size()) + 1)
+                i = int64_t(s.size()) + 1;
+            s.insert(size_t(i - 1), sub);
+            *p = Value::ofStr(std::move(s));
+            return Value();
+        }, voidT, args);
+    }
+    case Builtin::UpperCase:
+    case Builtin::LowerCase:
+    case Builtin::Trim:
+    case Builtin::TrimLeft:
+    case Builtin::TrimRight:
+    case Builtin::QuotedStr: {
+        if (!argc(1, 1) || (str(0), failed()))
+            return errExpr(pos);
+        Fn fn = nullptr;
+        switch (b) {
+        case Builtin::UpperCase:
+            fn = [](Ctx &c, BuiltinCall &bc) { Value h; return Value::ofStr(upper(S(c, bc.args[0], h))); };
+            break;
+        case Builtin::LowerCase:
+            fn = [](Ctx &c, BuiltinCall &bc) { Value h; return Value::ofStr(lower(S(c, bc.args[0], h))); };
+            break;
+        case Builtin::Trim:
+            fn = [](Ctx &c, BuiltinCall &bc) { Value h; return Value::ofStr(trim(S(c, bc.args[0], h), true, true)); };
+            break;
+        case Builtin::TrimLeft:
+            fn = [](Ctx &c, BuiltinCall &bc) { Value h; return Value::ofStr(trim(S(c, bc.args[0], h), true, false)); };
+            break;
+        case Builtin::TrimRight:
+            fn = [](Ctx &c, BuiltinCall &bc) { Value h; return Value::ofStr(trim(S(c, bc.args[0], h), false, true)); };
+            break;
+        default:
+            fn = [](Ctx &c, BuiltinCall &bc) {
+                Value h;
+                const std::string &s = S(c, bc.args[0], h);
+                std::string q = "'";
+                for (char ch : s) {
+                    q += ch;
+                    if (ch == '\'')
+                        q += ch;
+                }
+                return Value::ofStr(q + "'");
+            };
+        }
+        return fold(call(fn, strT, args));
+    }
+    case Builtin::IntToStr:
+        if (!argc(1, 1) || (int_(0), failed()))
+            return errExpr(pos);
+        return call([](Ctx &c, BuiltinCall &bc) {
+            return Value::ofStr(std::to_string(bc.args[0]->i(c)));
+        }, strT, args);
+    case Builtin::IntToHex:
+        if (!argc(2, 2) || (int_(0), int_(1), failed()))
+            return errExpr(pos);
+        return call([](Ctx &c, BuiltinCall &bc) {
+            int64_t v = bc.args[0]->i(c), w = bc.args[1]->i(c);
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%0*llX", int(std::clamp<int64_t>(w, 0, 16)),
+                          (unsigned long long)(v));
+            return Value::ofStr(buf);
+        }, strT, args);
+    case Builtin::StrToInt:
+    case Builtin::StrToInt64:
+        if (!argc(1, 1) || (str(0), failed()))
+            return errExpr(pos);
+        if (b == Builtin::StrToInt)
+            return call([](Ctx &c, BuiltinCall &bc) {
+                Value h;
+                const std::string &s = S(c, bc.args[0], h);
+                auto v = parseInt(s, false);
+                if (!v)
+                    convertError("'" + s + "' is not a valid integer value", bc.pos);
+                return Value::ofInt(*v);
+            }, intT, args);
+        return call([](Ctx &c, BuiltinCall &bc) {
+            Value h;
+            const std::string &s = S(c, bc.args[0], h);
+            auto v = parseInt(s, true);
+            if (!v)
+                convertError("'" + s + "' is not a valid integer value", bc.pos);
+            return Value::ofInt(*v);
+        }, i64T, args);
+    case Builtin::StrToIntDef:
+        if (!argc(2, 2) || (str(0), int_(1), failed()))
+            return errExpr(pos);
+        return call([](Ctx &c, BuiltinCall &bc) {
+            Value h;
+            auto v = parseInt(S(c, bc.args[0], h), false);
+            return Value::ofInt(v ? *v : bc.args[1]->i(c));
+        }, intT, args);
+    case Builtin::FloatToStr:
+        if (!argc(1, 1) || (real(0), failed()))
+            return errExpr(pos);
+        return call([](Ctx &c, BuiltinCall &bc) {
+            return Value::ofStr(floatToStr(bc.args[0]->r(c)));
+        }, strT, args);
+    case Builtin::StrToFloat:
+        if (!argc(1, 1) || (str(0), failed()))
+            return errExpr(pos);
+        return call([](Ctx &c, BuiltinCall &bc) {
+            Value h;
+            const std::string &s = S(c, bc.args[0], h);
+            auto v = parseFloat(s);
+            if (!v)
+                convertError("'" + s + "' is not a valid floating point value", bc.pos);
+            return Value::ofReal(*v);
+        }, realT, args);
+    case Builtin::BoolToStr:
+        if (!argc(1, 2))
+            return errExpr(pos);
+        args[0] = coerce(args[0], boolT, args[0]->pos);
+        if (args.size() == 2)
+            args[1] = coerce(args[1], boolT, args[1]->pos);
+        else
+            args.push_back(constInt(pos, 0, boolT));
+        if (failed())
+            return errExpr(pos);
+        return call([](Ctx &c, BuiltinCall &bc) {
+            bool v = bc.args[0]->i(c), words = bc.args[1]->i(c);
+            return Value::ofStr(words ? (v ? "True" : "False") : (v ? "-1" : "0"));
+        }, strT, args);
+    case Builtin::Format: {
+        if (!argc(2, 2))
+            return errExpr(pos);
+        str(0);
+        auto *list = dynamic_cast<SetCtor *>(args[1]);
+        if (!list) {
+            error(args[1]->pos, "Array of const expected ([...])");
+            return errExpr(pos);
+        }
+        std::vector<Expr *> as = {args[0]};
+        for (auto &[lo, hi] : list->ranges) {
+            if (hi) {
+                error(hi->pos, "Ranges are not allowed here");
+                return errExpr(pos);
+            }
+            Kind k = lo->type->kind;
+            if (!(lo->type->isOrdinal() || k == Kind::Real || k == Kind::String ||
+                  k == Kind::Class || k == Kind::Nil)) {
+                if (k != Kind::Error)
+                    error(lo->pos, "Incompatible types: this value cannot be formatted");
+                return errExpr(pos);
+            }
+            as.push_back(lo);
+        }
+        if (failed())
+            return errExpr(pos);
+        return call([](Ctx &c, BuiltinCall &bc) {
+            Value h;
+            std::string fmt = S(c, bc.args[0], h);
+            std::vector<FmtArg> fa;
+            for (size_t k = 1; k < bc.args.size(); ++k) {
+                FmtArg a;
+                const Type *t = bc.argTypes[k];
+                if (t->kind == Kind::Char) {
+                    a.kind = FmtArg::Char;
+                    a.s = std::string(1, char(bc.args[k]->i(c)));
+                } else if (t->kind == Kind::Boolean) {
+                    a.kind = FmtArg::Bool;
+                    a.i = bc.args[k]->i(c);
+                } else if (t->isOrdinal()) {
+                    a.kind = FmtArg::Int;
+                    a.i = bc.args[k]->i(c);
+                } else if (t->kind == Kind::Real) {
+                    a.kind = FmtArg::Real;
+                    a.d = bc.args[k]->r(c);
+                } else if (t->kind == Kind::String) {
+                    a.kind = FmtArg::Str;
+                    Value v = bc.args[k]->v(c);
+                    a.s = v.str();
+                } else {
+                    a.kind = FmtArg::Obj;
+                    bc.args[k]->v(c);
+                }
+                fa.push_back(std::move(a));
+            }
+            try {
+                return Value::ofStr(formatStr(fmt, fa));
+            } catch (std::runtime_error &e) {
+                raiseAt("EConvertError", e.what(), bc.pos);
+            }
+        }, strT, as);
+    }
+    case Builtin::Chr: {
+        if (!argc(1, 1) || (int_(0), failed()))
+            return errExpr(pos);
+        auto *c = mk<OrdCast>(pos);
+        c->a = args[0];
+        c->n = Narrow::U8;
+        c->type = charT;
+        return fold(c);
+    }
+    case Builtin::Ord: {
+        if (!argc(1, 1))
+            return errExpr(pos);
+        args[0] = ordinal(args[0], args[0]->pos);
+        if (failed())
+            return errExpr(pos);
+        auto *c = mk<OrdCast>(pos);
+        c->a = args[0];
+        c->type = args[0]->type->kind == Kind::Int64 ? i64T : intT;
+        return fold(c);
+    }
+    case Builtin::Succ:
+    case Builtin::Pred: {
+        if (!argc(1, 1))
+            return errExpr(pos);
+        args[0] = ordinal(args[0], args[0]->pos);
+        if (failed())
+            return errExpr(pos);
+        Type *t = args[0]->type;
+        Expr *one = constInt(pos, 1, intT);
+        auto *n = mk<OrdCast>(pos);
+        n->a = binary(b == Builtin::Succ ? Tok::Plus : Tok::Minus,
+                      t->isInt() ? args[0] : cast(intT, args[0], pos), one, pos);
+        n->n = narrowFor(t);
+        n->type = t;
+        return fold(n);
+    }
+    case Builtin::Odd:
+        if (!argc(1, 1) || (int_(0), failed()))
+            return errExpr(pos);
+        return call([](Ctx &c, BuiltinCall &bc) { return Value::ofInt(bc.args[0]->i(c) & 1); },
+                    boolT, args);
+    case Builtin::Inc:
+    case Builtin::Dec: {
+        if (!argc(1, 2))
+            return errExpr(pos);
+        args[0] = requireVar(args[0], args[0]->pos);
+        if (args.size() == 2)
+            int_(1);
+        else
+            args.push_back(constInt(pos, 1, i64T));
+        if (failed())
+            return errExpr(pos);
+        if (!args[0]->type->isOrdinal()) {
+            error(args[0]->pos, "Ordinal type required");
+            return errExpr(pos);
+        }
+        auto *c = static_cast<BuiltinCall *>(call(
+            b == Builtin::Inc
+                ? Fn([](Ctx &c, BuiltinCall &bc) {
+                      int64_t d = bc.args[1]->i(c);
+                      Value *p = bc.args[0]->ref(c);
+                      p->i = narrow(Narrow(bc.extra), int64_t(uint64_t(p->i) + uint64_t(d)));
+                      return Value();
+                  })
+                : Fn([](Ctx &c, BuiltinCall &bc) {
+                      int64_t d = bc.args[1]->i(c);
+                      Value *p = bc.args[0]->ref(c);
+                      p->i = narrow(Narrow(bc.extra), int64_t(uint64_t(p->i) - uint64_t(d)));
+                      return Value();
+                  }),
+            voidT, args));
+        c->extra = int64_t(narrowFor(args[0]->type));
+        return c;
+    }
+    case Builtin::Abs:
+    case Builtin::Sqr: {
+        if (!argc(1, 1))
+            return errExpr(pos);
+        Type *t = args[0]->type;
+        if (!t->isNumeric()) {
+            error(args[0]->pos, "Incompatible types: 'Real' and '" + typeName(t) + "'");
+            return errExpr(pos);
+        }
+        if (t->isInt()) {
+            Type *rt = t->kind == Kind::Int64 ? i64T : intT;
+            return fold(call(b == Builtin::Abs
+                                 ? Fn([](Ctx &c, BuiltinCall &bc) {
+                                       int64_t v = bc.args[0]->i(c);
+                                       return Value::ofInt(v < 0 ? int64_t(0ULL - uint64_t(v)) : v);
+                                   })
+                                 : Fn([](Ctx &c, BuiltinCall &bc) {
+                                       uint64_t v = uint64_t(bc.args[0]->i(c));
+                                       return Value::ofInt(int64_t(v * v));
+                                   }),
+                             rt, args));
+        }
+        return call(b == Builtin::Abs ? Fn([](Ctx &c, BuiltinCall &bc) {
+                                            return Value::ofReal(std::fabs(bc.args[0]->r(c)));
+                                        })
+                                      : Fn([](Ctx &c, BuiltinCall &bc) {
+                                            double v = bc.args[0]->r(c);
+                                            return Value::ofReal(v * v);
+                                        }),
+                    realT, args);
+    }
+    case Builtin::Sqrt:
+    case Builtin::Sin:
+    case Builtin::Cos:
+    case Builtin::Exp:
+    case Builtin::Ln:
+    case Builtin::Frac:
+    case Builtin::Int: {
+        if (!argc(1, 1) || (real(0), failed()))
+            return errExpr(pos);
+        Fn fn;
+        switch (b) {
+        case Builtin::Sqrt:
+            fn = [](Ctx &c, BuiltinCall &bc) {
+                double v = bc.args[0]->r(c);
+                if (v < 0)
+                    raiseAt("EInvalidOp", "Invalid floating point operation", bc.pos);
+                return Value::ofReal(std::sqrt(v));
+            };
+            break;
+        case Builtin::Sin: fn = [](Ctx &c, BuiltinCall &bc) { return Value::ofReal(std::sin(bc.args[0]->r(c))); }; break;
+        case Builtin::Cos: fn = [](Ctx &c, BuiltinCall &bc) { return Value::ofReal(std::cos(bc.args[0]->r(c))); }; break;
+        case Builtin::Exp: fn = [](Ctx &c, BuiltinCall &bc) { return Value::ofReal(std::exp(bc.args[0]->r(c))); }; break;
+        case Builtin::Ln:
+            fn = [](Ctx &c, BuiltinCall &bc) {
+                double v = bc.args[0]->r(c);
+                if (v <= 0)
+                    raiseAt("EInvalidOp", "Invalid floating point operation", bc.pos);
+                return Value::ofReal(std::log(v));
+            };
+            break;
+        case Builtin::Frac:
+            fn = [](Ctx &c, BuiltinCall &bc) {
+                double v = bc.args[0]->r(c);
+                return Value::ofReal(v - std::trunc(v));
+            };
+            break;
+        default: fn = [](Ctx &c, BuiltinCall &bc) { return Value::ofReal(std::trunc(bc.args[0]->r(c))); };
+        }
+        return call(fn, realT, args);
+    }
+    case Builtin::Pi:
+        if (!argc(0, 0))
+            return errExpr(pos);
+        {
+            auto *k = mk<ConstExpr>(pos);
+            k->type = realT;
+            k->val = Value::ofReal(M_PI);
+            return k;
+        }
+    case Builtin::Round:
+    case Builtin::Trunc:
+        if (!argc(1, 1) || (real(0), failed()))
+            return errExpr(pos);
+        return call(b == Builtin::Round
+                        ? Fn([](Ctx &c, BuiltinCall &bc) {
+                              double v = bc.args[0]->r(c);
+                              if (!(std::fabs(v) < 9.2e18))
+                                  raiseAt("EInvalidOp", "Invalid floating point operation", bc.pos);
+                              return Value::ofInt(roundHalfEven(v));
+                          })
+                        : Fn([](Ctx &c, BuiltinCall &bc) {
+                              double v = bc.args[0]->r(c);
+                              if (!(std::fabs(v) < 9.2e18))
+                                  raiseAt("EInvalidOp", "Invalid floating point operation", bc.pos);
+                              return Value::ofInt(int64_t(std::trunc(v)));
+                          }),
+                    i64T, args);
+    case Builtin::Random:
+        if (!argc(0, 1))
+            return errExpr(pos);
+        if (args.empty())
+            return call([](Ctx &, BuiltinCall &) {
+                return Value::ofReal(double(rng()() >> 11) * (1.0 / 9007199254740992.0));
+            }, realT, args);
+        if (int_(0), failed())
+            return errExpr(pos);
+        return call([](Ctx &c, BuiltinCall &bc) {
+            int64_t n = bc.args[0]->i(c);
+            if (n <= 0)
+                return Value::ofInt(0);
+            return Value::ofInt(int64_t(rng()() % uint64_t(n)));
+        }, intT, args);
+    case Builtin::Randomize:
+        if (!argc(0, 0))
+            return errExpr(pos);
+        return call([](Ctx &, BuiltinCall &) {
+            rng().seed(std::random_device{}());
+            return Value();
+        }, voidT, args);
+    case Builtin::StringReplace: {
+        if (!argc(4, 4))
+            return errExpr(pos);
+        str(0);
+        str(1);
+        str(2);
+        Type *flagsT = lookup("treplaceflags")->type;
+        args[3] = coerce(args[3], flagsT, args[3]->pos);
+        if (failed())
+            return errExpr(pos);
+        return call([](Ctx &c, BuiltinCall &bc) {
+            Value h1, h2, h3;
+            const std::string &s = S(c, bc.args[0], h1);
+            const std::string &from = S(c, bc.args[1], h2);
+            const std::string &to = S(c, bc.args[2], h3);
+            int64_t flags = bc.args[3]->i(c);
+            bool all = flags & 1, icase = flags & 2;
+            if (from.empty())
+                return Value::ofStr(s);
+            std::string hay = icase ? upper(s) : s;
+            std::string needle = icase ? upper(from) : from;
+            std::string out;
+            size_t k = 0;
+            for (;;) {
+                size_t f = hay.find(needle, k);
+                if (f == std::string::npos)
+                    break;
+                out.append(s, k, f - k);
+                out += to;
+                k = f + from.size();
+                if (!all)
+                    break;
+            }
+            out.append(s, k, std::string::npos);
+            return Value::ofStr(std::move(out));
+        }, strT, args);
+    }
+    case Builtin::StringOfChar:
+        if (!argc(2, 2))
+            return errExpr(pos);
+        args[0] = coerce(args[0], charT, args[0]->pos);
+        int_(1);
+        if (failed())
+            return errExpr(pos);
+        return call([](Ctx &c, BuiltinCall &bc) {
+            char ch = char(bc.args[0]->i(c));
+            int64_t n = bc.args[1]->i(c);
+            if (n > (1LL << 30))
+                raiseAt("ERangeError", "String too long", bc.pos);
+            return Value::ofStr(std::string(size_t(std::max<int64_t>(n, 0)), ch));
+        }, strT, args);
+    case Builtin::CompareStr:
+    case Builtin::CompareText:
+    case Builtin::SameText:
+        if (!argc(2, 2) || (str(0), str(1), failed()))
+            return errExpr(pos);
+        if (b == Builtin::CompareStr)
+            return call([](Ctx &c, BuiltinCall &bc) {
+                Value h1, h2;
+                int r = S(c, bc.args[0], h1).compare(S(c, bc.args[1], h2));
+                return Value::ofInt(r < 0 ? -1 : r > 0 ? 1 : 0);
+            }, intT, args);
+        if (b == Builtin::CompareText)
+            return call([](Ctx &c, BuiltinCall &bc) {
+                Value h1, h2;
+                int r = upper(S(c, bc.args[0], h1)).compare(upper(S(c, bc.args[1], h2)));
+                return Value::ofInt(r < 0 ? -1 : r > 0 ? 1 : 0);
+            }, intT, args);
+        return call([](Ctx &c, BuiltinCall &bc) {
+            Value h1, h2;
+            return Value::ofInt(upper(S(c, bc.args[0], h1)) == upper(S(c, bc.args[1], h2)));
+        }, boolT, args);
+    case Builtin::Assigned:
+        if (!argc(1, 1))
+            return errExpr(pos);
+        if (args[0]->type->kind != Kind::Class && args[0]->type->kind != Kind::DynArray &&
+            args[0]->type->kind != Kind::Nil) {
+            error(args[0]->pos, "Object or array expected");
+            return errExpr(pos);
+        }
+        return call([](Ctx &c, BuiltinCall &bc) {
+            return Value::ofInt(bc.args[0]->v(c).i != 0);
+        }, boolT, args);
+    case Builtin::FreeAndNil:
+        if (!argc(1, 1))
+            return errExpr(pos);
+        args[0] = requireVar(args[0], args[0]->pos);
+        if (failed())
+            return errExpr(pos);
+        if (args[0]->type->kind != Kind::Class) {
+            error(args[0]->pos, "Object expected");
+            return errExpr(pos);
+        }
+        return call([](Ctx &c, BuiltinCall &bc) {
+            Value *p = bc.args[0]->ref(c);
+            TObject *o = p->o;
+            p->o = nullptr;
+            freeScriptObject(c, o, bc.pos);
+            return Value();
+        }, voidT, args);
+    case Builtin::Concat: {
+        if (args.empty()) {
+            argc(1, 1);
+            return errExpr(pos);
+        }
+        auto *c = mk<Concat>(pos);
+        c->type = strT;
+        for (size_t k = 0; k < args.size(); ++k)
+            c->parts.push_back(str(k));
+        if (failed())
+            return errExpr(pos);
+        return fold(c);
+    }
+    case Builtin::Max:
+    case Builtin::Min: {
+        if (!argc(2, 2))
+            return errExpr(pos);
+        Tok op = b == Builtin::Max ? Tok::Gt : Tok::Lt;
+        bool ints = args[0]->type->isInt() && args[1]->type->isInt();
+        if (ints) {
+            int_(0);
+            int_(1);
+            auto *c = static_cast<BuiltinCall *>(call(
+                [](Ctx &c, BuiltinCall &bc) {
+                    int64_t a = bc.args[0]->i(c), v = bc.args[1]->i(c);
+                    return Value::ofInt(bc.extra ? std::max(a, v) : std::min(a, v));
+                },
+                i64T, args));
+            c->extra = op == Tok::Gt;
+            return c;
+        }
+        real(0);
+        real(1);
+        if (failed())
+            return errExpr(pos);
+        auto *c = static_cast<BuiltinCall *>(call(
+            [](Ctx &c, BuiltinCall &bc) {
+                double a = bc.args[0]->r(c), v = bc.args[1]->r(c);
+                return Value::ofReal(bc.extra ? std::max(a, v) : std::min(a, v));
+            },
+            realT, args));
+        c->extra = op == Tok::Gt;
+        return c;
+    }
+    }
+    error(pos, "Unknown routine '" + name + "'");
+    return errExpr(pos);
+}
+
+} // namespace pascal

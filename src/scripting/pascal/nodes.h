@@ -1,0 +1,694 @@
+#pragma once
+// The evaluator: the compiler turns a script into a tree of these nodes, with
+// every name already resolved to a frame slot, a routine or a host function.
+// Ordinal expressions evaluate through i(), reals through r(), everything else
+// through v(), so integer loops run without boxing.
+#include "scripting/pascal/types.h"
+
+#include <cstring>
+
+namespace pascal {
+
+enum class Flow : uint8_t { Normal, Break, Continue, Exit };
+
+enum class Narrow : uint8_t { None, I32, U32, U8, U16, I8, I16 };
+
+inline int64_t narrow(Narrow n, int64_t x)
+{
+    switch (n) {
+    case Narrow::None: return x;
+    case Narrow::I32: return int32_t(uint32_t(uint64_t(x)));
+    case Narrow::U32: return uint32_t(uint64_t(x));
+    case Narrow::U8: return uint8_t(uint64_t(x));
+    case Narrow::U16: return uint16_t(uint64_t(x));
+    case Narrow::I8: return int8_t(uint8_t(uint64_t(x)));
+    case Narrow::I16: return int16_t(uint16_t(uint64_t(x)));
+    }
+    return x;
+}
+
+Narrow narrowFor(const Type *t);
+
+struct Node {
+    SrcPos pos;
+    virtual ~Node() = default;
+};
+
+struct Expr : Node {
+    Type *type = nullptr;
+    bool lvalue = false;  // ref() gives the variable
+    bool fresh = false;   // v() gives a value no one else holds (no copy needed)
+    bool constant = false;  // folded at compile time (ConstExpr only)
+    bool readonly = false;  // const parameters
+
+    virtual Value v(Ctx &c)
+    {
+        if (type->kind == Kind::Real)
+            return Value::ofReal(r(c));
+        return Value::ofInt(i(c));
+    }
+    virtual int64_t i(Ctx &c) { return v(c).i; }
+    virtual double r(Ctx &c)
+    {
+        if (type->kind == Kind::Real)
+            return v(c).d;
+        return double(i(c));
+    }
+    virtual Value *ref(Ctx &) { return nullptr; }
+};
+
+struct Stmt : Node {
+    virtual Flow exec(Ctx &c) = 0;
+};
+
+[[noreturn]] void raiseAt(const char *cls, std::string msg, SrcPos pos);
+
+inline void checkAbort(Ctx &c)
+{
+    if (c.abort->load(std::memory_order_relaxed))
+        throw Aborted{};
+}
+
+// ---- constants and variables ----
+
+struct ConstExpr final : Expr {
+    Value val;
+    ConstExpr() { constant = true; }
+    Value v(Ctx &) override { return val; }
+    int64_t i(Ctx &) override { return val.i; }
+    double r(Ctx &) override { return type->kind == Kind::Real ? val.d : double(val.i); }
+};
+
+struct LocalVar final : Expr {
+    int slot = 0;
+    bool real = false;
+    LocalVar() { lvalue = true; }
+    Value v(Ctx &c) override { return c.fp[slot]; }
+    int64_t i(Ctx &c) override { return c.fp[slot].i; }
+    double r(Ctx &c) override { return real ? c.fp[slot].d : double(c.fp[slot].i); }
+    Value *ref(Ctx &c) override { return &c.fp[slot]; }
+};
+
+struct GlobalVar final : Expr {
+    int slot = 0;
+    bool real = false;
+    GlobalVar() { lvalue = true; }
+    Value v(Ctx &c) override { return c.globals[slot]; }
+    int64_t i(Ctx &c) override { return c.globals[slot].i; }
+    double r(Ctx &c) override { return real ? c.globals[slot].d : double(c.globals[slot].i); }
+    Value *ref(Ctx &c) override { return &c.globals[slot]; }
+};
+
+// A var or const-by-reference parameter: the slot holds the caller's variable.
+struct RefParam final : Expr {
+    int slot = 0;
+    bool real = false;
+    RefParam() { lvalue = true; }
+    Value v(Ctx &c) override { return *c.fp[slot].p; }
+    int64_t i(Ctx &c) override { return c.fp[slot].p->i; }
+    double r(Ctx &c) override { return real ? c.fp[slot].p->d : double(c.fp[slot].p->i); }
+    Value *ref(Ctx &c) override { return c.fp[slot].p; }
+};
+
+struct FieldExpr final : Expr {
+    Expr *base = nullptr;
+    int idx = 0;
+    bool real = false;
+    Value *ref(Ctx &c) override
+    {
+        Value *b = base->ref(c);
+        return b ? &b->arr()->v[idx] : nullptr;
+    }
+    Value v(Ctx &c) override
+    {
+        if (base->lvalue)
+            return *ref(c);
+        Value b = base->v(c);
+        return b.arr()->v[idx];
+    }
+    int64_t i(Ctx &c) override { return base->lvalue ? ref(c)->i : v(c).i; }
+    double r(Ctx &c) override
+    {
+        Value *p = base->lvalue ? ref(c) : nullptr;
+        Value t = p ? Value() : v(c);
+        if (!p)
+            p = &t;
+        return real ? p->d : double(p->i);
+    }
+};
+
+[[noreturn]] void rangeError(int64_t index, SrcPos pos);
+
+// Element of a static or dynamic array.
+struct IndexExpr final : Expr {
+    Expr *base = nullptr;
+    Expr *index = nullptr;
+    int64_t lo = 0;
+    bool real = false;
+
+    Value *at(ArrObj *a, int64_t k)
+    {
+        int64_t off = k - lo;
+        if (!a || off < 0 || uint64_t(off) >= a->v.size())
+            rangeError(k, pos);
+        return &a->v[size_t(off)];
+    }
+    Value *ref(Ctx &c) override
+    {
+        int64_t k = index->i(c);
+        Value *b = base->ref(c);
+        return b ? at(b->arr(), k) : nullptr;
+    }
+    Value v(Ctx &c) override
+    {
+        if (base->lvalue)
+            return *ref(c);
+        int64_t k = index->i(c);
+        Value b = base->v(c);
+        return *at(b.arr(), k);
+    }
+    int64_t i(Ctx &c) override { return base->lvalue ? ref(c)->i : v(c).i; }
+    double r(Ctx &c) override
+    {
+        if (base->lvalue) {
+            Value *p = ref(c);
+            return real ? p->d : double(p->i);
+        }
+        Value t = v(c);
+        return real ? t.d : double(t.i);
+    }
+};
+
+// s[i]: a character of a string, 1-based.
+struct StrIndexExpr final : Expr {
+    Expr *base = nullptr;
+    Expr *index = nullptr;
+    int64_t i(Ctx &c) override
+    {
+        int64_t k = index->i(c);
+        if (base->lvalue) {
+            const std::string &s = base->ref(c)->str();
+            if (k < 1 || uint64_t(k) > s.size())
+                rangeError(k, pos);
+            return uint8_t(s[size_t(k - 1)]);
+        }
+        Value b = base->v(c);
+        const std::string &s = b.str();
+        if (k < 1 || uint64_t(k) > s.size())
+            rangeError(k, pos);
+        return uint8_t(s[size_t(k - 1)]);
+    }
+};
+
+// ---- operators ----
+
+template <class Op>
+struct IntBin final : Expr {
+    Expr *a = nullptr, *b = nullptr;
+    int64_t i(Ctx &c) override { return Op::f(a->i(c), b->i(c), pos); }
+};
+
+template <class Op>
+struct RealBin final : Expr {
+    Expr *a = nullptr, *b = nullptr;
+    double r(Ctx &c) override { return Op::f(a->r(c), b->r(c), pos); }
+};
+
+template <class Op>
+struct RealCmp final : Expr {
+    Expr *a = nullptr, *b = nullptr;
+    int64_t i(Ctx &c) override { return Op::f(a->r(c), b->r(c)); }
+};
+
+template <class Op>
+struct StrCmp final : Expr {
+    Expr *a = nullptr, *b = nullptr;
+    int64_t i(Ctx &c) override
+    {
+        Value x = a->v(c), y = b->v(c);
+        return Op::f(x.str().compare(y.str()), 0);
+    }
+};
+
+// Objects, nil and dynamic arrays compare by identity.
+struct PtrEq final : Expr {
+    Expr *a = nullptr, *b = nullptr;
+    bool negate = false;
+    int64_t i(Ctx &c) override
+    {
+        Value x = a->v(c), y = b->v(c);
+        return (x.i == y.i) != negate;
+    }
+};
+
+struct AndExpr final : Expr {
+    Expr *a = nullptr, *b = nullptr;
+    int64_t i(Ctx &c) override { return a->i(c) && b->i(c); }
+};
+struct OrExpr final : Expr {
+    Expr *a = nullptr, *b = nullptr;
+    int64_t i(Ctx &c) override { return a->i(c) || b->i(c); }
+};
+struct NotBool final : Expr {
+    Expr *a = nullptr;
+    int64_t i(Ctx &c) override { return !a->i(c); }
+};
+struct NotInt final : Expr {
+    Expr *a = nullptr;
+    int64_t i(Ctx &c) override { return ~a->i(c); }
+};
+struct NegInt final : Expr {
+    Expr *a = nullptr;
+    int64_t i(Ctx &c) override { return int64_t(0ULL - uint64_t(a->i(c))); }
+};
+struct NegReal final : Expr {
+    Expr *a = nullptr;
+    double r(Ctx &c) override { return -a->r(c); }
+};
+struct IntToReal final : Expr {
+    Expr *a = nullptr;
+    double r(Ctx &c) override { return double(a->i(c)); }
+    Value v(Ctx &c) override { return Value::ofReal(double(a->i(c))); }
+};
+// Retypes an ordinal (Ord, Chr, casts between ordinal types).
+struct OrdCast final : Expr {
+    Expr *a = nullptr;
+    Narrow n = Narrow::None;
+    int64_t i(Ctx &c) override { return narrow(n, a->i(c)); }
+};
+struct CharToStr final : Expr {
+    Expr *a = nullptr;
+    CharToStr() { fresh = true; }
+    Value v(Ctx &c) override { return Value::ofChar(char(a->i(c))); }
+};
+struct Concat final : Expr {
+    std::vector<Expr *> parts;
+    Concat() { fresh = true; }
+    Value v(Ctx &c) override
+    {
+        Value first = parts[0]->v(c);
+        std::string s = first.str();
+        for (size_t k = 1; k < parts.size(); ++k) {
+            Value x = parts[k]->v(c);
+            s += x.str();
+        }
+        return Value::ofStr(std::move(s));
+    }
+};
+
+// x in [a, b..c]
+struct InExpr final : Expr {
+    Expr *x = nullptr;
+    std::vector<std::pair<Expr *, Expr *>> ranges;  // second null: single element
+    int64_t i(Ctx &c) override
+    {
+        int64_t k = x->i(c);
+        for (auto &[lo, hi] : ranges) {
+            if (!hi) {
+                if (lo->i(c) == k)
+                    return 1;
+            } else if (k >= lo->i(c) && k <= hi->i(c)) {
+                return 1;
+            }
+        }
+        return 0;
+    }
+};
+struct SetCtor final : Expr {
+    std::vector<std::pair<Expr *, Expr *>> ranges;
+    int64_t i(Ctx &c) override
+    {
+        uint64_t m = 0;
+        for (auto &[lo, hi] : ranges) {
+            int64_t a = lo->i(c), b = hi ? hi->i(c) : a;
+            for (int64_t k = a; k <= b && k < 64; ++k)
+                if (k >= 0)
+                    m |= 1ULL << k;
+        }
+        return int64_t(m);
+    }
+};
+struct InSet final : Expr {
+    Expr *x = nullptr, *set = nullptr;
+    int64_t i(Ctx &c) override
+    {
+        int64_t k = x->i(c);
+        uint64_t m = uint64_t(set->i(c));
+        return k >= 0 && k < 64 && ((m >> k) & 1);
+    }
+};
+
+// ---- calls ----
+
+struct Routine {
+    std::string name;
+    std::vector<Param> params;
+    Type *ret = nullptr;
+    int nslots = 0;
+    int resultSlot = -1;
+    Stmt *body = nullptr;
+    std::vector<std::pair<int, const Type *>> inits;  // locals needing a heap block
+    SrcPos pos;
+    bool defined = false;
+    int index = 0;  // 0 is the main block
+};
+
+enum class ArgKind : uint8_t { Ord, Real, Val, Deep, Ref };
+
+struct ArgSpec {
+    Expr *e;
+    ArgKind kind;
+    Narrow n;
+    const Type *type;
+};
+
+[[noreturn]] void stackOverflow(Ctx &c, SrcPos pos);
+// Free: nothing for nil, refused for objects the script does not own.
+void freeScriptObject(Ctx &c, TObject *o, SrcPos pos);
+
+struct UserCall final : Expr {
+    Routine *routine = nullptr;
+    std::vector<ArgSpec> args;
+    UserCall() { fresh = true; }
+
+    // Builds the callee's frame, runs the body, and leaves the result in the frame
+    // for take() to read before the frame is released.
+    template <class Take>
+    auto call(Ctx &c, Take take)
+    {
+        Routine *R = routine;
+        Value *nfp = c.sp;
+        if (nfp + R->nslots > c.stackEnd || c.depth >= c.maxDepth ||
+            reinterpret_cast<const char *>(__builtin_frame_address(0)) < c.stackLimit)
+            stackOverflow(c, pos);
+        c.sp = nfp + R->nslots;
+        struct Guard {
+            Ctx &c;
+            Value *nfp, *savedFp;
+            int n;
+            ~Guard()
+            {
+                for (int k = 0; k < n; ++k)
+                    if (nfp[k].heap)
+                        nfp[k].release();
+                    else
+                        nfp[k].i = 0;
+                c.sp = nfp;
+                c.fp = savedFp;
+            }
+        } guard{c, nfp, c.fp, R->nslots};
+        for (size_t k = 0; k < args.size(); ++k) {
+            ArgSpec &a = args[k];
+            switch (a.kind) {
+            case ArgKind::Ord: nfp[k].i = narrow(a.n, a.e->i(c)); break;
+            case ArgKind::Real: nfp[k].d = a.e->r(c); break;
+            case ArgKind::Val: nfp[k] = a.e->v(c); break;
+            case ArgKind::Deep:
+                nfp[k] = a.e->fresh ? a.e->v(c) : deepCopy(a.e->v(c), a.type);
+                break;
+            case ArgKind::Ref: nfp[k].p = a.e->ref(c); break;
+            }
+        }
+        for (auto &[slot, t] : R->inits)
+            nfp[slot] = initValue(t);
+        checkAbort(c);
+        c.fp = nfp;
+        ++c.depth;
+        struct Depth {
+            Ctx &c;
+            ~Depth() { --c.depth; }
+        } depth{c};
+        R->body->exec(c);
+        return take(nfp);
+    }
+
+    Value v(Ctx &c) override
+    {
+        return call(c, [this](Value *f) {
+            return routine->resultSlot < 0 ? Value() : std::move(f[routine->resultSlot]);
+        });
+    }
+    int64_t i(Ctx &c) override
+    {
+        return call(c, [this](Value *f) { return f[routine->resultSlot].i; });
+    }
+    double r(Ctx &c) override
+    {
+        return call(c, [this](Value *f) {
+            const Value &x = f[routine->resultSlot];
+            return type->kind == Kind::Real ? x.d : double(x.i);
+        });
+    }
+};
+
+// Host routines, methods, constructors and property reads. Arguments arrive
+// converted to the declared parameter types.
+struct HostCall final : Expr {
+    const HostFn *fn = nullptr;
+    Expr *self = nullptr;        // methods and properties; null for plain routines
+    bool ctor = false;           // self is unused
+    std::vector<ArgSpec> args;
+    Expr *extra = nullptr;       // property write: the new value
+    ArgKind extraKind = ArgKind::Val;
+    const ClassInfo *cls = nullptr;   // constructors: the class named
+    const HostProp *prop = nullptr;   // property reads, so an assignment can become a write
+    Value invoke(Ctx &c);
+    Value v(Ctx &c) override { return invoke(c); }
+    int64_t i(Ctx &c) override { return invoke(c).i; }
+    double r(Ctx &c) override
+    {
+        Value x = invoke(c);
+        return type->kind == Kind::Real ? x.d : double(x.i);
+    }
+};
+
+// A run-time library routine: fn evaluates the whole call.
+struct BuiltinCall final : Expr {
+    Value (*fn)(Ctx &, BuiltinCall &) = nullptr;
+    std::vector<Expr *> args;
+    std::vector<Type *> argTypes;
+    int64_t extra = 0;
+    Value v(Ctx &c) override { return fn(c, *this); }
+    int64_t i(Ctx &c) override { return fn(c, *this).i; }
+    double r(Ctx &c) override
+    {
+        Value x = fn(c, *this);
+        return type->kind == Kind::Real ? x.d : double(x.i);
+    }
+};
+
+// ---- statements ----
+
+struct Block final : Stmt {
+    std::vector<Stmt *> list;
+    Flow exec(Ctx &c) override
+    {
+        for (Stmt *s : list) {
+            Flow f = s->exec(c);
+            if (f != Flow::Normal)
+                return f;
+        }
+        return Flow::Normal;
+    }
+};
+
+struct ExprStmt final : Stmt {
+    Expr *e = nullptr;
+    Flow exec(Ctx &c) override
+    {
+        e->v(c);
+        return Flow::Normal;
+    }
+};
+
+struct AssignLocalOrd final : Stmt {
+    int slot = 0;
+    Narrow n = Narrow::None;
+    Expr *e = nullptr;
+    Flow exec(Ctx &c) override
+    {
+        c.fp[slot].i = narrow(n, e->i(c));
+        return Flow::Normal;
+    }
+};
+struct AssignGlobalOrd final : Stmt {
+    int slot = 0;
+    Narrow n = Narrow::None;
+    Expr *e = nullptr;
+    Flow exec(Ctx &c) override
+    {
+        c.globals[slot].i = narrow(n, e->i(c));
+        return Flow::Normal;
+    }
+};
+struct AssignOrd final : Stmt {
+    Expr *target = nullptr;
+    Narrow n = Narrow::None;
+    Expr *e = nullptr;
+    Flow exec(Ctx &c) override
+    {
+        int64_t x = narrow(n, e->i(c));
+        target->ref(c)->i = x;
+        return Flow::Normal;
+    }
+};
+struct AssignReal final : Stmt {
+    Expr *target = nullptr;
+    Expr *e = nullptr;
+    Flow exec(Ctx &c) override
+    {
+        double x = e->r(c);
+        target->ref(c)->d = x;
+        return Flow::Normal;
+    }
+};
+struct AssignValue final : Stmt {
+    Expr *target = nullptr;
+    Expr *e = nullptr;
+    const Type *deepType = nullptr;  // records and static arrays are copied
+    Flow exec(Ctx &c) override
+    {
+        Value x = e->v(c);
+        if (deepType && !e->fresh)
+            x = deepCopy(x, deepType);
+        *target->ref(c) = std::move(x);
+        return Flow::Normal;
+    }
+};
+// s := s + x, appending in place when the string is not shared.
+struct AppendStr final : Stmt {
+    Expr *target = nullptr;
+    std::vector<Expr *> parts;  // what follows s in the concatenation
+    Flow exec(Ctx &c) override;
+};
+struct AssignStrChar final : Stmt {
+    Expr *target = nullptr;  // the string variable
+    Expr *index = nullptr;
+    Expr *e = nullptr;
+    Flow exec(Ctx &c) override;
+};
+
+struct IfStmt final : Stmt {
+    Expr *cond = nullptr;
+    Stmt *then = nullptr, *otherwise = nullptr;
+    Flow exec(Ctx &c) override
+    {
+        if (cond->i(c))
+            return then ? then->exec(c) : Flow::Normal;
+        return otherwise ? otherwise->exec(c) : Flow::Normal;
+    }
+};
+
+struct WhileStmt final : Stmt {
+    Expr *cond = nullptr;
+    Stmt *body = nullptr;
+    Flow exec(Ctx &c) override
+    {
+        while (cond->i(c)) {
+            Flow f = body ? body->exec(c) : Flow::Normal;
+            if (f == Flow::Break)
+                break;
+            if (f == Flow::Exit)
+                return f;
+            checkAbort(c);
+        }
+        return Flow::Normal;
+    }
+};
+
+struct RepeatStmt final : Stmt {
+    Expr *cond = nullptr;
+    Stmt *body = nullptr;
+    Flow exec(Ctx &c) override
+    {
+        for (;;) {
+            Flow f = body->exec(c);
+            if (f == Flow::Break)
+                break;
+            if (f == Flow::Exit)
+                return f;
+            if (cond->i(c))
+                break;
+            checkAbort(c);
+        }
+        return Flow::Normal;
+    }
+};
+
+struct ForStmt final : Stmt {
+    Expr *var = nullptr;
+    Expr *from = nullptr, *to = nullptr;
+    Stmt *body = nullptr;
+    bool down = false;
+    Flow exec(Ctx &c) override
+    {
+        int64_t a = from->i(c), b = to->i(c);
+        if (down ? a < b : a > b)
+            return Flow::Normal;
+        for (int64_t k = a;; down ? --k : ++k) {
+            var->ref(c)->i = k;
+            Flow f = body ? body->exec(c) : Flow::Normal;
+            if (f == Flow::Break)
+                break;
+            if (f == Flow::Exit)
+                return f;
+            if (k == b)
+                break;
+            checkAbort(c);
+        }
+        return Flow::Normal;
+    }
+};
+
+struct CaseStmt final : Stmt {
+    Expr *sel = nullptr;
+    bool strings = false;
+    struct Branch {
+        std::vector<std::pair<Value, Value>> ranges;
+        Stmt *body;
+    };
+    std::vector<Branch> branches;
+    Stmt *otherwise = nullptr;
+    Flow exec(Ctx &c) override;
+};
+
+struct FlowStmt final : Stmt {
+    Flow f = Flow::Break;
+    Flow exec(Ctx &) override { return f; }
+};
+
+struct ExitValue final : Stmt {
+    Stmt *assign = nullptr;
+    Flow exec(Ctx &c) override
+    {
+        assign->exec(c);
+        return Flow::Exit;
+    }
+};
+
+struct Handler {
+    const ClassInfo *cls = nullptr;  // null: catches everything (else part)
+    Expr *var = nullptr;             // the named exception variable, if any
+    Stmt *body = nullptr;
+};
+
+struct TryExcept final : Stmt {
+    Stmt *body = nullptr;
+    std::vector<Handler> handlers;  // empty with catchAll: "except S end"
+    Stmt *catchAll = nullptr;
+    bool hasElse = false;
+    Flow exec(Ctx &c) override;
+};
+
+struct TryFinally final : Stmt {
+    Stmt *body = nullptr;
+    Stmt *fin = nullptr;
+    Flow exec(Ctx &c) override;
+};
+
+struct RaiseStmt final : Stmt {
+    Expr *e = nullptr;  // null: re-raise the exception being handled
+    Flow exec(Ctx &c) override;
+};
+
+} // namespace pascal

@@ -1,0 +1,166 @@
+#pragma once
+// Internal to the interpreter: the parser/checker class shared by parser.cpp
+// (declarations, statements, expressions) and builtins.cpp (the run-time library).
+#include "scripting/pascal/compiler.h"
+
+#include <unordered_map>
+
+namespace pascal {
+
+struct SyntaxError {};
+
+enum class SymK : uint8_t { Var, Const, TypeName, Routine, Builtin, HostFns };
+
+enum class Builtin : uint8_t {
+    Exit, Break, Continue,
+    Length, High, Low, SetLength, Copy, Pos, Delete, Insert, UpperCase, LowerCase, Trim,
+    TrimLeft, TrimRight, IntToStr, StrToInt, StrToIntDef, StrToInt64, FloatToStr, StrToFloat,
+    Format, Chr, Ord, Inc, Dec, Succ, Pred, Odd, Abs, Sqr, Sqrt, Round, Trunc, Frac, Int,
+    Random, Randomize, StringReplace, StringOfChar, IntToHex, QuotedStr, CompareStr,
+    CompareText, SameText, BoolToStr, Assigned, FreeAndNil, Sin, Cos, Exp, Ln, Pi, Concat,
+    Max, Min
+};
+
+struct Sym {
+    SymK k = SymK::Var;
+    Type *type = nullptr;
+    int slot = 0;
+    int level = 0;  // 0: global; n: declared in the n-th nested routine
+    bool ref = false;
+    bool readonly = false;
+    Value cval;
+    Routine *routine = nullptr;
+    Builtin builtin = Builtin::Exit;
+    const std::vector<HostMethod> *host = nullptr;
+};
+
+class Parser {
+public:
+    Parser(const std::string &src, const Registry &reg, Program &prog,
+           std::vector<Message> &msgs);
+
+    bool compile();
+    HostDecl hostDecl();
+
+    // ---- tokens and messages ----
+    std::vector<Token> toks;
+    size_t p = 0;
+    const Registry &reg;
+    Program &prog;
+    std::vector<Message> &msgs;
+    int errors = 0;
+    bool lexFatal = false;
+    int nesting = 0;
+
+    const Token &cur() const { return toks[p]; }
+    const Token &peek(int k = 1) const { return toks[std::min(p + k, toks.size() - 1)]; }
+    void next()
+    {
+        if (p + 1 < toks.size())
+            ++p;
+    }
+    bool is(Tok t) const { return cur().kind == t; }
+    bool accept(Tok t)
+    {
+        if (!is(t))
+            return false;
+        next();
+        return true;
+    }
+    void expect(Tok t);
+    std::string expectIdent();
+    void error(SrcPos pos, const std::string &msg);
+    void warn(SrcPos pos, const std::string &msg);
+    [[noreturn]] void syntax(SrcPos pos, const std::string &msg);
+    [[noreturn]] void unexpected(const std::string &what);
+    std::string found() const;
+
+    // ---- scopes ----
+    std::vector<std::unordered_map<std::string, Sym>> scopes;
+    struct Frame {
+        Routine *r;
+        int nslots;
+    };
+    std::vector<Frame> frames;  // routines being compiled, innermost last
+    int loopDepth = 0;
+
+    int level() const { return int(frames.size()); }
+    Sym *lookup(const std::string &lower);
+    void declare(SrcPos pos, const std::string &name, Sym s);
+    int newSlot();
+    void addInit(int slot, const Type *t);
+
+    template <class T>
+    T *mk(SrcPos pos)
+    {
+        auto n = std::make_unique<T>();
+        n->pos = pos;
+        T *r = n.get();
+        prog.nodes.push_back(std::move(n));
+        return r;
+    }
+    Type *newType(Kind k, const std::string &name);
+    Expr *errExpr(SrcPos pos);
+    Expr *constInt(SrcPos pos, int64_t v, Type *t);
+    Expr *constStr(SrcPos pos, const std::string &s);
+
+    // ---- declarations ----
+    void parseDecls();
+    void parseConsts();
+    void parseTypes();
+    void parseVars();
+    void parseRoutine();
+    std::vector<Param> parseParams();
+    Type *parseType();
+    Type *parseTypeRef();  // a type name, "string" or "array of T" (parameters)
+    Value parseInitializer(Type *t);
+    Value constValue(Expr *e, Type *&t);
+
+    // ---- statements ----
+    Block *parseStmtList(std::initializer_list<Tok> stops);
+    Stmt *parseStatement();
+    Stmt *parseSimpleStatement();
+    Stmt *parseIf();
+    Stmt *parseWhile();
+    Stmt *parseRepeat();
+    Stmt *parseFor();
+    Stmt *parseCase();
+    Stmt *parseTry();
+    Stmt *parseRaise();
+    Stmt *makeAssign(Expr *lhs, Expr *rhs, SrcPos pos);
+    void skipToStatementEnd();
+
+    // ---- expressions ----
+    Expr *parseExpr();
+    Expr *parseSimple();
+    Expr *parseTerm();
+    Expr *parseFactor();
+    Expr *parsePrimary();
+    Expr *parseIdent();
+    Expr *parsePostfix(Expr *e);
+    Expr *parseSetCtor();
+    std::vector<Expr *> parseArgs();
+    Expr *member(Expr *obj, const Token &name);
+    Expr *varExpr(const Sym &s, SrcPos pos);
+    Expr *binary(Tok op, Expr *a, Expr *b, SrcPos pos);
+    Expr *unary(Tok op, Expr *a, SrcPos pos);
+    Expr *fold(Expr *e);
+    Expr *callRoutine(Routine *r, const std::vector<Expr *> &args, SrcPos pos);
+    Expr *callHost(const std::vector<HostMethod> &cands, Expr *self, const ClassInfo *ctorCls,
+                   std::vector<Expr *> args, SrcPos pos, const std::string &name);
+    Expr *propGet(const HostProp &prop, Expr *self, std::vector<Expr *> args, SrcPos pos);
+    Expr *builtin(Builtin b, SrcPos pos, const std::string &name);
+    Expr *cast(Type *t, Expr *e, SrcPos pos);
+    Expr *requireVar(Expr *e, SrcPos pos);
+
+    // ---- types ----
+    bool assignable(const Type *from, const Type *to) const;
+    bool sameType(const Type *a, const Type *b) const;
+    Expr *coerce(Expr *e, Type *to, SrcPos pos);
+    Expr *condition(Expr *e, SrcPos pos);
+    Expr *ordinal(Expr *e, SrcPos pos);
+    ArgSpec argSpec(Expr *e, const Param &prm);
+    Type *dynArrayOf(Type *elem);
+};
+
+} // namespace pascal

@@ -1,0 +1,431 @@
+// Out-of-line parts of the evaluator: types, exceptions, the statements that
+// need more than a few lines, and host calls.
+#include "scripting/pascal/engine.h"
+#include "scripting/pascal/nodes.h"
+
+#include <map>
+
+namespace pascal {
+
+// ---------------------------------------------------------------- types
+
+Type *builtinType(Kind k)
+{
+    static Type types[int(Kind::Void) + 1];
+    static bool init = [] {
+        const char *names[] = {"<error>", "Integer", "Int64", "Cardinal", "Byte", "Word",
+                               "ShortInt", "SmallInt", "Boolean", "Char", "<enum>", "Real",
+                               "String", "<array>", "<array>", "<record>", "<class>", "<set>",
+                               "Nil", "<no value>"};
+        for (int i = 0; i <= int(Kind::Void); ++i) {
+            types[i].kind = Kind(i);
+            types[i].name = names[i];
+        }
+        return true;
+    }();
+    (void)init;
+    return &types[int(k)];
+}
+
+std::string typeName(const Type *t)
+{
+    if (t->kind == Kind::Class && t->cls)
+        return t->cls->name;
+    return t->name;
+}
+
+Narrow narrowFor(const Type *t)
+{
+    switch (t->kind) {
+    case Kind::Integer: return Narrow::I32;
+    case Kind::Cardinal: return Narrow::U32;
+    case Kind::Byte: case Kind::Char: return Narrow::U8;
+    case Kind::Word: return Narrow::U16;
+    case Kind::ShortInt: return Narrow::I8;
+    case Kind::SmallInt: return Narrow::I16;
+    default: return Narrow::None;
+    }
+}
+
+Value initValue(const Type *t)
+{
+    if (t->kind == Kind::Record) {
+        auto *a = new ArrObj;
+        Value v = Value::ofHeap(a);
+        a->v.reserve(t->fields.size());
+        for (auto &f : t->fields)
+            a->v.push_back(initValue(f.second));
+        return v;
+    }
+    if (t->kind == Kind::StaticArray) {
+        auto *a = new ArrObj;
+        Value v = Value::ofHeap(a);
+        size_t n = size_t(t->hi - t->lo + 1);
+        if (t->elem->deep()) {
+            a->v.reserve(n);
+            for (size_t k = 0; k < n; ++k)
+                a->v.push_back(initValue(t->elem));
+        } else {
+            a->v.resize(n);
+        }
+        return v;
+    }
+    return Value();
+}
+
+Value deepCopy(const Value &v, const Type *t)
+{
+    ArrObj *src = v.arr();
+    if (!src)
+        return initValue(t);
+    auto *a = new ArrObj;
+    Value r = Value::ofHeap(a);
+    if (t->kind == Kind::Record) {
+        a->v.reserve(src->v.size());
+        for (size_t k = 0; k < src->v.size(); ++k) {
+            const Type *ft = t->fields[k].second;
+            a->v.push_back(ft->deep() ? deepCopy(src->v[k], ft) : src->v[k]);
+        }
+    } else if (t->elem->deep()) {
+        a->v.reserve(src->v.size());
+        for (const Value &x : src->v)
+            a->v.push_back(deepCopy(x, t->elem));
+    } else {
+        a->v = src->v;
+    }
+    return r;
+}
+
+// ---------------------------------------------------------------- classes
+
+namespace {
+
+struct BuiltinClasses {
+    std::vector<std::unique_ptr<ClassInfo>> classes;
+    std::vector<std::unique_ptr<Type>> types;
+    std::map<std::string, ClassInfo *> byName;
+
+    ClassInfo *add(const std::string &name, ClassInfo *parent)
+    {
+        auto c = std::make_unique<ClassInfo>();
+        c->name = name;
+        c->lower = lowerAscii(name);
+        c->parent = parent;
+        auto t = std::make_unique<Type>();
+        t->kind = Kind::Class;
+        t->name = name;
+        t->cls = c.get();
+        c->type = t.get();
+        if (parent && parent != classes.front().get())
+            c->isInstance = [cls = c.get()](TObject *o) {
+                auto *e = dynamic_cast<ScriptExceptionObject *>(o);
+                return e && e->cls->derivesFrom(cls);
+            };
+        else if (parent)
+            c->isInstance = [](TObject *o) {
+                return dynamic_cast<ScriptExceptionObject *>(o) != nullptr;
+            };
+        ClassInfo *r = c.get();
+        byName[r->lower] = r;
+        classes.push_back(std::move(c));
+        types.push_back(std::move(t));
+        return r;
+    }
+
+    BuiltinClasses()
+    {
+        add("TObject", nullptr);
+        ClassInfo *exc = add("Exception", classes.front().get());
+        Type *strT = builtinType(Kind::String);
+        HostMethod ctor;
+        ctor.name = "Create";
+        ctor.lower = "create";
+        ctor.params = {{"Msg", strT, ParamMode::Const}};
+        ctor.ctor = true;
+        ctor.fn = [](Call &c) {
+            auto *e = new ScriptExceptionObject;
+            e->cls = c.cls;
+            e->message = c.s(0);
+            return Value::ofObj(e);
+        };
+        exc->methods.push_back(ctor);
+        HostProp msg;
+        msg.name = "Message";
+        msg.lower = "message";
+        msg.type = strT;
+        msg.get = [](Call &c) {
+            return Value::ofStr(static_cast<ScriptExceptionObject *>(c.self)->message);
+        };
+        msg.set = [](Call &c) {
+            static_cast<ScriptExceptionObject *>(c.self)->message = c.s(0);
+            return Value();
+        };
+        exc->props.push_back(msg);
+        for (const char *n : {"EConvertError", "EDivByZero", "ERangeError", "EAccessViolation",
+                              "EZeroDivide", "EInvalidOp", "EInvalidCast", "EInvalidPointer",
+                              "EStackOverflow", "EAbort", "EDatabaseError"})
+            add(n, exc);
+    }
+};
+
+BuiltinClasses &builtins()
+{
+    static BuiltinClasses b;
+    return b;
+}
+
+} // namespace
+
+ClassInfo *builtinClass(const std::string &lowerName)
+{
+    auto &m = builtins().byName;
+    auto it = m.find(lowerName);
+    return it == m.end() ? nullptr : it->second;
+}
+
+std::vector<ClassInfo *> builtinClasses()
+{
+    std::vector<ClassInfo *> r;
+    for (auto &c : builtins().classes)
+        r.push_back(c.get());
+    return r;
+}
+
+std::string ScriptExceptionObject::className() const { return cls ? cls->name : "Exception"; }
+
+// ---------------------------------------------------------------- errors
+
+void raiseError(const ClassInfo *cls, std::string msg, SrcPos pos)
+{
+    ScriptError e;
+    e.cls = cls ? cls : builtinClass("exception");
+    e.message = std::move(msg);
+    e.line = pos.line;
+    e.col = pos.col;
+    throw e;
+}
+
+void raiseError(const char *className, std::string msg, SrcPos pos)
+{
+    raiseError(builtinClass(lowerAscii(className)), std::move(msg), pos);
+}
+
+void raiseAt(const char *cls, std::string msg, SrcPos pos)
+{
+    raiseError(cls, std::move(msg), pos);
+}
+
+void rangeError(int64_t index, SrcPos pos)
+{
+    raiseAt("ERangeError", "Index out of range (" + std::to_string(index) + ")", pos);
+}
+
+void stackOverflow(Ctx &, SrcPos pos)
+{
+    raiseAt("EStackOverflow", "Stack overflow: recursion too deep", pos);
+}
+
+// ---------------------------------------------------------------- statements
+
+Flow AppendStr::exec(Ctx &c)
+{
+    // Evaluate what is appended first: it may read the variable itself.
+    Value first = parts[0]->v(c);
+    Value *p = target->ref(c);
+    if (p->heap && p->h && p->h->rc == 1) {
+        std::string &s = static_cast<StrObj *>(p->h)->s;
+        s += first.str();
+        for (size_t k = 1; k < parts.size(); ++k) {
+            Value x = parts[k]->v(c);
+            static_cast<StrObj *>(target->ref(c)->h)->s += x.str();
+        }
+        return Flow::Normal;
+    }
+    std::string s = p->str();
+    s += first.str();
+    for (size_t k = 1; k < parts.size(); ++k) {
+        Value x = parts[k]->v(c);
+        s += x.str();
+    }
+    *target->ref(c) = Value::ofStr(std::move(s));
+    return Flow::Normal;
+}
+
+Flow AssignStrChar::exec(Ctx &c)
+{
+    int64_t ch = e->i(c);
+    int64_t k = index->i(c);
+    Value *p = target->ref(c);
+    size_t len = p->str().size();
+    if (k < 1 || uint64_t(k) > len)
+        rangeError(k, pos);
+    if (p->h->rc > 1)  // copy on write
+        *p = Value::ofStr(p->str());
+    static_cast<StrObj *>(p->h)->s[size_t(k - 1)] = char(ch);
+    return Flow::Normal;
+}
+
+Flow CaseStmt::exec(Ctx &c)
+{
+    if (strings) {
+        Value v = sel->v(c);
+        const std::string &s = v.str();
+        for (Branch &b : branches)
+            for (auto &[lo, hi] : b.ranges)
+                if (s >= lo.str() && s <= hi.str())
+                    return b.body ? b.body->exec(c) : Flow::Normal;
+    } else {
+        int64_t x = sel->i(c);
+        for (Branch &b : branches)
+            for (auto &[lo, hi] : b.ranges)
+                if (x >= lo.i && x <= hi.i)
+                    return b.body ? b.body->exec(c) : Flow::Normal;
+    }
+    return otherwise ? otherwise->exec(c) : Flow::Normal;
+}
+
+Flow TryExcept::exec(Ctx &c)
+{
+    Value *sp = c.sp;
+    Value *fp = c.fp;
+    int depth = c.depth;
+    try {
+        return body->exec(c);
+    } catch (ScriptError &err) {
+        c.sp = sp;
+        c.fp = fp;
+        c.depth = depth;
+        const ClassInfo *cls = err.cls ? err.cls : builtinClass("exception");
+        for (Handler &h : handlers) {
+            if (!cls->derivesFrom(h.cls))
+                continue;
+            if (h.var) {
+                if (!err.object) {
+                    auto *o = new ScriptExceptionObject;
+                    o->cls = cls;
+                    o->message = err.message;
+                    err.object.reset(o);
+                }
+                h.var->ref(c)->o = err.object.get();
+            }
+            c.handling.push_back(&err);
+            struct Pop {
+                Ctx &c;
+                ~Pop() { c.handling.pop_back(); }
+            } pop{c};
+            return h.body ? h.body->exec(c) : Flow::Normal;
+        }
+        if (catchAll) {
+            c.handling.push_back(&err);
+            struct Pop {
+                Ctx &c;
+                ~Pop() { c.handling.pop_back(); }
+            } pop{c};
+            return catchAll->exec(c);
+        }
+        throw;
+    }
+}
+
+Flow TryFinally::exec(Ctx &c)
+{
+    Value *sp = c.sp;
+    Value *fp = c.fp;
+    int depth = c.depth;
+    Flow f;
+    try {
+        f = body->exec(c);
+    } catch (...) {
+        c.sp = sp;
+        c.fp = fp;
+        c.depth = depth;
+        fin->exec(c);
+        throw;
+    }
+    Flow g = fin->exec(c);
+    return g != Flow::Normal ? g : f;
+}
+
+Flow RaiseStmt::exec(Ctx &c)
+{
+    if (!e) {
+        if (c.handling.empty())
+            raiseAt("Exception", "Re-raising outside an exception handler", pos);
+        throw ScriptError(*c.handling.back());
+    }
+    TObject *o = e->v(c).o;
+    if (!o)
+        raiseAt("EAccessViolation", "Access violation: the exception object is nil", pos);
+    auto *x = dynamic_cast<ScriptExceptionObject *>(o);
+    ScriptError err;
+    err.cls = x ? x->cls : builtinClass("exception");
+    err.message = x ? x->message : o->className();
+    err.line = pos.line;
+    err.col = pos.col;
+    // The raised object now belongs to the exception.
+    if (c.engine->disown(o))
+        err.object.reset(o);
+    throw err;
+}
+
+// ---------------------------------------------------------------- host calls
+
+Value HostCall::invoke(Ctx &c)
+{
+    TObject *obj = nullptr;
+    if (self) {
+        obj = self->v(c).o;
+        if (!obj)
+            raiseAt("EAccessViolation", "Access violation: the object is nil", pos);
+    }
+    size_t n = args.size() + (extra ? 1 : 0);
+    Value small[6];
+    std::vector<Value> big;
+    Value *argv = small;
+    if (n > 6) {
+        big.resize(n);
+        argv = big.data();
+    }
+    auto eval = [&](Expr *e, ArgKind k, Narrow nw, Value &out) {
+        switch (k) {
+        case ArgKind::Ord: out = Value::ofInt(narrow(nw, e->i(c))); break;
+        case ArgKind::Real: out = Value::ofReal(e->r(c)); break;
+        default: out = e->v(c); break;
+        }
+    };
+    for (size_t k = 0; k < args.size(); ++k)
+        eval(args[k].e, args[k].kind, args[k].n, argv[k]);
+    if (extra)
+        eval(extra, extraKind, Narrow::None, argv[args.size()]);
+    Call call{c, obj, argv, int(n), cls};
+    try {
+        Value r = (*fn)(call);
+        if (ctor && r.o)
+            c.engine->adopt(r.o);
+        return r;
+    } catch (ScriptError &e) {
+        if (e.line < 0) {
+            e.line = pos.line;
+            e.col = pos.col;
+        }
+        throw;
+    } catch (Aborted &) {
+        throw;
+    } catch (std::exception &e) {
+        raiseAt("Exception", e.what(), pos);
+    }
+}
+
+void freeScriptObject(Ctx &c, TObject *o, SrcPos pos)
+{
+    if (!o)
+        return;
+    // A handler's exception object goes with its handler. The pointer is only
+    // compared: it may be dangling when a script frees an object twice.
+    for (const ScriptError *e : c.handling)
+        if (e->object.get() == o)
+            return;
+    c.engine->freeObject(o, pos);
+}
+
+} // namespace pascal

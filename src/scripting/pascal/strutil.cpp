@@ -1,0 +1,283 @@
+#include "scripting/pascal/strutil.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace pascal {
+
+std::optional<int64_t> parseInt(const std::string &s, bool int64)
+{
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
+    bool neg = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        neg = s[i++] == '-';
+    int base = 10;
+    if (i < s.size() && s[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= s.size())
+        return std::nullopt;
+    uint64_t v = 0;
+    for (; i < s.size(); ++i) {
+        char c = s[i];
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return std::nullopt;
+        if (v > (UINT64_MAX - uint64_t(d)) / uint64_t(base))
+            return std::nullopt;
+        v = v * uint64_t(base) + uint64_t(d);
+    }
+    uint64_t limit = int64 ? (neg ? 9223372036854775808ULL : 9223372036854775807ULL)
+                           : (neg ? 2147483648ULL : 2147483647ULL);
+    if (base == 16 && !int64 && !neg && v <= 0xFFFFFFFFULL)
+        return int64_t(int32_t(uint32_t(v)));  // $FFFFFFFF is -1
+    if (v > limit)
+        return std::nullopt;
+    return neg ? int64_t(0ULL - v) : int64_t(v);
+}
+
+std::optional<double> parseFloat(const std::string &s)
+{
+    std::string t = trim(s, true, true);
+    if (t.empty())
+        return std::nullopt;
+    for (char c : t)
+        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'))
+            return std::nullopt;
+    char *end = nullptr;
+    errno = 0;
+    double d = std::strtod(t.c_str(), &end);
+    if (end != t.c_str() + t.size() || errno == ERANGE)
+        return std::nullopt;
+    return d;
+}
+
+// 15 significant digits, no trailing zeros, exponent as E+n only when needed.
+std::string floatToStr(double d)
+{
+    if (std::isnan(d))
+        return "NAN";
+    if (std::isinf(d))
+        return d > 0 ? "INF" : "-INF";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15G", d);
+    std::string s = buf;
+    size_t e = s.find('E');
+    if (e == std::string::npos)
+        return s;
+    std::string mant = s.substr(0, e);
+    std::string ex = s.substr(e + 1);
+    char sign = ex[0];
+    ex = ex.substr(1);
+    while (ex.size() > 1 && ex[0] == '0')
+        ex.erase(0, 1);
+    return mant + "E" + (sign == '-' ? "-" : "") + ex;
+}
+
+int64_t roundHalfEven(double d)
+{
+    double r = std::nearbyint(d);  // the default rounding mode rounds halves to even
+    return int64_t(r);
+}
+
+std::string upper(std::string s)
+{
+    for (char &c : s)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return s;
+}
+
+std::string lower(std::string s)
+{
+    for (char &c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return s;
+}
+
+std::string trim(const std::string &s, bool left, bool right)
+{
+    size_t b = 0, e = s.size();
+    if (left)
+        while (b < e && uint8_t(s[b]) <= ' ')
+            ++b;
+    if (right)
+        while (e > b && uint8_t(s[e - 1]) <= ' ')
+            --e;
+    return s.substr(b, e - b);
+}
+
+static std::string thousands(const std::string &digits)
+{
+    std::string out;
+    int n = 0;
+    for (size_t k = digits.size(); k-- > 0;) {
+        out.insert(out.begin(), digits[k]);
+        if (++n % 3 == 0 && k > 0)
+            out.insert(out.begin(), ',');
+    }
+    return out;
+}
+
+std::string formatStr(const std::string &fmt, const std::vector<FmtArg> &args)
+{
+    std::string out;
+    size_t argi = 0;
+    for (size_t i = 0; i < fmt.size(); ++i) {
+        char c = fmt[i];
+        if (c != '%') {
+            out += c;
+            continue;
+        }
+        size_t start = i;
+        ++i;
+        if (i < fmt.size() && fmt[i] == '%') {
+            out += '%';
+            continue;
+        }
+        auto invalid = [&]() {
+            throw std::runtime_error("Format '" + fmt.substr(start, i - start + 1) +
+                                     "' invalid or incompatible with argument");
+        };
+        auto number = [&](int &v) {
+            bool any = false;
+            if (i < fmt.size() && fmt[i] == '*') {
+                if (argi >= args.size() || args[argi].kind != FmtArg::Int)
+                    invalid();
+                v = int(args[argi++].i);
+                ++i;
+                return true;
+            }
+            while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') {
+                v = v * 10 + (fmt[i++] - '0');
+                any = true;
+                if (v > 100000)
+                    invalid();
+            }
+            return any;
+        };
+        // [index:]
+        size_t save = i;
+        int idx = 0;
+        if (number(idx) && i < fmt.size() && fmt[i] == ':')
+            argi = size_t(idx), ++i;
+        else
+            i = save;
+        bool leftAlign = false;
+        if (i < fmt.size() && fmt[i] == '-') {
+            leftAlign = true;
+            ++i;
+        }
+        int width = 0, prec = -1;
+        number(width);
+        if (i < fmt.size() && fmt[i] == '.') {
+            ++i;
+            prec = 0;
+            number(prec);
+        }
+        if (i >= fmt.size())
+            invalid();
+        char type = char(fmt[i] | 0x20);
+        if (argi >= args.size())
+            invalid();
+        const FmtArg &a = args[argi++];
+        std::string piece;
+        char buf[512];
+        switch (type) {
+        case 'd':
+        case 'u': {
+            if (a.kind != FmtArg::Int)
+                invalid();
+            int64_t v = a.i;
+            if (type == 'u' && v < 0)
+                v = int64_t(uint32_t(v));
+            std::string digits = std::to_string(v < 0 ? 0 - uint64_t(v) : uint64_t(v));
+            if (prec > 0 && int(digits.size()) < prec)
+                digits.insert(0, size_t(prec) - digits.size(), '0');
+            piece = (v < 0 ? "-" : "") + digits;
+            break;
+        }
+        case 'x': {
+            if (a.kind != FmtArg::Int)
+                invalid();
+            std::snprintf(buf, sizeof buf, "%llX", (unsigned long long)(a.i < 0 && a.i >= INT32_MIN ? uint32_t(a.i) : uint64_t(a.i)));
+            piece = buf;
+            if (prec > 0 && int(piece.size()) < prec)
+                piece.insert(0, size_t(prec) - piece.size(), '0');
+            break;
+        }
+        case 'f':
+        case 'e':
+        case 'g':
+        case 'n':
+        case 'm': {
+            double v;
+            if (a.kind == FmtArg::Real)
+                v = a.d;
+            else
+                invalid();
+            if (type == 'e') {
+                std::snprintf(buf, sizeof buf, "%.*E", prec < 0 ? 14 : std::max(prec - 1, 0), v);
+                // three-digit exponent with sign: 1.00000000000000E+003
+                std::string s = buf;
+                size_t e = s.find('E');
+                std::string ex = s.substr(e + 2);
+                while (ex.size() < 3)
+                    ex.insert(0, "0");
+                piece = s.substr(0, e + 2) + ex;
+            } else if (type == 'g') {
+                std::snprintf(buf, sizeof buf, "%.*G", prec < 0 ? 15 : std::max(prec, 1), v);
+                piece = buf;
+            } else {
+                std::snprintf(buf, sizeof buf, "%.*f", prec < 0 ? 2 : prec, v);
+                piece = buf;
+                if (type == 'n' || type == 'm') {
+                    std::string s = piece;
+                    bool neg = !s.empty() && s[0] == '-';
+                    if (neg)
+                        s.erase(0, 1);
+                    size_t dot = s.find('.');
+                    std::string ip = dot == std::string::npos ? s : s.substr(0, dot);
+                    std::string fp = dot == std::string::npos ? "" : s.substr(dot);
+                    piece = (neg ? "-" : "") + thousands(ip) + fp;
+                }
+            }
+            break;
+        }
+        case 's':
+            if (a.kind == FmtArg::Str || a.kind == FmtArg::Char)
+                piece = a.s;
+            else
+                invalid();
+            if (prec >= 0 && int(piece.size()) > prec)
+                piece.resize(size_t(prec));
+            break;
+        default:
+            invalid();
+        }
+        if (int(piece.size()) < width) {
+            std::string pad(size_t(width) - piece.size(), ' ');
+            piece = leftAlign ? piece + pad : pad + piece;
+        }
+        out += piece;
+    }
+    return out;
+}
+
+} // namespace pascal

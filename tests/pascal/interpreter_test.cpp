@@ -1,0 +1,202 @@
+// Scripts with the output they print or the error they end with.
+#include "testhost.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using pascaltest::TestHost;
+
+struct Case {
+    const char *name;
+    const char *src;
+    const char *expect;  // output, or the first error line when error is set
+    bool error = false;
+};
+
+std::string wrap(const char *body) { return std::string("program t;\n") + body; }
+
+class Scripts : public testing::TestWithParam<Case> {};
+
+TEST_P(Scripts, GiveTheirOutputOrError)
+{
+    const Case &c = GetParam();
+    TestHost host;
+    auto o = host.run(wrap(c.src));
+    if (c.error) {
+        EXPECT_FALSE(o.compiled && o.ran) << o.output;
+        EXPECT_EQ(o.errors.substr(0, o.errors.find('\n')), c.expect) << o.errors;
+    } else {
+        EXPECT_TRUE(o.compiled && o.ran) << o.errors;
+        EXPECT_EQ(o.output, c.expect);
+    }
+}
+
+const Case kCases[] = {
+    // language
+    {"case_insensitive", "VAR Abc: INTEGER;\nBEGIN aBC := 2; WriteLn(IntToStr(abc)); END.", "2\n"},
+    {"comments", "begin { a } (* b *) // c\n Writeln('x' {y}); end.", "x\n"},
+    {"result_and_name", "function F: Integer; begin F := 1; Result := Result + 1; end;\n"
+                        "begin Writeln(IntToStr(F)); end.", "2\n"},
+    {"exit_value", "function F(n: Integer): string; begin if n > 0 then Exit('pos'); Result := 'neg'; end;\n"
+                   "begin Writeln(F(1) + F(-1)); end.", "posneg\n"},
+    {"string_1_based", "var s: string; begin s := 'abc'; Writeln(s[1] + s[3]); end.", "ac\n"},
+    {"char_literals", "begin Writeln('a'#13#10'b'); end.", "a\r\nb\n"},
+    {"record_copy_and_dynarray_share",
+     "type R = record v: Integer; end; A = array of Integer;\n"
+     "var r1, r2: R; a1, a2: A;\n"
+     "begin r1.v := 1; r2 := r1; r2.v := 2; SetLength(a1, 1); a2 := a1; a2[0] := 5;\n"
+     "Writeln(IntToStr(r1.v) + IntToStr(a1[0])); end.", "15\n"},
+    {"setlength_keeps_and_unshares",
+     "var a, b: array of Integer; begin SetLength(a, 2); a[1] := 7; b := a; SetLength(b, 3);\n"
+     "b[1] := 8; Writeln(IntToStr(a[1]) + IntToStr(b[1]) + IntToStr(b[2])); end.", "780\n"},
+    {"integer_wraps_32_bits", "var i: Integer; begin i := 2147483647; i := i + 1; Writeln(IntToStr(i)); end.",
+     "-2147483648\n"},
+    {"int_to_real", "var r: Real; begin r := 7; r := r / 2; Writeln(FloatToStr(r)); end.", "3.5\n"},
+    {"float_to_str", "begin Writeln(FloatToStr(0.1) + ' ' + FloatToStr(1e20) + ' ' + FloatToStr(-2.5e-7)); end.",
+     "0.1 1E20 -2.5E-7\n"},
+    {"round_half_even", "begin Writeln(IntToStr(Round(0.5)) + IntToStr(Round(1.5)) + IntToStr(Round(-2.5))); end.",
+     "02-2\n"},
+    {"format_floats", "begin Writeln(Format('%.2f|%8.3f|%e|%n', [3.14159, 2.5, 1234.5, 1234567.891])); end.",
+     "3.14|   2.500|1.23450000000000E+003|1,234,567.89\n"},
+    {"str_to_float", "begin Writeln(FloatToStr(StrToFloat('2.25') * 2)); end.", "4.5\n"},
+    {"case_on_strings", "var s: string; begin s := 'b'; case s of 'a': Writeln('A'); 'b': Writeln('B'); end; end.",
+     "B\n"},
+    {"is_and_as", "var e: Exception; begin e := EConvertError.Create('m');\n"
+                  "if e is EConvertError then Writeln('is'); if not (e is EDivByZero) then Writeln('not');\n"
+                  "e.Free; end.", "is\nnot\n"},
+    {"set_variable", "type T = (a, b, c); var s: set of T; begin s := [a, c]; if c in s then Writeln('c');\n"
+                     "if not (b in s) then Writeln('no b'); end.", "c\nno b\n"},
+    {"free_nil_is_noop", "var e: Exception; begin e := nil; e.Free; FreeAndNil(e); Writeln('ok'); end.", "ok\n"},
+    {"reraise_keeps_class", "begin try try raise EConvertError.Create('x'); except raise; end;\n"
+                            "except on E: EConvertError do Writeln(E.ClassName + ' ' + E.Message); end; end.",
+     "EConvertError x\n"},
+    {"finally_runs_on_exit", "procedure P; begin try Exit; finally Writeln('f'); end; end; begin P; end.", "f\n"},
+    {"runtime_errors_are_catchable",
+     "var a: array of Integer; i: Integer; s: string; e: Exception;\n"
+     "begin\n"
+     " try i := a[3]; except on E: ERangeError do Writeln('range'); end;\n"
+     " try s := 'ab'; i := Ord(s[5]); except on E: ERangeError do Writeln('string range'); end;\n"
+     " try e := nil; Writeln(e.Message); except on E: EAccessViolation do Writeln('nil'); end;\n"
+     " try i := 0; i := 1 div i; except on E: EDivByZero do Writeln('div'); end;\n"
+     " try i := StrToInt('z'); except on E: EConvertError do Writeln(E.Message); end;\n"
+     " try Writeln(Format('%d', ['s'])); except on E: EConvertError do Writeln(E.Message); end;\n"
+     "end.",
+     "range\nstring range\nnil\ndiv\n'z' is not a valid integer value\n"
+     "Format '%d' invalid or incompatible with argument\n"},
+    {"copy_pos_edges", "begin Writeln('[' + Copy('abc', 0, 2) + '][' + Copy('abc', 3, 9) + '][' + Copy('abc', 4, 1) +\n"
+                       "']' + IntToStr(Pos('', 'abc')) + IntToStr(Pos('c', 'abc'))); end.", "[ab][c][]03\n"},
+    {"delete_insert_edges", "var s: string; begin s := 'abc'; Delete(s, 0, 1); Delete(s, 3, 1); Delete(s, 2, 99);\n"
+                            "Insert('xy', s, 99); Insert('<', s, -3); Writeln(s); end.", "<axy\n"},
+
+    // compile errors, with line and column
+    {"unknown_identifier", "begin\n  x := 1;\nend.", "[Error] (3:3): Undeclared identifier: 'x'", true},
+    {"type_mismatch", "var i: Integer;\nbegin\n  i := 'a' + 'b';\nend.",
+     "[Error] (4:12): Incompatible types: 'Integer' and 'String'", true},
+    {"missing_semicolon", "var i: Integer;\nbegin\n  i := 1\n  i := 2;\nend.",
+     "[Error] (5:3): ';' expected but identifier 'i' found", true},
+    {"unterminated_string", "begin\n  Writeln('abc);\nend.", "[Error] (3:11): Unterminated string", true},
+    {"unterminated_comment", "begin\n  { never closed\nend.", "[Error] (3:3): Unterminated comment", true},
+    {"unterminated_paren_comment", "begin (* open\nend.", "[Error] (2:7): Unterminated comment", true},
+    {"external_refused", "function MessageBox(h: Integer): Integer; external 'user32.dll';\nbegin end.",
+     "[Error] (2:43): External routines are not supported: 'MessageBox'", true},
+    {"condition_not_boolean", "begin\n if 1 then ;\nend.", "[Error] (3:2): Type of expression must be BOOLEAN",
+     true},
+    {"var_param_needs_variable", "procedure P(var x: Integer); begin end;\nbegin\n  P(1 + 2);\nend.",
+     "[Error] (4:7): Variable required", true},
+    {"wrong_arg_count", "procedure P(x: Integer); begin end;\nbegin\n  P;\nend.",
+     "[Error] (4:3): Not enough actual parameters", true},
+    {"break_outside_loop", "begin\n  Break;\nend.", "[Error] (3:3): BREAK outside a loop", true},
+    {"unsatisfied_forward", "procedure P; forward;\nbegin\n  P;\nend.",
+     "[Error] (2:11): Unsatisfied forward or external declaration: 'P'", true},
+    {"assign_const_param", "procedure P(const x: Integer); begin\n  x := 1; end;\nbegin end.",
+     "[Error] (3:3): Cannot assign to a constant parameter", true},
+    {"constant_division_by_zero", "const Z = 1 div 0;\nbegin end.", "[Error] (2:13): Division by zero", true},
+
+    // run-time errors that no handler catches end the run with message and position
+    {"uncaught_division", "var i: Integer;\nbegin\n  i := 0;\n  i := 5 div i;\nend.",
+     "[Runtime error] (5:10): Division by zero", true},
+    {"uncaught_raise", "begin\n  raise Exception.Create('stop here');\nend.",
+     "[Runtime error] (3:3): stop here", true},
+    {"uncaught_index", "var a: array[1..3] of Integer; i: Integer;\nbegin\n  i := 4;\n  a[i] := 1;\nend.",
+     "[Runtime error] (5:4): Index out of range (4)", true},
+    {"uncaught_nil", "var e: Exception;\nbegin\n  e := nil;\n  Writeln(e.Message);\nend.",
+     "[Runtime error] (5:13): Access violation: the object is nil", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Interpreter, Scripts, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case> &i) { return i.param.name; });
+
+TEST(Interpreter, ReportsEveryCompileErrorNotJustTheFirst)
+{
+    TestHost host;
+    auto o = host.run("program t;\nvar i: Integer;\nbegin\n  i := 'x';\n  j := 2;\n  i := i +;\n"
+                      "  k(1);\nend.");
+    EXPECT_FALSE(o.compiled);
+    EXPECT_EQ(o.errors,
+              "[Error] (4:8): Incompatible types: 'Integer' and 'Char'\n"
+              "[Error] (5:3): Undeclared identifier: 'j'\n"
+              "[Error] (6:11): Expression expected but ';' found\n"
+              "[Error] (7:3): Undeclared identifier: 'k'\n");
+}
+
+TEST(Interpreter, DeepRecursionIsAnErrorNotACrash)
+{
+    TestHost host;
+    const char *src = "program t;\nfunction Down(n: Integer): Integer;\nbegin\n  Result := Down(n + 1) + 1;\n"
+                      "end;\nbegin\n  Down(0);\nend.";
+    auto o = host.run(src);
+    ASSERT_TRUE(o.compiled) << o.errors;
+    EXPECT_FALSE(o.ran);
+    EXPECT_EQ(o.errors, "[Runtime error] (4:13): Stack overflow: recursion too deep");
+    EXPECT_EQ(host.engine.runError().routine, 1);
+
+    // The error can be caught, and the engine runs again afterwards.
+    o = host.run(std::string(src).replace(std::string(src).find("  Down(0);"), 10,
+                                          "  try Down(0); except Writeln('caught'); end;"));
+    EXPECT_TRUE(o.ran) << o.errors;
+    EXPECT_EQ(o.output, "caught\n");
+}
+
+TEST(Interpreter, DeeplyNestedExpressionIsACompileError)
+{
+    TestHost host;
+    std::string src = "program t; var i: Integer; begin i := " + std::string(5000, '(') + "1" +
+                      std::string(5000, ')') + "; end.";
+    auto o = host.run(src);
+    EXPECT_FALSE(o.compiled);
+    EXPECT_NE(o.errors.find("nested too deeply"), std::string::npos) << o.errors;
+}
+
+TEST(Interpreter, HostStopsAnEndlessLoop)
+{
+    for (const char *loop : {"while True do ;", "repeat until False;", "for i := 0 to MaxInt do ;",
+                             "while True do P;"}) {
+        TestHost host;
+        ASSERT_TRUE(host.engine.compile(std::string("program t; var i: Integer; procedure P; begin end;\n"
+                                                    "begin try ") + loop +
+                                        " except Writeln('caught'); end; end."));
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            host.engine.abort();
+        });
+        bool ok = host.engine.run();
+        stopper.join();
+        EXPECT_FALSE(ok) << loop;
+        EXPECT_TRUE(host.engine.runError().aborted) << loop;
+        EXPECT_EQ(host.out, "") << "try/except must not swallow a stop: " << loop;
+    }
+}
+
+TEST(Interpreter, EmptyProgramRunsWithoutMessages)
+{
+    TestHost host;
+    auto o = host.run("Program Test;\nBegin\n  //inputBox('Name','Question');\n  //showmessage('msg');\nEnd.");
+    EXPECT_TRUE(o.ran) << o.errors;
+    EXPECT_TRUE(host.engine.messages().empty());
+}
+
+} // namespace
