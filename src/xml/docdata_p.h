@@ -37,4 +37,9 @@ struct DocData {
 
 std::shared_ptr<Tree> newEmptyTree();
 
+// Refuses data a node of that type cannot hold and still serialise to well-formed XML:
+// "--" in a comment (or a final "-"), "]]>" in a CDATA section, "?>" in a processing
+// instruction. Throws DomError.
+void checkNodeData(int nodeType, const QString &data);
+
 }  // namespace xmlx::detail

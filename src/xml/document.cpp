@@ -651,6 +651,7 @@ Node Document::createTextNode(const QString &data)
 
 Node Document::createComment(const QString &data)
 {
+    detail::checkNodeData(NODE_COMMENT, data);
     xmlNodePtr node = xmlNewDocComment(raw(), BAD_CAST utf8(data).constData());
     m_data->tree->keep(node);
     return Node(m_data, m_data->tree, node);
@@ -658,6 +659,7 @@ Node Document::createComment(const QString &data)
 
 Node Document::createCDATASection(const QString &data)
 {
+    detail::checkNodeData(NODE_CDATA_SECTION, data);
     const QByteArray d = utf8(data);
     xmlNodePtr node = xmlNewCDataBlock(raw(), BAD_CAST d.constData(), int(d.size()));
     m_data->tree->keep(node);
@@ -667,6 +669,7 @@ Node Document::createCDATASection(const QString &data)
 Node Document::createProcessingInstruction(const QString &target, const QString &data)
 {
     checkName(target, false);
+    detail::checkNodeData(NODE_PROCESSING_INSTRUCTION, data);
     xmlNodePtr node = xmlNewDocPI(raw(), BAD_CAST utf8(target).constData(),
                                   data.isEmpty() ? nullptr : BAD_CAST utf8(data).constData());
     m_data->tree->keep(node);

@@ -276,6 +276,25 @@ const char *typeName(int type)
 
 }  // namespace
 
+void detail::checkNodeData(int nodeType, const QString &data)
+{
+    switch (nodeType) {
+    case NODE_COMMENT:
+        if (data.contains(QLatin1String("--")) || data.endsWith(QLatin1Char('-')))
+            fail(QStringLiteral("A comment cannot contain \"--\" or end with \"-\"."));
+        break;
+    case NODE_CDATA_SECTION:
+        if (data.contains(QLatin1String("]]>")))
+            fail(QStringLiteral("A CDATA section cannot contain \"]]>\"."));
+        break;
+    case NODE_PROCESSING_INSTRUCTION:
+        if (data.contains(QLatin1String("?>")))
+            fail(QStringLiteral("A processing instruction cannot contain \"?>\"."));
+        break;
+    default: break;
+    }
+}
+
 Node::Node(std::shared_ptr<DocData> doc, std::shared_ptr<Tree> tree, xmlNodePtr node,
            xmlNodePtr owner)
     : m_doc(std::move(doc)), m_tree(std::move(tree)), m_node(node), m_owner(owner)
@@ -468,7 +487,10 @@ void Node::setText(const QString &text) const
     case XML_TEXT_NODE:
     case XML_CDATA_SECTION_NODE:
     case XML_COMMENT_NODE:
-    case XML_PI_NODE: xmlNodeSetContent(m_node, BAD_CAST value.constData()); return;
+    case XML_PI_NODE:
+        detail::checkNodeData(nodeType(), text);
+        xmlNodeSetContent(m_node, BAD_CAST value.constData());
+        return;
     default:
         fail(QStringLiteral("This operation can not be performed with a Node of type %1.")
                  .arg(QLatin1String(typeName(nodeType()))));

@@ -125,6 +125,16 @@ TEST(Node, EditsRefuseWhatWouldBreakTheDocument)
         EXPECT_THROW(doc.createElement(QLatin1String(bad)), xmlx::DomError) << bad;
     EXPECT_THROW(doc.createAttribute(QStringLiteral("a b")), xmlx::DomError);
     EXPECT_THROW(doc.createProcessingInstruction(QStringLiteral("a:b"), {}), xmlx::DomError);
+    // Data that would not serialise to well-formed XML.
+    EXPECT_THROW(doc.createComment(QStringLiteral("a -- b")), xmlx::DomError);
+    EXPECT_THROW(doc.createComment(QStringLiteral("ends-")), xmlx::DomError);
+    EXPECT_THROW(doc.createCDATASection(QStringLiteral("x]]>y")), xmlx::DomError);
+    EXPECT_THROW(doc.createProcessingInstruction(QStringLiteral("p"), QStringLiteral("a?>")),
+                 xmlx::DomError);
+    const xmlx::Node comment = a.appendChild(doc.createComment(QStringLiteral("ok - fine")));
+    EXPECT_THROW(comment.setText(QStringLiteral("<!-- nested -->")), xmlx::DomError);
+    EXPECT_EQ(comment.nodeValue(), QStringLiteral("ok - fine"));
+    a.removeChild(comment);
     // Structure.
     EXPECT_THROW(doc.appendChild(doc.createElement(QStringLiteral("second"))), xmlx::DomError);
     EXPECT_THROW(doc.appendChild(doc.createTextNode(QStringLiteral("t"))), xmlx::DomError);
