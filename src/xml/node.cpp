@@ -156,7 +156,18 @@ void reconcile(Tree &tree, xmlNodePtr top)
         while (*link) {
             xmlNsPtr d = *link;
             xmlNsPtr outer = xmlSearchNs(doc, parent, d->prefix);
-            if (outer && xmlStrEqual(outer->href, d->href)) {
+            // xmlns="" repeats the scope when no default namespace is in force there.
+            const bool emptyDefault = !d->prefix && (!d->href || !*d->href)
+                                      && (!outer || !outer->href || !*outer->href);
+            if (emptyDefault && !outer) {
+                *link = d->next;
+                d->next = nullptr;
+                tree.looseNs.push_back(d);
+                forEachElement(top, [&](xmlNodePtr e) {
+                    if (e->ns == d)
+                        e->ns = nullptr;
+                });
+            } else if (outer && xmlStrEqual(outer->href, d->href)) {
                 *link = d->next;
                 d->next = nullptr;
                 tree.looseNs.push_back(d);

@@ -241,8 +241,12 @@ TEST(Node, NamespacesFollowTheNodes)
     EXPECT_EQ(again.selectNodes(QStringLiteral("//x:n/o:p")).length(), 1);
     EXPECT_EQ(again.selectNodes(QStringLiteral("//none")).length(), 1);
     EXPECT_EQ(again.selectNodes(QStringLiteral("//d:dd")).length(), 1);
+
+    // Taken out from under the default namespace, an element in no namespace drops xmlns="".
+    const xmlx::Node lone = b.removeChild(none);
+    xmlx::Document plainDoc = parsed(QStringLiteral("<p/>"));
+    EXPECT_EQ(plainDoc.documentElement().appendChild(lone).xml(), QStringLiteral("<none/>"));
     (void)d;
-    (void)none;
 }
 
 TEST(Node, CloneReplaceAndAttributesMap)
