@@ -301,6 +301,34 @@ TEST(Node, CloneReplaceAndAttributesMap)
     EXPECT_EQ(inserted.ownerDocument().raw(), doc.raw());
 }
 
+TEST(Node, RenameByRebuildingKeepsChildNamespaces)
+{
+    // The editor renames an element by building a new one, moving the children over, copying
+    // the attributes and replacing the old one. The children's namespace is declared on the
+    // old element only.
+    xmlx::Document doc = parsed(QStringLiteral(
+        "<r><old xmlns:p='urn:p' a='1' p:b='2'><p:c/>text<p:d p:e='3'/></old></r>"));
+    const xmlx::Node old = doc.documentElement().firstChild();
+    const xmlx::Node renamed = doc.createElement(QStringLiteral("new"));
+    while (old.hasChildNodes())
+        renamed.appendChild(old.firstChild());
+    const xmlx::NamedNodeMap attrs = old.attributes();
+    for (int i = 0; i < attrs.length(); ++i) {
+        const xmlx::Node at = attrs.item(i);
+        if (at.prefix() != QLatin1String("xmlns") && at.nodeName() != QLatin1String("xmlns"))
+            renamed.attributes().setNamedItem(at.cloneNode(true));
+    }
+    doc.documentElement().replaceChild(renamed, old);
+    const QString xml = doc.documentElement().xml();
+    xmlx::Document again;
+    ASSERT_TRUE(again.loadXML(xml)) << xml.toStdString();
+    again.setProperty(QStringLiteral("SelectionNamespaces"), QStringLiteral("xmlns:p='urn:p'"));
+    EXPECT_EQ(again.selectNodes(QStringLiteral("/r/new/p:c | /r/new/p:d[@p:e='3']")).length(), 2);
+    EXPECT_EQ(again.selectSingleNode(QStringLiteral("/r/new/@p:b")).text(), QStringLiteral("2"));
+    EXPECT_EQ(again.selectSingleNode(QStringLiteral("/r/new")).text(), QStringLiteral("text"));
+    EXPECT_EQ(old.xml(), QStringLiteral("<old xmlns:p=\"urn:p\" a=\"1\" p:b=\"2\"/>"));
+}
+
 TEST(Node, HandlesOutliveTheirDocumentHandle)
 {
     xmlx::Node kept;
