@@ -13,6 +13,12 @@
 // - entity references stay nodes; an entity-expansion bomb is refused; documents nested more
 //   than 256 levels or with very large text nodes are parsed without those limits only when
 //   they have no DOCTYPE (so no entities can expand).
+//
+// A Document is a handle: copies share one document, which lives while a handle or a node
+// of it does. Edits check names, the place of a node (one document element, no text at the
+// top, the declaration first) and data that would not serialise well-formed, and throw
+// DomError. One document must not be used by two threads at the same time; reading it from
+// another thread while its owner waits is fine.
 #include "xml/node.h"
 #include "xml/parseerror.h"
 
