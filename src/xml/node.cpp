@@ -645,7 +645,8 @@ Node Node::insertChild(const Node &newChild, const Node &refChild) const
         fail(QStringLiteral("This operation can not be performed with a Node of type %1.")
                  .arg(QLatin1String(typeName(nodeType()))));
     xmlNodePtr ref = refChild.m_node;
-    if (ref && ref->parent != parent)
+    if (ref && (ref->type == XML_NAMESPACE_DECL || ref->type == XML_ATTRIBUTE_NODE
+                || ref->parent != parent))
         fail(QStringLiteral("The reference node is not a child of this node."));
     xmlNodePtr child = newChild.m_node;
     switch (child->type) {
@@ -706,7 +707,8 @@ Node Node::insertBefore(const Node &newChild, const Node &refChild) const
 
 Node Node::replaceChild(const Node &newChild, const Node &oldChild) const
 {
-    if (oldChild.isNull() || oldChild.m_node->parent != m_node)
+    if (oldChild.isNull() || oldChild.m_node->type == XML_NAMESPACE_DECL
+        || oldChild.m_node->type == XML_ATTRIBUTE_NODE || oldChild.m_node->parent != m_node)
         fail(QStringLiteral("The node to replace is not a child of this node."));
     if (newChild == oldChild)
         return oldChild;
@@ -732,8 +734,8 @@ Node Node::replaceChild(const Node &newChild, const Node &oldChild) const
 
 Node Node::removeChild(const Node &oldChild) const
 {
-    if (!m_node || oldChild.isNull() || oldChild.m_node->parent != m_node
-        || oldChild.m_node->type == XML_ATTRIBUTE_NODE)
+    if (!m_node || oldChild.isNull() || oldChild.m_node->type == XML_NAMESPACE_DECL
+        || oldChild.m_node->type == XML_ATTRIBUTE_NODE || oldChild.m_node->parent != m_node)
         fail(QStringLiteral("The node to remove is not a child of this node."));
     xmlUnlinkNode(oldChild.m_node);
     m_tree->keep(oldChild.m_node);

@@ -143,6 +143,18 @@ TEST(Node, EditsRefuseWhatWouldBreakTheDocument)
     EXPECT_THROW(a.appendChild(doc.createAttribute(QStringLiteral("x"))), xmlx::DomError);
     EXPECT_THROW(doc.createTextNode(QStringLiteral("t")).appendChild(b), xmlx::DomError);
     EXPECT_THROW(a.removeChild(doc.createElement(QStringLiteral("loose"))), xmlx::DomError);
+    a.setAttribute(QStringLiteral("xmlns:q"), QStringLiteral("urn:q"));
+    a.setAttribute(QStringLiteral("k"), QStringLiteral("v"));
+    for (const char *name : {"xmlns:q", "k"}) {
+        const xmlx::Node at = a.getAttributeNode(QLatin1String(name));
+        EXPECT_THROW(a.removeChild(at), xmlx::DomError) << name;
+        EXPECT_THROW(a.replaceChild(doc.createElement(QStringLiteral("x")), at), xmlx::DomError);
+        EXPECT_THROW(a.insertBefore(doc.createElement(QStringLiteral("x")), at), xmlx::DomError);
+        EXPECT_THROW(at.appendChild(doc.createElement(QStringLiteral("x"))), xmlx::DomError);
+        EXPECT_TRUE(at.parentNode().isNull());
+    }
+    a.removeAttribute(QStringLiteral("xmlns:q"));
+    a.removeAttribute(QStringLiteral("k"));
     // The declaration is first or nowhere.
     EXPECT_THROW(a.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
                                                                QStringLiteral("version='1.0'"))),
