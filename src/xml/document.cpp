@@ -398,7 +398,8 @@ bool Document::load(const QString &path)
     if (!QFileInfo(file).isFile()) {
         m_data->parseError = ParseError();
         m_data->parseError.errorCode = kErrFileNotFound;
-        m_data->parseError.reason = reasonText(QStringLiteral("The system cannot locate the object specified."));
+        m_data->parseError.reason =
+            reasonText(QStringLiteral("The system cannot locate the object specified."));
         m_data->parseError.url = path;
         m_data->tree = detail::newEmptyTree();
         return false;

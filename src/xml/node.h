@@ -90,7 +90,8 @@ public:
     NamedNodeMap attributes() const;
     Document ownerDocument() const;
 
-    // Structural edits (a Node is a handle: edits go through const handles too). A node of another document is copied in; the node actually inserted is
+    // Structural edits (a Node is a handle: edits go through const handles too). A node of
+    // another document is copied in; the node actually inserted is
     // returned. Removed and replaced nodes are returned and stay usable.
     Node appendChild(const Node &newChild) const;
     Node insertBefore(const Node &newChild, const Node &refChild) const;  // null ref: append

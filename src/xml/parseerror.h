@@ -13,7 +13,7 @@ namespace xmlx {
 
 using ErrorCode = qint32;
 
-// Codes the editors compare against (values of the original XML processor).
+// Codes the editors compare against.
 inline constexpr ErrorCode kErrInvalidAtTopLevel = static_cast<ErrorCode>(0xC00CE556u);
 inline constexpr ErrorCode kErrMultipleRoots = static_cast<ErrorCode>(0xC00CE555u);
 inline constexpr ErrorCode kErrNoRoot = static_cast<ErrorCode>(0xC00CE558u);
