@@ -51,6 +51,13 @@ TEST(Storage, DatabaseScriptIsAProgramWithCrLfLines)
     EXPECT_TRUE(script.startsWith("Program test;\r\n"));
     EXPECT_TRUE(script.contains("execQuery('show table status')"));
     EXPECT_EQ(script.count("\n"), script.count("\r\n"));
+    // 27 lines in 609 bytes, two of them commented out: reading a field by name and an
+    // export call.
+    EXPECT_EQ(script.size(), 609);
+    EXPECT_EQ(script.count("\r\n"), 27);
+    EXPECT_EQ(script.count("//"), 2);
+    EXPECT_TRUE(script.contains("//Writeln('Table name: ' + dtSet.FieldByName('Name')"));
+    EXPECT_TRUE(script.contains("  finally\r\n    dtSet.Free;\r\n  end;\r\n"));
 }
 
 TEST(Storage, IndexWithoutTextRaises)
