@@ -96,7 +96,8 @@ void TformError::Button1Click()
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     dialog.setNameFilter(QStringLiteral("Text files (*.txt);;All files (*)"));
-    dialog.selectFile(QStringLiteral("errorlog.txt"));
+    // Offered as "errorlog"; the dialog adds ".txt" to a name given without an extension.
+    dialog.selectFile(QStringLiteral("errorlog"));
     if (execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString fileName = dialog.selectedFiles().constFirst();

@@ -5,6 +5,7 @@
 #include "shell/messageboxes.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -30,10 +31,12 @@ TEST(MessageBoxes, ErrorBoxSavesItsLinesToTheChosenFile)
     QTemporaryDir dir;
     const QString chosen = dir.filePath(QStringLiteral("errorlog"));
     ModalScript modal;
-    QString offeredName;
+    QString offeredName, offeredSuffix;
     modal.push([&](QDialog &d) {
         auto &dialog = static_cast<QFileDialog &>(d);
-        offeredName = dialog.defaultSuffix();
+        offeredSuffix = dialog.defaultSuffix();
+        if (auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            offeredName = name->text();
         dialog.selectFile(chosen);
         d.accept();
         return int(QDialog::Accepted);
@@ -41,7 +44,8 @@ TEST(MessageBoxes, ErrorBoxSavesItsLinesToTheChosenFile)
     TformError box(nullptr);
     box.addText(QStringLiteral("line 1\nline 2"));
     box.Button1Click();
-    EXPECT_EQ(offeredName, QStringLiteral("txt"));
+    EXPECT_EQ(offeredName, QStringLiteral("errorlog"));
+    EXPECT_EQ(offeredSuffix, QStringLiteral("txt"));
     // The dialog adds the default extension to a name typed without one.
     QFile saved(chosen + QStringLiteral(".txt"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << qPrintable(chosen);
