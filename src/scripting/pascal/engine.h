@@ -62,6 +62,9 @@ public:
     void adopt(TObject *o);
     void freeObject(TObject *o, SrcPos pos);
     bool disown(TObject *o) { return owned_.erase(o) > 0; }
+    bool owns(TObject *o) const { return owned_.count(o) > 0; }
+    // The host's own objects (the values of its variables): never freed by scripts.
+    bool isProtected(TObject *o) const { return protected_.count(o) > 0; }
     std::vector<TObject *> takeOwnedObjects();
 
     const Registry &registry() const { return reg_; }

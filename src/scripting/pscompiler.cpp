@@ -1,0 +1,187 @@
+#include "scripting/pscompiler.h"
+
+#include "common/stringhash.h"
+#include "common/stringlist.h"
+#include "generator/dataseprovider.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+
+#include <set>
+
+using pascal::Call;
+using pascal::Value;
+using scripting::qstr;
+using scripting::sstr;
+
+TpsCompiler::TpsCompiler()
+    : m_debugOut(std::make_unique<TStringList>()),
+      m_stringHashTable(std::make_unique<tStringHash>(true, 10))
+{
+    registerDeclarations();
+}
+
+TpsCompiler::~TpsCompiler() { freeMapValues(); }
+
+void TpsCompiler::registerDeclarations()
+{
+    pascal::Engine &e = m_engine;
+    m_library.compileImport(e);
+    TPSImport_uKW_UTStringHash::compileImport(e);
+
+    e.addVariable("Self", "TForm", this);
+    e.addVariable("Application", "TApplication", &m_application);
+    e.addVariable("stringHash", "TStringHash", m_stringHashTable.get());
+
+    e.addFunction("function getValue( key : string) : String;", [this](Call &c) {
+        try {
+            auto *list = dynamic_cast<TStringList *>(m_stringHashTable->getValue(qstr(c.s(0))));
+            return Value::ofStr(list ? sstr(list->text().trimmed()) : std::string());
+        } catch (std::exception &) {
+            return Value();
+        }
+    });
+    e.addFunction("function setValue( key : string; value : String): boolean;", [this](Call &c) {
+        QString key = qstr(c.s(0));
+        TObject *old = m_stringHashTable->getValue(key);
+        auto *list = new TStringList;
+        list->add(qstr(c.s(1)));
+        bool isNew = m_stringHashTable->setValue(key, list);
+        // The replaced value may still be held by the script: free it with the map.
+        if (old && !isNew)
+            m_replacedValues.push_back(old);
+        return Value::ofInt(isNew);
+    });
+    e.addFunction("procedure Writeln(s: string);", [this](Call &c) {
+        writeln(qstr(c.s(0)));
+        return Value();
+    });
+    e.addFunction("procedure Write(s: string);", [this](Call &c) {
+        m_writeBuffer += qstr(c.s(0));
+        return Value();
+    });
+    e.addFunction("function inputBox(const ACaption, APrompt : String): string;", [this](Call &c) {
+        return Value::ofStr(sstr(inputBox(qstr(c.s(0)), qstr(c.s(1)))));
+    });
+    e.addFunction("procedure showMessage(s: string);", [this](Call &c) {
+        showMessage(qstr(c.s(0)));
+        return Value();
+    });
+    e.addFunction("function execQuery(const s: string):tdataset;", [this](Call &c) {
+        if (!m_dataSetProvider) {
+            writeln(QStringLiteral("Not connected to a database"));
+            return Value();
+        }
+        std::unique_ptr<TDataSet> set;
+        try {
+            set = m_dataSetProvider->OpenQuery(qstr(c.s(0)));
+        } catch (EGeneratorError &err) {
+            pascal::raiseError("EDatabaseError", sstr(err.message()));
+        }
+        TDataSet *ds = set.release();
+        c.engine().adopt(ds);  // the script frees the data set
+        return Value::ofObj(ds);
+    });
+}
+
+void TpsCompiler::writeln(const QString &s)
+{
+    m_debugOut->add(m_writeBuffer);
+    m_writeBuffer.clear();
+    m_debugOut->add(s);
+}
+
+QString TpsCompiler::inputBox(const QString &caption, const QString &prompt)
+{
+    bool ok = false;
+    QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
+                                         QLineEdit::Normal, QString(), &ok);
+    return ok ? text : QString();
+}
+
+void TpsCompiler::showMessage(const QString &text)
+{
+    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationName(), text);
+}
+
+// Frees the map's values (each once) and the values setValue replaced.
+void TpsCompiler::freeMapValues()
+{
+    std::set<TObject *> values(m_replacedValues.begin(), m_replacedValues.end());
+    m_replacedValues.clear();
+    for (auto i = m_stringHashTable->getIterator(); i->isValid(); i->next())
+        if (TObject *v = i->getValue())
+            values.insert(v);
+    m_stringHashTable->clear();
+    for (TObject *v : values)
+        if (v != this && v != &m_application && v != m_stringHashTable.get())
+            delete v;
+}
+
+void TpsCompiler::newStringHashTable()
+{
+    freeMapValues();
+    m_stringHashTable = std::make_unique<tStringHash>(true, 10);
+    m_engine.setVariable("stringHash", m_stringHashTable.get());
+}
+
+void TpsCompiler::LogCompileMessages()
+{
+    for (const pascal::Message &m : m_engine.messages())
+        m_debugOut->add(QStringLiteral("Warning: ") + qstr(m.toString()));
+}
+
+void TpsCompiler::RaiseCompileErrors()
+{
+    QString lines;
+    for (const pascal::Message &m : m_engine.messages())
+        lines += QStringLiteral("Compiler: ") + qstr(m.toString()) + QStringLiteral("\r\n");
+    // A failed compile always ends in an error, even without a message.
+    if (lines.isEmpty())
+        lines = QStringLiteral("Compiler: the script could not be compiled\r\n");
+    throw EGeneratorError(lines);
+}
+
+void TpsCompiler::CompileAndRun()
+{
+    try {
+        m_writeBuffer.clear();
+        newStringHashTable();
+        m_debugOut->add(QStringLiteral("Compiling"));
+        if (!m_engine.compile(sstr(m_script)))
+            RaiseCompileErrors();
+        LogCompileMessages();
+        m_debugOut->add(QStringLiteral("Compiled succesfully"));
+        bool ok = m_engine.run();
+        // What the script made and did not free goes now; field objects with it.
+        for (TObject *o : m_engine.takeOwnedObjects())
+            delete o;
+        m_library.endRun();
+        if (!ok) {
+            const pascal::RunError &err = m_engine.runError();
+            throw EGeneratorError(qstr(err.toString()) + QStringLiteral(" at ") +
+                                  QString::number(err.routine) + QLatin1Char('.') +
+                                  QString::number(err.offset));
+        }
+        m_debugOut->add(QStringLiteral("Succesfully executed"));
+    } catch (EGeneratorError &e) {
+        throw EGeneratorError(QStringLiteral("Error compiling script: ") + e.message());
+    } catch (std::exception &e) {
+        throw EGeneratorError(QStringLiteral("Error compiling script: ") +
+                              QString::fromUtf8(e.what()));
+    }
+}
+
+tStringHash *TpsCompiler::RunScript(const QString &script)
+{
+    m_script = script;
+    try {
+        CompileAndRun();
+    } catch (...) {
+        m_debugOut->clear();
+        throw;
+    }
+    m_debugOut->clear();
+    return m_stringHashTable.get();
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The script host: compiles and runs one script text, gives it the system's
+// routines (placeholder values, output, input and message boxes, database
+// queries), collects what it prints in debugOut and hands back the map of values
+// it set. The script editor and the XSL preparation each have their own.
+#include "common/object.h"
+#include "generator/scriptrunner.h"
+#include "scripting/pascal/engine.h"
+#include "scripting/scriptimports.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class TStringList;
+class tStringHash;
+class TDataseProvider;
+
+// What the script sees as Application.
+class TScriptApplication : public TObject {
+public:
+    std::string className() const override { return "TApplication"; }
+};
+
+class TpsCompiler : public TObject, public TScriptRunner {
+public:
+    TpsCompiler();
+    ~TpsCompiler() override;
+    TpsCompiler(const TpsCompiler &) = delete;
+    TpsCompiler &operator=(const TpsCompiler &) = delete;
+
+    std::string className() const override { return "TpsCompiler"; }
+
+    const QString &Script() const { return m_script; }
+    void setScript(const QString &script) { m_script = script; }
+    TStringList *debugOut() const { return m_debugOut.get(); }
+    // The values set by the last run; replaced (and the old one freed) by the next run.
+    tStringHash *stringHashTable() const { return m_stringHashTable.get(); }
+    TDataseProvider *dataSetProvider() const { return m_dataSetProvider; }
+    void setDataSetProvider(TDataseProvider *provider) { m_dataSetProvider = provider; }
+
+    // Compiles and runs Script, appending to debugOut; failures raise EGeneratorError
+    // with "Error compiling script: " and the compiler's or the run's text.
+    void CompileAndRun();
+
+    // For the XSL preparation: runs the script, empties debugOut, returns the map.
+    tStringHash *RunScript(const QString &script) override;
+
+    // Stops a running script (from another thread, or a timer while a dialog is up).
+    void abort() { m_engine.abort(); }
+
+protected:
+    // The modal boxes, overridable so that tests run without a screen.
+    virtual QString inputBox(const QString &caption, const QString &prompt);
+    virtual void showMessage(const QString &text);
+
+private:
+    void registerDeclarations();
+    void newStringHashTable();
+    void freeMapValues();
+    void LogCompileMessages();
+    [[noreturn]] void RaiseCompileErrors();
+    void writeln(const QString &s);
+
+    QString m_script;
+    QString m_writeBuffer;
+    std::unique_ptr<TStringList> m_debugOut;
+    std::unique_ptr<tStringHash> m_stringHashTable;
+    std::vector<TObject *> m_replacedValues;  // old values of setValue, freed with the map
+    TDataseProvider *m_dataSetProvider = nullptr;
+    TScriptApplication m_application;
+    TScriptLibraryImport m_library;
+    pascal::Engine m_engine;
+};

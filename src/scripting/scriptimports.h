@@ -1,0 +1,47 @@
+#pragma once
+// The classes the script host gives its scripts: the string hash map with its
+// iterator and key factory, string lists, data sets and their fields, and the
+// form and application placeholders that Self and Application are declared as.
+#include "scripting/pascal/engine.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+
+class TDataSet;
+
+// One field of a data set's current record, as scripts read it.
+class TScriptField : public TObject {
+public:
+    TScriptField(TDataSet *set, int index) : set(set), index(index) {}
+    std::string className() const override { return "TField"; }
+    TDataSet *set;
+    int index;
+};
+
+namespace scripting {
+
+inline QString qstr(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+inline std::string sstr(const QString &s) { return s.toUtf8().toStdString(); }
+
+} // namespace scripting
+
+// Script binding of the string hash map: registers, in this order, tStrHashIterator,
+// _StringObjectFactory and tStringHash with the declarations scripts know them by.
+class TPSImport_uKW_UTStringHash {
+public:
+    static void compileImport(pascal::Engine &engine);
+};
+
+// String lists, data sets, fields, TForm and TApplication.
+class TScriptLibraryImport {
+public:
+    void compileImport(pascal::Engine &engine);
+    // Field objects live until the end of the run; forget them then.
+    void endRun();
+
+private:
+    TScriptField *field(TDataSet *set, int index);
+    std::map<std::pair<TDataSet *, int>, std::unique_ptr<TScriptField>> m_fields;
+};

@@ -1,0 +1,269 @@
+// The script host: its output rules and texts, the routines it gives scripts, the
+// map binding, and the database sample with and without a connection.
+#include "scripting/pscompiler.h"
+
+#include "common/stringhash.h"
+#include "common/stringlist.h"
+#include "generator/dataseprovider.h"
+#include "support/testdb.h"
+
+#include <QFile>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TestCompiler : public TpsCompiler {
+public:
+    QStringList asked;
+    QStringList shown;
+    QString answer = QStringLiteral("typed");
+
+protected:
+    QString inputBox(const QString &caption, const QString &prompt) override
+    {
+        asked << caption + "/" + prompt;
+        return answer;
+    }
+    void showMessage(const QString &text) override { shown << text; }
+};
+
+struct Outcome {
+    QStringList out;
+    QString error;
+};
+
+Outcome run(TpsCompiler &host, const QString &body)
+{
+    Outcome r;
+    host.setScript(body);
+    host.debugOut()->clear();
+    try {
+        host.CompileAndRun();
+    } catch (EGeneratorError &e) {
+        r.error = e.message();
+    }
+    r.out = host.debugOut()->lines();
+    return r;
+}
+
+QString program(const QString &statements)
+{
+    return "program t;\nbegin\n" + statements + "\nend.";
+}
+
+TEST(ScriptHost, OutputRules)
+{
+    TestCompiler h;
+    Outcome r = run(h, program("Writeln('a');\nWrite('x'); Write('y'); Writeln('z');\nWrite('lost');"));
+    EXPECT_EQ(r.error.toStdString(), "");
+    EXPECT_EQ(r.out, (QStringList{"Compiling", "Compiled succesfully", "", "a", "xy", "z",
+                                  "Succesfully executed"}));
+
+    // The empty sample: no hints, no output.
+    QFile f(QString(ORLENTA_SOURCE_DIR) + "/src/shell/store/script.txt");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    r = run(h, QString::fromLatin1(f.readAll()));
+    EXPECT_EQ(r.out, (QStringList{"Compiling", "Compiled succesfully", "Succesfully executed"}));
+}
+
+TEST(ScriptHost, CompileAndRunTimeErrorTexts)
+{
+    TestCompiler h;
+    Outcome r = run(h, "program t;\nbegin\n  Writeln('a')\n  x := 1;\nend.");
+    EXPECT_EQ(r.out, QStringList{"Compiling"});
+    EXPECT_EQ(r.error.toStdString(), "Error compiling script: Compiler: [Error] (4:3): ';' expected but "
+                       "identifier 'x' found\r\n");
+
+    r = run(h, "program t;\nvar i: Integer;\nbegin\n  Writeln('before');\n  i := 0;\n"
+               "  i := 1 div i;\nend.");
+    EXPECT_EQ(r.out, (QStringList{"Compiling", "Compiled succesfully", "", "before"}));
+    EXPECT_EQ(r.error.toStdString(), "Error compiling script: [Runtime error] (6:10): Division by zero at 0.73");
+
+    r = run(h, "program t;\nprocedure P;\nbegin\n  raise Exception.Create('in P');\nend;\n"
+               "begin\n  P;\nend.");
+    EXPECT_EQ(r.error.toStdString(), "Error compiling script: [Runtime error] (4:3): in P at 1.32");
+}
+
+TEST(ScriptHost, PlaceholderValues)
+{
+    TestCompiler h;
+    Outcome r = run(h, program("if setValue('[QS:NAME]', 'Orders') then Writeln('new');\n"
+                           "if not setValue('[QS:NAME]', 'Orders') then Writeln('old');\n"
+                           "Writeln(getValue('[QS:NAME]'));\n"
+                           "setValue('padded', '  x  ');\n"
+                           "Writeln('[' + getValue('padded') + '][' + getValue('missing') + ']');\n"
+                           "stringHash.setValue('notalist', stringHash);\n"
+                           "Writeln('[' + getValue('notalist') + ']');"));
+    EXPECT_EQ(r.error.toStdString(), "");
+    EXPECT_EQ(r.out.mid(2, 10), (QStringList{"", "new", "", "old", "", "Orders", "", "[x][]", "", "[]"}));
+    auto *list = dynamic_cast<TStringList *>(h.stringHashTable()->getValue("[QS:NAME]"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->lines(), QStringList{"Orders"});
+
+    // Every run starts with an empty map.
+    tStringHash *first = h.stringHashTable();
+    r = run(h, program("Writeln(IntToStr(stringHash.count) + getValue('[QS:NAME]'));"));
+    EXPECT_EQ(r.out.value(3), "0");
+    EXPECT_EQ(h.stringHashTable()->getCount(), 0);
+    EXPECT_NE(h.stringHashTable(), nullptr);
+    (void)first;
+}
+
+TEST(ScriptHost, MapBinding)
+{
+    TestCompiler h;
+    Outcome r = run(h, "program t;\nvar m: tStringHash; l: TStringList; it: tStrHashIterator;\n"
+                   "f: _StringObjectFactory; k: tString;\nbegin\n"
+                   "  m := tStringHash.create(false, 10);\n"
+                   "  l := TStringList.Create; l.Add('v');\n"
+                   "  m.setValue('Key', l);\n"
+                   "  if m.containsKey('KEY') then Writeln('case-insensitive');\n"
+                   "  Writeln(TStringList(m.values['key']).Text + IntToStr(m.count));\n"
+                   "  if not m.containsValue(l) then Writeln('lists are never found by value');\n"
+                   "  it := m.getIterator;\n"
+                   "  Writeln(it.getKey + ' ' + it.key);\n"
+                   "  it.Free;\n"
+                   "  m.deleteAll;\n"
+                   "  Writeln(IntToStr(m.getCount));\n"
+                   "  m.Free;\n"
+                   "  m := tStringHash.create; m.values['A'] := Self;\n"
+                   "  if not m.containsKey('a') then Writeln('case-sensitive');\n"
+                   "  m.Free;\n"
+                   "  f := _StringObjectFactory.create(true);\n"
+                   "  k := f.createObject('x');\n"
+                   "  k.Free; f.Free;\n"
+                   "  stringHash.Free; Self.Free; Application.Free;\n"
+                   "  stringHash.deleteAll;\n"
+                   "  setValue('after', 'still works');\n"
+                   "  Writeln(getValue('after'));\n"
+                   "end.");
+    EXPECT_EQ(r.error.toStdString(), "");
+    EXPECT_EQ(r.out.mid(2).join('|'),
+              "|case-insensitive||v\r\n1||lists are never found by value||Key Key||0||case-sensitive"
+              "||still works|Succesfully executed");
+}
+
+TEST(ScriptHost, InputAndMessageBoxes)
+{
+    TestCompiler h;
+    Outcome r = run(h, program("showMessage('hello ' + inputBox('Name', 'Question'));"));
+    EXPECT_EQ(r.error.toStdString(), "");
+    EXPECT_EQ(h.asked, QStringList{"Name/Question"});
+    EXPECT_EQ(h.shown, QStringList{"hello typed"});
+}
+
+QString dbScript()
+{
+    QFile f(QString(ORLENTA_SOURCE_DIR) + "/src/shell/store/dbscript.txt");
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return QString::fromLatin1(f.readAll());
+}
+
+TEST(ScriptHost, DatabaseSampleWithoutProviderOrSession)
+{
+    TestCompiler h;
+    Outcome r = run(h, dbScript());
+    EXPECT_EQ(r.out, (QStringList{"Compiling", "Compiled succesfully", "",
+                                  "Not connected to a database"}));
+    EXPECT_TRUE(r.error.startsWith("Error compiling script: [Runtime error] (10:25): Access "
+                                   "violation: the object is nil at 0."))
+        << r.error.toStdString();
+
+    TDataseProvider provider;  // no session
+    h.setDataSetProvider(&provider);
+    r = run(h, dbScript());
+    EXPECT_EQ(r.out, (QStringList{"Compiling", "Compiled succesfully"}));
+    EXPECT_TRUE(r.error.startsWith("Error compiling script: [Runtime error] (10:25): Access "
+                                   "violation: the object is nil at 0."))
+        << r.error.toStdString();
+}
+
+// A provider over rows in memory, and one whose statement fails.
+class MemoryProvider : public TDataseProvider {
+public:
+    bool fail = false;
+    std::unique_ptr<TDataSet> OpenQuery(const QString &statement, const QString &,
+                                        const QString &) const override
+    {
+        if (fail)
+            throw EGeneratorError(ErrorText(statement, "syntax error"));
+        return std::make_unique<TMemoryDataSet>(
+            QStringList{"Name", "Rows"},
+            QList<QVariantList>{{"orders", 3}, {"items", QVariant()}});
+    }
+};
+
+TEST(ScriptHost, DataSetsAndFailingStatements)
+{
+    TestCompiler h;
+    MemoryProvider provider;
+    h.setDataSetProvider(&provider);
+    Outcome r = run(h, dbScript());
+    EXPECT_EQ(r.error.toStdString(), "");
+    EXPECT_EQ(r.out.mid(2), (QStringList{"", "Result SQL Query", "orders, 3, ", "", "items, , ",
+                                         "", "Succesfully executed"}));
+
+    r = run(h, "program t; var d: TDataSet;\nbegin\n  d := execQuery('x');\n  try\n"
+               "    Writeln(d.FieldByName('rows').FieldName + ' ' + IntToStr(d.Fields[1].AsInteger));\n"
+               "    d.Next;\n    if d.Fields[1].IsNull then Writeln('null');\n"
+               "    d.Next;\n    if d.Eof then Writeln(IntToStr(d.RecordCount));\n"
+               "    Writeln(d.Fields[0].AsString);\n"
+               "  finally\n    d.Free;\n  end;\nend.");
+    EXPECT_EQ(r.out.mid(2, 6), (QStringList{"", "Rows 3", "", "null", "", "2"}));
+    EXPECT_TRUE(r.error.startsWith("Error compiling script: [Runtime error] (10:25): No current record"))
+        << r.error.toStdString();
+
+    provider.fail = true;
+    r = run(h, program("try\n  execQuery('select nonsense');\nexcept\n"
+                       "  on E: Exception do Writeln(E.Message);\nend;"));
+    EXPECT_EQ(r.error.toStdString(), "");
+    EXPECT_EQ(r.out.value(3),
+              "Error executing the statement SQL:  select nonsense\n\rsyntax error");
+}
+
+TEST(ScriptHost, DatabaseSampleOnTheTestServer)
+{
+    ORLENTA_REQUIRE_TEST_DB();
+    QSqlDatabase db = testdb::open("pscompiler_test");
+    ASSERT_TRUE(db.isOpen());
+    {
+        TestCompiler h;
+        TDataseProvider provider;
+        provider.setSession(db);
+        h.setDataSetProvider(&provider);
+        Outcome r = run(h, dbScript());
+        EXPECT_EQ(r.error.toStdString(), "");
+        ASSERT_GE(r.out.size(), 7);
+        EXPECT_EQ(r.out[3], "Result SQL Query");
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("show table status"));
+        ASSERT_TRUE(q.next());
+        // The first record starts with the first table's name.
+        EXPECT_TRUE(r.out[4].startsWith(q.value(0).toString() + ", ")) << r.out[4].toStdString();
+        EXPECT_EQ(r.out.last(), "Succesfully executed");
+
+        r = run(h, program("try\n  execQuery('select * from no_such_table');\nexcept\n"
+                           "  on E: EDatabaseError do Writeln(E.Message);\nend;"));
+        EXPECT_EQ(r.error.toStdString(), "");
+        EXPECT_TRUE(r.out.value(3).startsWith(
+            "Error executing the statement SQL:  select * from no_such_table\n\r"))
+            << r.out.value(3).toStdString();
+    }
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase("pscompiler_test");
+}
+
+TEST(ScriptHost, RunScriptForThePreparation)
+{
+    TestCompiler h;
+    tStringHash *map = h.RunScript(program("setValue('[QS:A]', 'one'); Writeln('x');"));
+    EXPECT_EQ(map, h.stringHashTable());
+    EXPECT_EQ(map->getCount(), 1);
+    EXPECT_EQ(h.debugOut()->count(), 0);
+    EXPECT_THROW(h.RunScript("program t; begin x; end."), EGeneratorError);
+    EXPECT_EQ(h.debugOut()->count(), 0);
+}
+
+} // namespace
