@@ -101,8 +101,10 @@ Tfrmppal::Tfrmppal(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmppal"));
     setWindowTitle(QString::fromLatin1(kAppTitle));
-    m_scenarioPlaceholder = std::make_unique<TScenarioRunnerPlaceholder>();
-    m_scenarioRunner = m_scenarioPlaceholder.get();
+    xmlQuery.dataSetProvider = &dataseProvider;
+    catalogue.xmlDataSet = &xmlQuery;
+    m_catalogueRunner = std::make_unique<TCatalogueScenarioRunner>(catalogue);
+    m_scenarioRunner = m_catalogueRunner.get();
     path = AppPath();
 
     createActions();
@@ -791,7 +793,17 @@ QString Tfrmppal::statusText(int panel) const
 
 void Tfrmppal::setScenarioRunner(IScenarioRunner *runner)
 {
-    m_scenarioRunner = runner ? runner : m_scenarioPlaceholder.get();
+    m_scenarioRunner = runner ? runner : m_catalogueRunner.get();
+}
+
+// The parser's reason as one line of the error list: the line end the parser closes its
+// reason with is dropped.
+static QString parseReason(const TXMLParseException &e)
+{
+    QString reason = e.message();
+    while (!reason.isEmpty() && reason.back().isSpace())
+        reason.chop(1);
+    return reason;
 }
 
 QObject *Tfrmppal::logReceiver(const TMesgTransformXSL &msg) const
@@ -809,7 +821,7 @@ void Tfrmppal::msgRunScenario(const TMesgTransformXSL &msg)
         if (msg.OutputEdit)
             msg.OutputEdit->setText(output);
     } catch (const TXMLParseException &e) {
-        const QString text = e.message() + QStringLiteral(" Column ") + QString::number(e.LinePos)
+        const QString text = parseReason(e) + QStringLiteral(" Column ") + QString::number(e.LinePos)
                              + QStringLiteral(" Line ") + QString::number(e.Line);
         postLogRecord(logReceiver(msg), std::make_unique<TLogRecordHolder>(
                                             e.Line, msg.XSLFileName, TLogRecordHolder::TextEntry,
@@ -827,7 +839,7 @@ void Tfrmppal::msgBuildScenarioXML(const TMesgTransformXSL &msg)
         postLogRecord(logReceiver(msg),
                       std::make_unique<TLogRecordHolder>(e.Line, msg.XSLFileName,
                                                          TLogRecordHolder::TextEntry,
-                                                         e.message()));
+                                                         parseReason(e)));
     } catch (const std::exception &e) {
         ShowError(QString::fromUtf8(e.what()));
     }

@@ -2,6 +2,9 @@
 // Tfrmppal: the single MDI frame of the IDE and the owner of the state every other window
 // reads: the open-file list, the folder settings, the connection state, the commands and
 // the close protocol's flags.
+#include "generator/dataseprovider.h"
+#include "generator/xmlcatalogue.h"
+#include "generator/xmlquery.h"
 #include "shell/mainwindowintf.h"
 #include "shell/windowfactory.h"
 
@@ -56,7 +59,8 @@ public:
     void msgRunScenario(const TMesgTransformXSL &msg) override;
     void msgBuildScenarioXML(const TMesgTransformXSL &msg) override;
     void msgShowInfo(const TMesgInfo &msg) override;
-    // The template generator that serves 5122 and 5123; the main window does not own it.
+    // Replaces what serves 5122 and 5123 (the main window does not own it); nullptr
+    // restores the template generator `catalogue`.
     void setScenarioRunner(IScenarioRunner *runner);
     QString statusText(int panel) const;
 
@@ -88,6 +92,13 @@ public:
     QString examplesFolder, commonFolder, templateFolder, includesFolder, metadataFolder;
     QStringList projectFiles;
     bool toolBarsShown = true;
+
+    // The query factory, the XML-from-database generator over it and the template
+    // generator over that: one of each for the whole run. The connection sets the
+    // factory's session and the generator's protocol.
+    TDataseProvider dataseProvider;
+    TXMLQuery xmlQuery;
+    TXMLCatalogue catalogue;
 
     // Parts of the layout.
     QToolBar *TBTobaEdit = nullptr;
@@ -140,7 +151,7 @@ private:
     TCloseProtocolFlags m_flags;
     TWindowFactoryRegistry m_windowFactories;
     IScenarioRunner *m_scenarioRunner = nullptr;
-    std::unique_ptr<IScenarioRunner> m_scenarioPlaceholder;
+    std::unique_ptr<IScenarioRunner> m_catalogueRunner;
     bool m_shown = false;
     bool m_editorsBarPending = false;
     QList<QAction *> m_editorButtons;

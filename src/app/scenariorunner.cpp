@@ -1,17 +1,13 @@
 #include "scenariorunner.h"
 
-#include <stdexcept>
+#include "generator/xmlcatalogue.h"
 
-namespace {
-constexpr char kNotBuilt[] = "The template generator is not built yet: test scenarios cannot run";
+QString TCatalogueScenarioRunner::RunTestScenario(const QString &scenarioXML)
+{
+    return m_catalogue.RunTestScenario(scenarioXML);
 }
 
-QString TScenarioRunnerPlaceholder::RunTestScenario(const QString &)
+void TCatalogueScenarioRunner::BuildScenarioXML(const QString &scenarioXML)
 {
-    throw std::runtime_error(kNotBuilt);
-}
-
-void TScenarioRunnerPlaceholder::BuildScenarioXML(const QString &)
-{
-    throw std::runtime_error(kNotBuilt);
+    m_catalogue.BuildScenarioXML(scenarioXML);
 }

@@ -6,6 +6,8 @@
 
 #include <Qsci/qsciscintilla.h>
 #include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
 #include <stdexcept>
 #include <vector>
 
@@ -133,8 +135,117 @@ TEST_F(MainWindowTest, OtherScenarioErrorsGoToTheErrorBox)
     EXPECT_EQ(modal.count(QStringLiteral("TformError")), 1);
     EXPECT_EQ(modal.records.back().text, QStringLiteral("database gone"));
 
-    // Until the generator is plugged in, a run says the generator is missing.
+    // Without a runner of its own the template generator serves again: it refuses a
+    // scenario it cannot read.
     w.setScenarioRunner(nullptr);
     w.msgBuildScenarioXML(TMesgTransformXSL{nullptr, QString(), QString(), &workspace});
-    EXPECT_TRUE(modal.records.back().text.contains(QStringLiteral("not built")));
+    EXPECT_TRUE(modal.records.back().text.startsWith(QStringLiteral("The test scenario is not readable")));
+}
+
+// The template generator behind 5122 and 5123, on scenarios whose source is an XML file
+// (no database needed). The application folder holds the style sheet and the sources.
+class ScenarioRunTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        QDir app(dir.path());
+        app.mkpath(QStringLiteral("examples"));
+        app.mkpath(QStringLiteral("log"));
+        for (const char *name : {"list.xsl", "items.xml", "broken.xml"})
+            QFile::copy(QStringLiteral(ORLENTA_FIXTURES "/app/scenario/") + QLatin1String(name),
+                        app.filePath(QStringLiteral("examples/") + QLatin1String(name)));
+        xsl = app.filePath(QStringLiteral("examples/list.xsl"));
+        tempInput = app.filePath(QStringLiteral("log/scenario.xml"));
+    }
+
+    // The workspace's scenario document: the template's control-file text with the
+    // temporary style sheet and input.
+    static QString scenario(int number, const QString &source)
+    {
+        return QStringLiteral("<?xml version='1.0' encoding='iso-8859-1'?>"
+                              "<DATAPACKET><TEMPLATE><METADATA><TEST_OPTIONS>"
+                              "<SCENARIO>%1</SCENARIO><XML_FILE.%1>%2</XML_FILE.%1>"
+                              "</TEST_OPTIONS>"
+                              "<FILE_TMP_XSL>[QS:APP_PATH]/examples/list.xsl</FILE_TMP_XSL>"
+                              "<FILE_TMP_XML>[QS:APP_PATH]/log/scenario.xml</FILE_TMP_XML>"
+                              "</METADATA></TEMPLATE></DATAPACKET>")
+            .arg(number)
+            .arg(source);
+    }
+
+    QString xsl, tempInput;
+    LogSink workspace;
+};
+
+TEST_F(ScenarioRunTest, RunShowsTheOutputAndStartDebuggingOnlyWritesTheInput)
+{
+    Tfrmppal &w = create();
+    const QString text = scenario(3, QStringLiteral("[QS:APP_PATH]\\examples\\items.xml"));
+    QsciScintilla output;
+    output.setText(QStringLiteral("old"));
+    w.msgRunScenario(TMesgTransformXSL{&output, text, xsl, &workspace});
+    EXPECT_EQ(output.text(), QStringLiteral("item one;item two;"));
+    EXPECT_EQ(read(tempInput), read(dir.filePath(QStringLiteral("examples/items.xml"))));
+
+    QFile::remove(tempInput);
+    output.setText(QStringLiteral("kept"));
+    w.msgBuildScenarioXML(TMesgTransformXSL{&output, text, xsl, &workspace});
+    EXPECT_EQ(output.text(), QStringLiteral("kept"));
+    EXPECT_EQ(read(tempInput), read(dir.filePath(QStringLiteral("examples/items.xml"))));
+
+    QCoreApplication::sendPostedEvents(&workspace);
+    EXPECT_TRUE(workspace.records.empty());
+    EXPECT_EQ(modal.count(QStringLiteral("TformError")), 0);
+}
+
+TEST_F(ScenarioRunTest, ASourceThatDoesNotParseBecomesOneEntryOfTheWorkspacesErrorList)
+{
+    Tfrmppal &w = create();
+    QsciScintilla output;
+    output.setText(QStringLiteral("kept"));
+    w.msgRunScenario(TMesgTransformXSL{
+        &output, scenario(3, QStringLiteral("[QS:APP_PATH]/examples/broken.xml")), xsl,
+        &workspace});
+    QCoreApplication::sendPostedEvents(&workspace);
+    ASSERT_EQ(workspace.records.size(), 1u);
+    const TLogRecordHolder &record = *workspace.records[0];
+    EXPECT_EQ(record.kind, TLogRecordHolder::TextEntry);
+    EXPECT_EQ(record.number, 4); // the line of the mismatched end tag
+    EXPECT_EQ(record.fileName, xsl);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\S.* Column [1-9][0-9]* Line 4$"))
+                    .match(record.text)
+                    .hasMatch())
+        << qPrintable(record.text);
+    EXPECT_EQ(output.text(), QStringLiteral("kept"));
+    EXPECT_EQ(modal.count(QStringLiteral("TformError")), 0);
+}
+
+TEST_F(ScenarioRunTest, OtherFailuresGoToTheErrorBoxAndPostNothing)
+{
+    Tfrmppal &w = create();
+    const QString missing = scenario(3, QStringLiteral("[QS:APP_PATH]/examples/missing.xml"));
+    const struct {
+        bool run;
+        QString scenario;
+        const char *message;
+    } cases[] = {
+        {true, missing, "Cannot open file"},
+        {false, missing, "Cannot open file"},
+        {true, QString(), "The test scenario is not readable"},
+        {false, scenario(1, QString()), "The tag /DATAPACKET/TEMPLATE/METADATA/TEST_OPTIONS/"
+                                        "XML_FILE.1 is required. "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        const TMesgTransformXSL msg{nullptr, c.scenario, xsl, &workspace};
+        const size_t boxes = modal.records.size();
+        c.run ? w.msgRunScenario(msg) : w.msgBuildScenarioXML(msg);
+        ASSERT_EQ(modal.records.size(), boxes + 1);
+        EXPECT_EQ(modal.records.back().className, QStringLiteral("TformError"));
+        EXPECT_TRUE(modal.records.back().text.startsWith(QString::fromLatin1(c.message)))
+            << qPrintable(modal.records.back().text);
+    }
+    QCoreApplication::sendPostedEvents(&workspace);
+    EXPECT_TRUE(workspace.records.empty());
 }
