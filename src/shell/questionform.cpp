@@ -60,11 +60,14 @@ bool QueryCloseDocument(IMainWindow &host, QWidget *window, IDocumentWindowMessa
     if (needsSaving) {
         TformQuestion box(window, flags.showBottons,
                           QString::fromLatin1(kMsgSaveChangesTo) + caption);
-        const int result = execModal(box);
-        // Closing the box by its title bar counts as Cancel where Cancel is offered.
-        TformQuestion::Answer answer = box.answer();
-        if (result == QDialog::Rejected && flags.showBottons)
-            answer = TformQuestion::Cancel;
+        // A box closed without an answer (Escape, its title bar) discards nothing: the
+        // window stays open, and a shut-down stops as with Cancel.
+        if (execModal(box) == QDialog::Rejected) {
+            if (flags.shuttingDown)
+                flags.abortClose = true;
+            return false;
+        }
+        const TformQuestion::Answer answer = box.answer();
         bool saved = true;
         switch (answer) {
         case TformQuestion::Yes:

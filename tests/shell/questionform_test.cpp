@@ -11,6 +11,7 @@ TEST(QuestionForm, AsksWithCaptionAndOffersCancelAndYesToAllOnlyDuringShutDown)
     FakeHost host;
     FakeDocument doc;
     ModalScript modal;
+    modal.push(ModalScript::click(QStringLiteral("btnNo")));
     EXPECT_TRUE(QueryCloseDocument(host, nullptr, doc, QStringLiteral("a.txt"), true));
     host.flags.showBottons = true;
     QueryCloseDocument(host, nullptr, doc, QStringLiteral("b.txt"), true);
@@ -72,15 +73,15 @@ TEST(QuestionForm, EachAnswerSavesOrStopsAsItShould)
     }
 }
 
-TEST(QuestionForm, EscapeCountsAsCancelOnlyWhereCancelIsOffered)
+TEST(QuestionForm, ABoxClosedWithoutAnAnswerKeepsTheWindowAndStopsAShutDown)
 {
     for (bool shuttingDown : {false, true}) {
         FakeHost host;
+        host.flags.shuttingDown = shuttingDown;
         host.flags.showBottons = shuttingDown;
         FakeDocument doc;
         ModalScript modal; // no scripted answer: the box is rejected
-        EXPECT_EQ(QueryCloseDocument(host, nullptr, doc, QStringLiteral("a"), true),
-                  !shuttingDown);
+        EXPECT_FALSE(QueryCloseDocument(host, nullptr, doc, QStringLiteral("a"), true));
         EXPECT_EQ(host.flags.abortClose, shuttingDown);
         EXPECT_EQ(doc.saves, 0);
     }
