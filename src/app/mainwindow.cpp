@@ -5,6 +5,7 @@
 #include "common/apppath.h"
 #include "common/constants.h"
 #include "common/debugrecords.h"
+#include "common/filefilter.h"
 #include "common/registry.h"
 #include "common/xmlparseexception.h"
 #include "shell/aboutbox.h"
@@ -616,9 +617,11 @@ void Tfrmppal::actSaveExecute(bool saveAs)
 
 void Tfrmppal::actOpenExecute()
 {
+    // "*xsl" without a dot also offers ".psxsl" and the other style-sheet kinds.
     QFileDialog dialog(this, QStringLiteral("Open"), path,
-                       QStringLiteral("XML Files (*.xml *xsl);;HTML Files (*.html);;"
-                                      "All files (*)"));
+                       QtFileFilter(QStringLiteral("XML Files (*.xml;*xsl)|*.xml;*xsl|"
+                                                   "HTML Files (*.html)|*.html|"
+                                                   "All files (*.*)|*.*")));
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (execModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         OpenFile(dialog.selectedFiles().constFirst());

@@ -4,6 +4,7 @@
 #include "shell/storage.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
 #include <Qsci/qsciscintilla.h>
 
@@ -123,8 +124,13 @@ TEST_F(MainWindowTest, AWindowThatCannotBeMadeEntersNoList)
     EXPECT_TRUE(w.openFiles().isEmpty());
     EXPECT_TRUE(w.recentFiles().isEmpty());
     EXPECT_TRUE(windows().isEmpty());
-    // Through the Open command the error reaches the error box.
+    // Through the Open command (starting in the application folder) the error reaches the
+    // error box.
+    QStringList filters;
+    QString startFolder;
     modal.push([&](QDialog &d) {
+        filters = static_cast<QFileDialog &>(d).nameFilters();
+        startFolder = static_cast<QFileDialog &>(d).directory().absolutePath();
         static_cast<QFileDialog &>(d).setFileMode(QFileDialog::AnyFile);
         static_cast<QFileDialog &>(d).selectFile(dir.filePath(QStringLiteral("missing.xml")));
         d.accept();
@@ -132,6 +138,9 @@ TEST_F(MainWindowTest, AWindowThatCannotBeMadeEntersNoList)
     });
     w.action(QStringLiteral("actOpen"))->trigger();
     EXPECT_EQ(modal.count(QStringLiteral("TformError")), 1);
+    EXPECT_EQ(filters, (QStringList{"XML Files (*.xml *xsl)", "HTML Files (*.html)",
+                                    "All files (*)"}));
+    EXPECT_EQ(startFolder, QDir(dir.path()).absolutePath());
 }
 
 TEST_F(MainWindowTest, ClosingAWindowForgetsItsPath)
