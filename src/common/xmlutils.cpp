@@ -218,6 +218,13 @@ public:
                       const xmlChar **namespaces, int nbAttributes, int nbDefaulted,
                       const xmlChar **attributes)
     {
+        if (m_depth >= xmlx::kMaxNesting) {
+            errors.recordOwn(xmlx::kXmlCodeNestingTooDeep, XML_FROM_PARSER,
+                             xmlx::nestingTooDeepMessage(), ctxt->input->line,
+                             ctxt->input->col);
+            xmlStopParser(ctxt);
+            return;
+        }
         beginMarkup();
         if (formatting())
             newLine(m_depth);

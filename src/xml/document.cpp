@@ -16,6 +16,8 @@
 #include <libxml/valid.h>
 #include <libxml/xmlsave.h>
 
+#include <limits>
+
 namespace xmlx {
 
 namespace detail {
@@ -164,9 +166,21 @@ void noteStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix
                       const xmlChar *URI, int nb_namespaces, const xmlChar **namespaces,
                       int nb_attributes, int nb_defaulted, const xmlChar **attributes)
 {
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    // The new element is not on the parser's name stack yet: its depth is one more.
+    if (ctxt->nameNr + 1 > kMaxNesting) {
+        if (ctxt->_private) {
+            const int line = ctxt->input ? ctxt->input->line : 0;
+            const int column = ctxt->input ? ctxt->input->col : 0;
+            static_cast<ParseState *>(ctxt->_private)
+                ->capture.recordOwn(kXmlCodeNestingTooDeep, XML_FROM_PARSER,
+                                    nestingTooDeepMessage(), line, column);
+        }
+        xmlStopParser(ctxt);
+        return;
+    }
     xmlSAX2StartElementNs(ctx, localname, prefix, URI, nb_namespaces, namespaces, nb_attributes,
                           nb_defaulted, attributes);
-    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     if (ctxt->node && ctxt->input && ctxt->input->line >= 65535 && !ctxt->node->psvi)
         ctxt->node->psvi = reinterpret_cast<void *>(static_cast<ptrdiff_t>(ctxt->input->line));
 }
@@ -176,6 +190,13 @@ xmlDocPtr parseOnce(const ParseInput &in, int options, ParseState &state)
     ContextlessErrorsIgnored quiet;
     xmlParserCtxtPtr ctxt = nullptr;
     if (in.path.isEmpty()) {
+        if (in.bytes.size() > std::numeric_limits<int>::max()) {
+            state.capture.recordOwn(XML_ERR_NO_MEMORY, XML_FROM_PARSER,
+                                    QStringLiteral("The document is too large to parse (more "
+                                                   "than 2 GB)."),
+                                    1, 1);
+            return nullptr;
+        }
         ctxt = xmlCreateMemoryParserCtxt(in.bytes.data(), int(in.bytes.size()));
     } else {
         ctxt = xmlCreateURLParserCtxt(QFile::encodeName(in.path).constData(), options);

@@ -181,6 +181,11 @@ void ErrorSource::locate(ParseError &error, QByteArray *restFromColumn) const
     locator.finish(error, restFromColumn);
 }
 
+QString nestingTooDeepMessage()
+{
+    return QStringLiteral("The document is nested more than %1 levels deep.").arg(kMaxNesting);
+}
+
 QString reasonText(const QString &message)
 {
     return message.trimmed() + QStringLiteral("\r\n");
@@ -203,6 +208,8 @@ ErrorCode classify(int xmlCode, int xmlDomain, QByteArrayView rest)
             return kErrInvalidAtTopLevel;
         }
     }
+    if (xmlCode == kXmlCodeNestingTooDeep)
+        return kErrResourceLimit;
     if (xmlCode <= 0)
         return kErrLibxmlBase;
     return kErrLibxmlBase + xmlCode;

@@ -24,6 +24,15 @@ inline constexpr ErrorCode kErrLibxmlBase = static_cast<ErrorCode>(0xC00D0000u);
 inline constexpr ErrorCode kErrFileNotFound = static_cast<ErrorCode>(0x800C0006u);
 inline constexpr ErrorCode kErrResourceLimit = static_cast<ErrorCode>(0xC00CEF00u);
 
+// Deepest element nesting a load or a re-indent accepts. Deeper documents are refused with
+// nestingTooDeepMessage(): copying, transforming or selecting in them would exhaust the stack
+// or silently cut results short, and indenting them grows the output with the square of the
+// depth.
+inline constexpr int kMaxNesting = 10000;
+// libxml2-style code under which the layer records that refusal (reported as kErrResourceLimit).
+inline constexpr int kXmlCodeNestingTooDeep = -1000;
+QString nestingTooDeepMessage();
+
 // Longest source text kept for one error; longer lines are cut to a window around the column.
 inline constexpr int kMaxSrcText = 4096;
 

@@ -386,6 +386,15 @@ TEST(IndentXML, DeepNestingWithoutDoctypeIsHandled)
     EXPECT_TRUE(out.contains(QString(4999, u'\t') + QStringLiteral("<a/>\r\n")));
     EXPECT_TRUE(out.endsWith(QStringLiteral("\r\n</a>")));
     EXPECT_TRUE(CheckWellFormed(deep));
+    // Past the nesting limit the output would grow with the square of the depth: refused.
+    const QString deeper = QString(QStringLiteral("<a>")).repeated(xmlx::kMaxNesting + 1)
+                           + QString(QStringLiteral("</a>")).repeated(xmlx::kMaxNesting + 1);
+    try {
+        IndentXML(deeper);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::exception &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()).trimmed(), xmlx::nestingTooDeepMessage());
+    }
     // With a DOCTYPE entities could expand, so the usual limits stay.
     EXPECT_THROW(CheckWellFormed(QStringLiteral("<!DOCTYPE a>") + deep), TXMLParseException);
 }

@@ -226,6 +226,24 @@ TEST(DocumentLoad, HostileInputIsRefusedOrBounded)
     EXPECT_TRUE(deepDoc.loadXML(deep)) << deepDoc.parseError().reason.toStdString();
     EXPECT_EQ(deepDoc.selectNodes(QStringLiteral("//a")).length(), 5000);
 
+    // Deeper than the layer's limit: refused with its own code and message, not loaded (copies
+    // and transformations of such a tree would exhaust the stack, and "//a" cuts the result short).
+    for (const int depth : {xmlx::kMaxNesting, xmlx::kMaxNesting + 1}) {
+        const QString nested = QString(QStringLiteral("<a>")).repeated(depth)
+                               + QString(QStringLiteral("</a>")).repeated(depth);
+        xmlx::Document doc;
+        const bool loaded = doc.loadXML(nested);
+        EXPECT_EQ(loaded, depth <= xmlx::kMaxNesting) << depth;
+        if (loaded) {
+            EXPECT_EQ(doc.selectNodes(QStringLiteral("//a")).length(), depth);
+            EXPECT_NO_THROW(doc.clone());
+        } else {
+            EXPECT_EQ(doc.parseError().errorCode, xmlx::kErrResourceLimit);
+            EXPECT_TRUE(doc.parseError().reason.contains(QStringLiteral("nested")));
+            EXPECT_EQ(doc.parseError().line, 1);
+        }
+    }
+
     // With a DOCTYPE the depth limit stays, and says so.
     xmlx::Document deepDtd;
     EXPECT_FALSE(deepDtd.loadXML(QStringLiteral("<!DOCTYPE a []>") + deep));
