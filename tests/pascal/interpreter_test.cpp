@@ -91,6 +91,19 @@ const Case kCases[] = {
                        "']' + IntToStr(Pos('', 'abc')) + IntToStr(Pos('c', 'abc'))); end.", "[ab][c][]03\n"},
     {"delete_insert_edges", "var s: string; begin s := 'abc'; Delete(s, 0, 1); Delete(s, 3, 1); Delete(s, 2, 99);\n"
                             "Insert('xy', s, 99); Insert('<', s, -3); Writeln(s); end.", "<axy\n"},
+    {"var_element_outlives_setlength_in_callee",
+     "var a: array of Integer; r: record v: array of Integer; end;\n"
+     "procedure P(var x: Integer); begin SetLength(a, 0); a := nil; x := 5; end;\n"
+     "procedure Q(var x: Integer); begin SetLength(r.v, 0); x := 6; end;\n"
+     "begin SetLength(a, 3); P(a[1]); SetLength(r.v, 2); Q(r.v[1]);\n"
+     "Writeln(IntToStr(Length(a)) + IntToStr(Length(r.v))); end.", "00\n"},
+    {"static_array_to_open_array",
+     "type T = array[1..3] of Integer;\n"
+     "function Sum(const a: array of Integer): Integer; var i: Integer;\n"
+     "begin Result := 0; for i := 0 to High(a) do Result := Result + a[i]; end;\n"
+     "var s: T; d: array of Integer;\n"
+     "begin s[1] := 1; s[2] := 2; s[3] := 3; SetLength(d, 2); d[0] := 10; d[1] := 20;\n"
+     "Writeln(IntToStr(Sum(s)) + ' ' + IntToStr(Sum(d))); end.", "6 30\n"},
 
     // compile errors, with line and column
     {"unknown_identifier", "begin\n  x := 1;\nend.", "[Error] (3:3): Undeclared identifier: 'x'", true},
@@ -114,6 +127,8 @@ const Case kCases[] = {
      "[Error] (2:11): Unsatisfied forward or external declaration: 'P'", true},
     {"assign_const_param", "procedure P(const x: Integer); begin\n  x := 1; end;\nbegin end.",
      "[Error] (3:3): Cannot assign to a constant parameter", true},
+    {"array_too_large", "var a: array[1..10000, 1..10000] of Integer;\nbegin end.",
+     "[Error] (2:8): Array type too large", true},
     {"constant_division_by_zero", "const Z = 1 div 0;\nbegin end.", "[Error] (2:13): Division by zero", true},
 
     // run-time errors that no handler catches end the run with message and position

@@ -196,7 +196,7 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
         }
         auto *c = static_cast<BuiltinCall *>(call([](Ctx &c, BuiltinCall &bc) {
             int64_t n = bc.args[1]->i(c);
-            if (n < 0 || n > (1LL << 28))
+            if (n < 0 || n > (1LL << 26))
                 raiseAt("ERangeError", "Invalid array length " + std::to_string(n), bc.pos);
             Value *p = bc.args[0]->ref(c);
             const Type *elem = bc.argTypes[0]->elem;

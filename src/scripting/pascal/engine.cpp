@@ -218,6 +218,12 @@ bool Engine::run()
         error_.className = "EAbort";
         error_.message = "Script stopped by the user";
         error_.aborted = true;
+    } catch (std::bad_alloc &) {
+        error_.className = "EOutOfMemory";
+        error_.message = "Out of memory";
+    } catch (std::exception &e) {
+        error_.className = "Exception";
+        error_.message = e.what();
     }
     // Which routine and where: the innermost routine whose text holds the position.
     int best = 0;

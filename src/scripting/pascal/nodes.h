@@ -55,6 +55,9 @@ struct Expr : Node {
         return double(i(c));
     }
     virtual Value *ref(Ctx &) { return nullptr; }
+    // ref() for a var argument: also holds the array or record the variable lies
+    // in, so that the callee cannot free it under the reference.
+    virtual Value *refKeep(Ctx &c, Value &) { return ref(c); }
 };
 
 struct Stmt : Node {
@@ -119,6 +122,12 @@ struct FieldExpr final : Expr {
         Value *b = base->ref(c);
         return b ? &b->arr()->v[idx] : nullptr;
     }
+    Value *refKeep(Ctx &c, Value &keep) override
+    {
+        Value *b = base->refKeep(c, keep);
+        keep = *b;
+        return &b->arr()->v[idx];
+    }
     Value v(Ctx &c) override
     {
         if (base->lvalue)
@@ -158,6 +167,14 @@ struct IndexExpr final : Expr {
         int64_t k = index->i(c);
         Value *b = base->ref(c);
         return b ? at(b->arr(), k) : nullptr;
+    }
+    Value *refKeep(Ctx &c, Value &keep) override
+    {
+        int64_t k = index->i(c);
+        Value *b = base->refKeep(c, keep);
+        Value *r = at(b->arr(), k);
+        keep = *b;
+        return r;
     }
     Value v(Ctx &c) override
     {
@@ -369,6 +386,7 @@ void freeScriptObject(Ctx &c, TObject *o, SrcPos pos);
 struct UserCall final : Expr {
     Routine *routine = nullptr;
     std::vector<ArgSpec> args;
+    int keeps = 0;  // var arguments that are array elements or record fields
     UserCall() { fresh = true; }
 
     // Builds the callee's frame, runs the body, and leaves the result in the frame
@@ -397,6 +415,14 @@ struct UserCall final : Expr {
                 c.fp = savedFp;
             }
         } guard{c, nfp, c.fp, R->nslots};
+        Value keepBuf[4];
+        std::vector<Value> keepMore;
+        Value *keep = keepBuf;
+        if (keeps > 4) {
+            keepMore.resize(size_t(keeps));
+            keep = keepMore.data();
+        }
+        int kept = 0;
         for (size_t k = 0; k < args.size(); ++k) {
             ArgSpec &a = args[k];
             switch (a.kind) {
@@ -406,7 +432,13 @@ struct UserCall final : Expr {
             case ArgKind::Deep:
                 nfp[k] = a.e->fresh ? a.e->v(c) : deepCopy(a.e->v(c), a.type);
                 break;
-            case ArgKind::Ref: nfp[k].p = a.e->ref(c); break;
+            case ArgKind::Ref:
+                if (a.e->lvalue && keeps && !dynamic_cast<LocalVar *>(a.e) &&
+                    !dynamic_cast<GlobalVar *>(a.e) && !dynamic_cast<RefParam *>(a.e))
+                    nfp[k].p = a.e->refKeep(c, keep[kept++]);
+                else
+                    nfp[k].p = a.e->ref(c);
+                break;
             }
         }
         for (auto &[slot, t] : R->inits)

@@ -1,6 +1,7 @@
 #include "scripting/pascal/parser.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <stdexcept>
 
@@ -604,6 +605,25 @@ Type *Parser::parseType()
         expect(Tok::RBrack);
         expect(Tok::kOf);
         Type *elem = parseType();
+        int64_t cells = 1;
+        std::function<int64_t(const Type *)> size = [&](const Type *t) -> int64_t {
+            if (t->kind == Kind::StaticArray)
+                return (t->hi - t->lo + 1) * size(t->elem);
+            if (t->kind == Kind::Record) {
+                int64_t n = 0;
+                for (auto &f : t->fields)
+                    n += size(f.second);
+                return n;
+            }
+            return 1;
+        };
+        cells = size(elem);
+        for (auto &[lo, hi] : dims)
+            cells = std::min<int64_t>(cells * (hi - lo + 1), int64_t(1) << 40);
+        if (cells > (int64_t(1) << 22)) {
+            error(pos, "Array type too large");
+            dims.assign(dims.size(), {0, 0});
+        }
         for (size_t k = dims.size(); k-- > 0;) {
             Type *t = newType(Kind::StaticArray, "");
             t->lo = dims[k].first;
@@ -1931,6 +1951,9 @@ Expr *Parser::callRoutine(Routine *r, const std::vector<Expr *> &args, SrcPos po
             }
         }
         c->args.push_back(argSpec(a, prm));
+        if (c->args.back().kind == ArgKind::Ref && !dynamic_cast<LocalVar *>(a) &&
+            !dynamic_cast<GlobalVar *>(a) && !dynamic_cast<RefParam *>(a))
+            ++c->keeps;
     }
     return ok ? c : errExpr(pos);
 }
@@ -2083,7 +2106,8 @@ bool Parser::assignable(const Type *from, const Type *to) const
                (from->kind == Kind::Class && from->cls->derivesFrom(to->cls));
     case Kind::DynArray:
         return from->kind == Kind::Nil ||
-               (from->kind == Kind::DynArray && sameType(from->elem, to->elem));
+               ((from->kind == Kind::DynArray || from->kind == Kind::StaticArray) &&
+                sameType(from->elem, to->elem));
     case Kind::Set:
         return from->kind == Kind::Set &&
                (!from->elem || !to->elem || from->elem == to->elem ||
@@ -2117,6 +2141,19 @@ Expr *Parser::coerce(Expr *e, Type *to, SrcPos pos)
         c->a = e;
         c->type = to;
         return fold(c);
+    }
+    if (to->kind == Kind::DynArray && from->kind == Kind::StaticArray) {
+        // A static array passed where an open array is taken: a copy of its elements.
+        auto *b = mk<BuiltinCall>(pos);
+        b->type = to;
+        b->args = {e};
+        b->argTypes = {from};
+        b->fresh = true;
+        b->fn = [](Ctx &c, BuiltinCall &bc) {
+            Value v = bc.args[0]->v(c);
+            return deepCopy(v, bc.argTypes[0]);
+        };
+        return b;
     }
     if (to->kind == Kind::Set && from->kind == Kind::Set && !from->elem) {
         e->type = to;
