@@ -206,6 +206,19 @@ TEST(Interpreter, HostStopsAnEndlessLoop)
     }
 }
 
+TEST(Interpreter, HintsNameUnusedVariables)
+{
+    TestHost host;
+    auto o = host.run("program t;\nvar used, unused: Integer;\nprocedure P;\nvar inner: string;\n"
+                      "begin end;\nbegin used := 1; P; end.");
+    EXPECT_TRUE(o.ran) << o.errors;
+    std::string hints;
+    for (const auto &m : host.engine.messages())
+        hints += m.toString() + "\n";
+    EXPECT_EQ(hints, "[Hint] (4:5): Variable 'inner' is declared but never used\n"
+                     "[Hint] (2:11): Variable 'unused' is declared but never used\n");
+}
+
 TEST(Interpreter, EmptyProgramRunsWithoutMessages)
 {
     TestHost host;

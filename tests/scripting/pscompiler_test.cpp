@@ -61,6 +61,12 @@ TEST(ScriptHost, OutputRules)
     EXPECT_EQ(r.out, (QStringList{"Compiling", "Compiled succesfully", "", "a", "xy", "z",
                                   "Succesfully executed"}));
 
+    // Hints are logged as warnings before the compile succeeds.
+    r = run(h, "program t;\nvar x: Integer;\nbegin\nend.");
+    EXPECT_EQ(r.out, (QStringList{"Compiling",
+                                  "Warning: [Hint] (2:5): Variable 'x' is declared but never used",
+                                  "Compiled succesfully", "Succesfully executed"}));
+
     // The empty sample: no hints, no output.
     QFile f(QString(ORLENTA_SOURCE_DIR) + "/src/shell/store/script.txt");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

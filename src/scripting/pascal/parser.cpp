@@ -266,8 +266,10 @@ Sym *Parser::lookup(const std::string &lower)
 {
     for (size_t k = scopes.size(); k-- > 0;) {
         auto it = scopes[k].find(lower);
-        if (it != scopes[k].end())
+        if (it != scopes[k].end()) {
+            it->second.used = true;
             return &it->second;
+        }
     }
     return nullptr;
 }
@@ -281,6 +283,23 @@ void Parser::declare(SrcPos pos, const std::string &name, Sym s)
         return;
     }
     scope.emplace(lower, std::move(s));
+}
+
+void Parser::hintUnused(const std::unordered_map<std::string, Sym> &scope)
+{
+    if (errors)
+        return;
+    std::vector<const Sym *> unused;
+    for (const auto &[lower, s] : scope)
+        if (s.hint && !s.used)
+            unused.push_back(&s);
+    std::sort(unused.begin(), unused.end(), [](const Sym *a, const Sym *b) {
+        return a->declPos.line != b->declPos.line ? a->declPos.line < b->declPos.line
+                                                  : a->declPos.col < b->declPos.col;
+    });
+    for (const Sym *s : unused)
+        msgs.push_back({Message::Hint, s->declPos.line, s->declPos.col,
+                        "Variable '" + s->name + "' is declared but never used"});
 }
 
 int Parser::newSlot()
@@ -381,6 +400,7 @@ bool Parser::compile()
             unexpected("'.'");
     } catch (SyntaxError &) {
     }
+    hintUnused(scopes.back());
     for (size_t k = 1; k < prog.routines.size(); ++k)
         if (!prog.routines[k]->defined)
             error(prog.routines[k]->pos,
@@ -750,6 +770,9 @@ void Parser::parseVars()
             s.type = t;
             s.slot = newSlot();
             s.level = level();
+            s.hint = true;
+            s.declPos = pos;
+            s.name = n;
             addInit(s.slot, t);
             if (initExpr && frames.empty()) {
                 if (!prog.init)
@@ -921,6 +944,7 @@ void Parser::parseRoutine()
         throw;
     }
     r->nslots = frames.back().nslots;
+    hintUnused(scopes.back());
     frames.pop_back();
     scopes.pop_back();
     loopDepth = loops;

@@ -32,6 +32,11 @@ struct Sym {
     Routine *routine = nullptr;
     Builtin builtin = Builtin::Exit;
     const std::vector<HostMethod> *host = nullptr;
+    // Declared variables are hinted at when nothing reads or writes them.
+    bool hint = false;
+    mutable bool used = false;
+    SrcPos declPos;
+    std::string name;
 };
 
 class Parser {
@@ -87,6 +92,7 @@ public:
     int level() const { return int(frames.size()); }
     Sym *lookup(const std::string &lower);
     void declare(SrcPos pos, const std::string &name, Sym s);
+    void hintUnused(const std::unordered_map<std::string, Sym> &scope);
     int newSlot();
     void addInit(int slot, const Type *t);
 
