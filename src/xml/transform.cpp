@@ -6,8 +6,11 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <vector>
 
+#include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/xmlIO.h>
 #include <libxml/xpathInternals.h>
@@ -121,17 +124,102 @@ void ensureMessageRouting()
     }
 }
 
+// The references to internal or loaded entities among element content, in document order.
+// Also sums the bytes of the document's own text, the measure of what expanding may add.
+std::vector<xmlNodePtr> entityReferences(xmlDocPtr doc, size_t *ownText = nullptr)
+{
+    std::vector<xmlNodePtr> refs;
+    size_t text = 0;
+    xmlNodePtr root = reinterpret_cast<xmlNodePtr>(doc);
+    xmlNodePtr n = root->children;
+    while (n) {
+        if (n->type == XML_ENTITY_REF_NODE) {
+            refs.push_back(n);
+        } else if (n->type == XML_ELEMENT_NODE && n->children) {
+            n = n->children;
+            continue;
+        } else if ((n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE)
+                   && n->content) {
+            text += size_t(xmlStrlen(n->content));
+        }
+        while (n && !n->next && n != root)
+            n = n->parent;
+        n = (n && n != root) ? n->next : nullptr;
+    }
+    if (ownText)
+        *ownText = text;
+    return refs;
+}
+
+// Replaces entity references in element content by copies of the entities' content. The
+// processor walks the tree node by node and skips reference nodes, so without this the text
+// of "&nbsp;" in a sheet, or of any entity in an input, would silently go missing. Returns
+// false, leaving the document part-expanded, when the expansion would pass its budget
+// (an entity referenced very many times). The entities' parsed content is taken from
+// `source`, the document `doc` was copied from (copies do not carry it), or `doc` itself.
+bool expandEntityReferences(xmlDocPtr doc, xmlDocPtr source = nullptr)
+{
+    if (!source)
+        source = doc;
+    size_t ownText = 0;
+    std::vector<xmlNodePtr> refs = entityReferences(doc, &ownText);
+    const size_t budget = (size_t(64) << 20) + 4 * ownText;
+    size_t added = 0;
+    // Copies may hold further references; each pass expands one level.
+    while (!refs.empty()) {
+        bool changed = false;
+        for (xmlNodePtr ref : refs) {
+            xmlEntityPtr ent = xmlGetDocEntity(source, ref->name);
+            if (!ent || !ent->children)
+                continue;  // unknown or never loaded (external, not resolved): left as is
+            if (ent->length > 0)
+                added += size_t(ent->length);
+            if (added > budget)
+                return false;
+            xmlNodePtr copy = xmlDocCopyNodeList(doc, ent->children);
+            while (copy) {
+                xmlNodePtr next = copy->next;
+                copy->next = copy->prev = nullptr;
+                copy->parent = nullptr;
+                xmlAddPrevSibling(ref, copy);  // merges adjacent text, as the data model wants
+                copy = next;
+            }
+            xmlUnlinkNode(ref);
+            xmlFreeNode(ref);
+            changed = true;
+        }
+        if (!changed)
+            break;
+        refs = entityReferences(doc);
+    }
+    return true;
+}
+
+QString expansionTooLargeMessage()
+{
+    return QStringLiteral("Entity references in the document expand to too much text.");
+}
+
 Document loadWith(const ParseSettings &settings, const QString *path, const QString *text,
                   const QString &baseUrl)
 {
     Document doc;
     doc.setParseSettings(settings);
+    bool loaded = false;
     if (path) {
-        doc.load(*path);
+        loaded = doc.load(*path);
     } else {
-        doc.loadXML(*text);
+        loaded = doc.loadXML(*text);
         if (!baseUrl.isEmpty())
             doc.setUrl(baseUrl);
+    }
+    if (loaded && !expandEntityReferences(doc.raw())) {
+        detail::DocData &data = *doc.data();
+        data.tree = detail::newEmptyTree();
+        data.parseError = ParseError();
+        data.parseError.errorCode = kErrResourceLimit;
+        data.parseError.reason = reasonText(expansionTooLargeMessage());
+        data.parseError.url = path ? *path : QString();
     }
     return doc;
 }
@@ -228,6 +316,10 @@ std::shared_ptr<CompiledStyleSheet> compileStyleSheet(const Document &sheet)
         xmlFreeDoc(copy);
         throw TransformError("The style sheet is empty.");
     }
+    if (!expandEntityReferences(copy, sheet.raw())) {
+        xmlFreeDoc(copy);
+        throw TransformError(expansionTooLargeMessage().toStdString());
+    }
     TransformErrors errors;
     xsltStylesheetPtr style = nullptr;
     {
@@ -313,6 +405,16 @@ xmlDocPtr Transformer::run(const Document &input) const
         throw TransformError("No style sheet is loaded.");
     xsltStylesheetPtr style = m_sheet->raw();
     xmlDocPtr doc = input.raw();
+    // An input with entity references is transformed as a copy with them expanded.
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> expanded(nullptr, &xmlFreeDoc);
+    if (!entityReferences(doc).empty()) {
+        expanded.reset(xmlCopyDoc(doc, 1));
+        if (!expanded)
+            throw TransformError("The input could not be copied.");
+        if (!expandEntityReferences(expanded.get(), input.raw()))
+            throw TransformError(expansionTooLargeMessage().toStdString());
+        doc = expanded.get();
+    }
     xsltTransformContextPtr ctxt = xsltNewTransformContext(style, doc);
     if (!ctxt)
         throw TransformError("The transformation could not be started.");

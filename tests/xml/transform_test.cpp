@@ -337,3 +337,46 @@ TEST(Transform, DebuggerStyleDriveUsesTheSameRules)
 }
 
 }  // namespace
+
+TEST(Transform, EntityReferencesReachTheProcessorAsTheirContent)
+{
+    // "&nbsp;" in a sheet and entities in an input (markup and nested references included)
+    // are output as their text, whether the documents come through the loaders or not.
+    const QString style =
+        QStringLiteral("<!DOCTYPE xsl:stylesheet [<!ENTITY nbsp '&#160;'>"
+                       "<!ENTITY cell '<i>&nbsp;</i>'>]>"
+                       "<xsl:stylesheet version='1.0' "
+                       "xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                       "<xsl:output method='xml' omit-xml-declaration='yes' encoding='us-ascii'/>"
+                       "<xsl:template match='/'><r>[&nbsp;]&cell;<xsl:copy-of select='a'/>"
+                       "<xsl:apply-templates/></r></xsl:template></xsl:stylesheet>");
+    const QString input = QStringLiteral("<!DOCTYPE a [<!ENTITY e 'hi'><!ENTITY f '<q>&e;</q>'>]>"
+                                         "<a>x&e;y<b>&f;</b></a>");
+    const QString expected = QStringLiteral(
+        "<r>[&#160;]<i>&#160;</i><a>xhiy<b><q>hi</q></b></a>xhiyhi</r>");
+
+    EXPECT_EQ(run(style, input).trimmed(), expected);
+
+    xmlx::Document plainStyle;
+    plainStyle.setParseSettings(xmlx::styleSheetSettings());
+    ASSERT_TRUE(plainStyle.loadXML(style));
+    xmlx::Document plainInput;
+    plainInput.setValidateOnParse(false);
+    ASSERT_TRUE(plainInput.loadXML(input));
+    xmlx::Transformer t;
+    t.setStyleSheet(plainStyle);
+    EXPECT_EQ(t.transform(plainInput).trimmed(), expected);
+    // The caller's document keeps its references.
+    EXPECT_TRUE(plainInput.xml().contains(QStringLiteral("x&e;y<b>&f;</b>")));
+
+    // An entity referenced so often that its expansion would flood memory is refused.
+    const QString flood = QStringLiteral("<!DOCTYPE a [<!ENTITY e '") + QString(1 << 20, u'x')
+                          + QStringLiteral("'>]><a>") + QStringLiteral("&e;").repeated(100)
+                          + QStringLiteral("</a>");
+    const xmlx::Document refused = xmlx::loadInputText(flood);
+    EXPECT_EQ(refused.parseError().errorCode, xmlx::kErrResourceLimit);
+    xmlx::Document floodDoc;
+    floodDoc.setValidateOnParse(false);
+    ASSERT_TRUE(floodDoc.loadXML(flood));
+    EXPECT_THROW(t.transform(floodDoc), xmlx::TransformError);
+}
