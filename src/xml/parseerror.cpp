@@ -1,6 +1,7 @@
 #include "xml/parseerror.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <libxml/parser.h>
@@ -188,6 +189,15 @@ QString nestingTooDeepMessage()
 
 QString reasonText(const QString &message)
 {
+    // The parser's depth message names a programming option; say what it means instead.
+    static const QRegularExpression depth(
+        QStringLiteral("^Excessive depth in document: (\\d+) use XML_PARSE_HUGE option"));
+    const QRegularExpressionMatch m = depth.match(message);
+    if (m.hasMatch()) {
+        return QStringLiteral("The document is nested more than %1 levels deep, the limit for a "
+                              "document with a DOCTYPE.\r\n")
+            .arg(m.captured(1));
+    }
     return message.trimmed() + QStringLiteral("\r\n");
 }
 

@@ -247,7 +247,9 @@ TEST(DocumentLoad, HostileInputIsRefusedOrBounded)
     // With a DOCTYPE the depth limit stays, and says so.
     xmlx::Document deepDtd;
     EXPECT_FALSE(deepDtd.loadXML(QStringLiteral("<!DOCTYPE a []>") + deep));
-    EXPECT_TRUE(deepDtd.parseError().reason.contains(QStringLiteral("depth")));
+    EXPECT_TRUE(deepDtd.parseError().reason.startsWith(
+        QStringLiteral("The document is nested more than 256 levels deep")))
+        << deepDtd.parseError().reason.toStdString();
 
     // A text node beyond the parser's default size limit loads when no DOCTYPE is present.
     const QString big = QStringLiteral("<a>") + QString(12 * 1024 * 1024, QLatin1Char('x'))
