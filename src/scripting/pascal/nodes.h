@@ -368,6 +368,27 @@ struct Routine {
     SrcPos pos;
     bool defined = false;
     int index = 0;  // 0 is the main block
+    int level = 0;  // 1 for routines of the program, 2 for routines nested in those, ...
+    bool hasLink = false;  // nested: slot 0 holds the enclosing routine's frame
+};
+
+// A variable of an enclosing routine, reached through the frames' links.
+struct OuterVar final : Expr {
+    int slot = 0;
+    int hops = 1;
+    bool byRef = false;
+    bool real = false;
+    OuterVar() { lvalue = true; }
+    Value *ref(Ctx &c) override
+    {
+        Value *f = c.fp;
+        for (int k = 0; k < hops; ++k)
+            f = f[0].p;
+        return byRef ? f[slot].p : &f[slot];
+    }
+    Value v(Ctx &c) override { return *ref(c); }
+    int64_t i(Ctx &c) override { return ref(c)->i; }
+    double r(Ctx &c) override { return real ? ref(c)->d : double(ref(c)->i); }
 };
 
 enum class ArgKind : uint8_t { Ord, Real, Val, Deep, Ref };
@@ -387,6 +408,7 @@ struct UserCall final : Expr {
     Routine *routine = nullptr;
     std::vector<ArgSpec> args;
     int keeps = 0;  // var arguments that are array elements or record fields
+    int linkHops = -1;  // nested callee: frames to climb from the caller's to its parent's
     UserCall() { fresh = true; }
 
     // Builds the callee's frame, runs the body, and leaves the result in the frame
@@ -423,21 +445,29 @@ struct UserCall final : Expr {
             keep = keepMore.data();
         }
         int kept = 0;
+        Value *slots = nfp;
+        if (R->hasLink) {
+            Value *link = c.fp;
+            for (int k = 0; k < linkHops; ++k)
+                link = link[0].p;
+            nfp[0].p = link;
+            slots = nfp + 1;
+        }
         for (size_t k = 0; k < args.size(); ++k) {
             ArgSpec &a = args[k];
             switch (a.kind) {
-            case ArgKind::Ord: nfp[k].i = narrow(a.n, a.e->i(c)); break;
-            case ArgKind::Real: nfp[k].d = a.e->r(c); break;
-            case ArgKind::Val: nfp[k] = a.e->v(c); break;
+            case ArgKind::Ord: slots[k].i = narrow(a.n, a.e->i(c)); break;
+            case ArgKind::Real: slots[k].d = a.e->r(c); break;
+            case ArgKind::Val: slots[k] = a.e->v(c); break;
             case ArgKind::Deep:
-                nfp[k] = a.e->fresh ? a.e->v(c) : deepCopy(a.e->v(c), a.type);
+                slots[k] = a.e->fresh ? a.e->v(c) : deepCopy(a.e->v(c), a.type);
                 break;
             case ArgKind::Ref:
                 if (a.e->lvalue && keeps && !dynamic_cast<LocalVar *>(a.e) &&
                     !dynamic_cast<GlobalVar *>(a.e) && !dynamic_cast<RefParam *>(a.e))
-                    nfp[k].p = a.e->refKeep(c, keep[kept++]);
+                    slots[k].p = a.e->refKeep(c, keep[kept++]);
                 else
-                    nfp[k].p = a.e->ref(c);
+                    slots[k].p = a.e->ref(c);
                 break;
             }
         }

@@ -883,6 +883,8 @@ void Parser::parseRoutine()
         r->params = params;
         r->ret = ret;
         r->pos = pos;
+        r->level = level() + 1;
+        r->hasLink = r->level > 1;
         prog.routines.push_back(std::move(owned));
         prog.routineSpans.emplace_back(pos, pos);
         Sym s;
@@ -900,7 +902,7 @@ void Parser::parseRoutine()
 
     // The body: parameters first, then Result, then the locals.
     scopes.emplace_back();
-    frames.push_back({r, 0});
+    frames.push_back({r, r->hasLink ? 1 : 0});
     int loops = loopDepth;
     loopDepth = 0;
     for (size_t k = 0; k < r->params.size(); ++k) {
@@ -1655,8 +1657,12 @@ Expr *Parser::varExpr(const Sym &s, SrcPos pos)
         g->real = real;
         e = g;
     } else if (s.level != level()) {
-        error(pos, "Local variables of an enclosing routine cannot be used in a nested routine");
-        return errExpr(pos);
+        auto *o = mk<OuterVar>(pos);
+        o->slot = s.slot;
+        o->hops = level() - s.level;
+        o->byRef = s.ref;
+        o->real = real;
+        e = o;
     } else if (s.ref) {
         auto *r = mk<RefParam>(pos);
         r->slot = s.slot;
@@ -1943,6 +1949,9 @@ Expr *Parser::callRoutine(Routine *r, const std::vector<Expr *> &args, SrcPos po
     auto *c = mk<UserCall>(pos);
     c->routine = r;
     c->type = r->ret;
+    // A nested routine gets the frame of the routine it is declared in; from here
+    // that is this many links up (0: the caller's own frame).
+    c->linkHops = level() - (r->level - 1);
     if (args.size() != r->params.size()) {
         error(pos, args.size() < r->params.size() ? "Not enough actual parameters"
                                                   : "Too many actual parameters");
