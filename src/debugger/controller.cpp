@@ -74,8 +74,12 @@ TGUIController::~TGUIController()
 
 TGUIControllerDataHolder *TGUIController::Document(const QString &path) const
 {
+    // The engine asks for the same key many times in a row.
+    if (m_lastDocument && m_lastDocument->Path == path)
+        return m_lastDocument;
     auto it = m_documents.find(path);
-    return it == m_documents.end() ? nullptr : it->second.get();
+    m_lastDocument = it == m_documents.end() ? nullptr : it->second.get();
+    return m_lastDocument;
 }
 
 void TGUIController::Post(int number, qintptr lParam)
@@ -136,6 +140,7 @@ void TGUIController::SetXMLSource(const QString &path)
                 CurrentDocument = nullptr;
             if (StopDocument == it->second.get())
                 StopDocument = nullptr;
+            m_lastDocument = nullptr;
             m_documents.erase(it);
         }
     }
@@ -340,6 +345,7 @@ void TGUIController::SaveAll()
         const QString oldPath = d->Path;
         StyleSheetIsNew = false;
         d->Modified = false;
+        m_lastDocument = nullptr;
         auto node = m_documents.extract(oldPath);
         node.key() = newName;
         m_documents.insert(std::move(node));
@@ -449,6 +455,7 @@ void TGUIController::Enter(int position, int depth, const QString &key, const ID
         Post(WM_NEWOUTPUTARRIVE);
         auto *m = new TDebuggerMessage(WM_NEWCONTEXTARRIVE);
         m->context = std::make_unique<TXmlNodeList>(context.Snapshot());
+        m->context->firstNodePath = context.FirstNodePath();
         QCoreApplication::postEvent(m_workspace->MessageReceiver(), m);
         ShowDocument(key, true, -1);
         const int line = PositionToLine(position);

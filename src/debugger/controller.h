@@ -111,6 +111,7 @@ private:
     // Engines that were stopped and whose threads may still be ending.
     std::vector<std::unique_ptr<TDebugger>> m_dropped;
     QString m_output;
+    mutable TGUIControllerDataHolder *m_lastDocument = nullptr;
 };
 
 // Temporary files of new style sheets, deleted at program end.

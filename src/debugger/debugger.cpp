@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include <malloc.h>
@@ -365,8 +366,8 @@ void TDebugger::FirstPass(xsltStylesheetPtr style)
     TFunctionImpl impl(*this);
     xmlDocPtr res = RunPass(style, impl);
 
-    // Put the markers into the result tree, from the last to the first, so that
-    // markers at one place keep their order.
+    // A place outside the result tree (content that never became output) takes the
+    // place of the marker before it.
     std::unordered_set<xmlNodePtr> inTree;
     inTree.insert(reinterpret_cast<xmlNodePtr>(res));
     collectTree(reinterpret_cast<xmlNodePtr>(res), inTree);
@@ -382,27 +383,64 @@ void TDebugger::FirstPass(xsltStylesheetPtr style)
     const bool html = method == QLatin1String("html")
                       || (method.isEmpty() && res->type == XML_HTML_DOCUMENT_NODE);
     std::unordered_set<xmlNodePtr> markers;
-    for (size_t i = places.size(); i-- > 0;) {
-        const TMarkerPlace &p = places[i];
-        xmlNodePtr after = p.after;
-        if (after && after->type == XML_TEXT_NODE && p.textLength >= 0 && after->content) {
-            const int length = xmlStrlen(after->content);
-            if (p.textLength < length) {
-                xmlNodePtr tail = xmlNewDocTextLen(res, after->content + p.textLength,
-                                                   length - p.textLength);
-                tail->name = after->name; // keeps disable-output-escaping
-                linkAfter(p.parent, after, tail);
-                const QByteArray head(reinterpret_cast<const char *>(after->content), p.textLength);
-                xmlNodeSetContentLen(after, reinterpret_cast<const xmlChar *>(head.constData()),
-                                     p.textLength);
-            }
-        }
+    const auto newMarker = [&] {
         // The HTML serialiser formats around comments but not around text, so there
         // the marker is a text node of its own.
-        xmlNodePtr marker = html ? xmlNewDocText(res, BAD_CAST m_markerToken.constData())
-                                 : xmlNewDocComment(res, BAD_CAST m_markerToken.constData());
-        linkAfter(p.parent, after, marker);
-        markers.insert(marker);
+        xmlNodePtr m = html ? xmlNewDocText(res, BAD_CAST m_markerToken.constData())
+                            : xmlNewDocComment(res, BAD_CAST m_markerToken.constData());
+        markers.insert(m);
+        return m;
+    };
+    // Markers inside a text node that later text was appended to: the node is split
+    // once at all of its marker places.
+    std::vector<xmlNodePtr> textNodes;
+    std::unordered_map<xmlNodePtr, std::vector<int>> splits;
+    for (const TMarkerPlace &p : places) {
+        if (p.after && p.after->type == XML_TEXT_NODE && p.textLength >= 0) {
+            auto &list = splits[p.after];
+            if (list.empty())
+                textNodes.push_back(p.after);
+            list.push_back(p.textLength);
+        }
+    }
+    for (xmlNodePtr text : textNodes) {
+        const std::vector<int> &lengths = splits[text];
+        const QByteArray content(reinterpret_cast<const char *>(text->content));
+        xmlNodePtr last = text;
+        int from = 0;
+        for (int length : lengths) {
+            length = qBound(from, length, int(content.size()));
+            if (length > from && last != text) {
+                xmlNodePtr piece = xmlNewDocTextLen(
+                    res, reinterpret_cast<const xmlChar *>(content.constData()) + from,
+                    length - from);
+                piece->name = text->name; // keeps disable-output-escaping
+                linkAfter(text->parent, last, piece);
+                last = piece;
+            }
+            if (last == text)
+                xmlNodeSetContentLen(text, reinterpret_cast<const xmlChar *>(content.constData()),
+                                     length);
+            from = length;
+            xmlNodePtr marker = newMarker();
+            linkAfter(text->parent, last, marker);
+            last = marker;
+        }
+        if (from < content.size()) {
+            xmlNodePtr tail = xmlNewDocTextLen(
+                res, reinterpret_cast<const xmlChar *>(content.constData()) + from,
+                int(content.size()) - from);
+            tail->name = text->name;
+            linkAfter(text->parent, last, tail);
+        }
+    }
+    // The other markers, from the last to the first, so that markers at one place
+    // keep their order.
+    for (size_t i = places.size(); i-- > 0;) {
+        const TMarkerPlace &p = places[i];
+        if (p.after && p.after->type == XML_TEXT_NODE && p.textLength >= 0)
+            continue;
+        linkAfter(p.parent, p.after, newMarker());
     }
 
     QString output;

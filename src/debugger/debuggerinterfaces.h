@@ -17,7 +17,10 @@ class IDbgNodes {
 public:
     virtual ~IDbgNodes() = default;
     virtual int Count() const = 0;
+    // The nodes without their location (firstNodePath stays empty).
     virtual TXmlNodeList Snapshot() const = 0;
+    // The location path of the first node (costs a walk over preceding siblings).
+    virtual QString FirstNodePath() const = 0;
 };
 
 // The engine's error record: a plain value, never thrown.

@@ -36,6 +36,12 @@ public:
         xmlFree(s);
         return r;
     }
+    QString key(size_t i, TFunctionImpl &impl) const
+    {
+        if (i < m_args.size() && m_args[i] && m_args[i]->type == XPATH_STRING)
+            return impl.Key(m_args[i]->stringval);
+        return string(i);
+    }
     xmlNodeSetPtr nodes(size_t i) const
     {
         if (i >= m_args.size() || !m_args[i])
@@ -89,7 +95,7 @@ void fnEntry(xmlXPathParserContextPtr ctxt, int nargs)
     if (c.impl && c.impl->Engine().IsRunning()) {
         TDebugger &e = c.impl->Engine();
         const int position = e.FindPosition(a.number(0));
-        const QString key = a.string(1);
+        const QString key = a.key(1, *c.impl);
         const TLiveNodes nodes(a.nodes(2));
         const int depth = c.impl->Depth;
         if (e.Hand([&](IDbgController *ctl) { ctl->Enter(position, depth, key, nodes); })
@@ -116,8 +122,13 @@ void fnIssue(xmlXPathParserContextPtr ctxt, int nargs)
         if (c.impl->BlockNesting == 0) {
             xmlNodePtr parent = c.tctxt->insert;
             xmlNodePtr after = parent ? parent->last : nullptr;
-            const int length = after && after->type == XML_TEXT_NODE && after->content
-                                   ? xmlStrlen(after->content) : -1;
+            int length = -1;
+            if (after && after->type == XML_TEXT_NODE && after->content) {
+                // libxslt appends output text to the last text node in a buffer of its
+                // own and knows its length; measuring it would cost the whole text.
+                length = after->content == c.tctxt->lasttext ? c.tctxt->lasttuse
+                                                             : xmlStrlen(after->content);
+            }
             c.impl->Markers.push_back({parent, after, length});
         }
         finish(ctxt);
@@ -129,7 +140,7 @@ void fnIssue(xmlXPathParserContextPtr ctxt, int nargs)
     if (available && e.Scanner())
         e.Scanner()->Advance();
     const int position = e.FindPosition(a.number(0));
-    const QString key = a.string(1);
+    const QString key = a.key(1, *c.impl);
     const int depth = c.impl->Depth;
     if (!e.Hand([&](IDbgController *ctl) { ctl->Leave(position, depth, key); }))
         abandon(c);
@@ -157,7 +168,7 @@ void fnValue(xmlXPathParserContextPtr ctxt, int nargs)
         bool ok = e.Hand([&](IDbgController *ctl) { ctl->ReportValue(name, value); });
         if (ok && op == 1) {
             e.SetChunkAvailable(false);
-            ok = stopAt(*c.impl, e.FindPosition(a.number(3)), a.string(4), a.nodes(5));
+            ok = stopAt(*c.impl, e.FindPosition(a.number(3)), a.key(4, *c.impl), a.nodes(5));
         }
         if (!ok)
             abandon(c);
@@ -172,7 +183,7 @@ void fnClear(xmlXPathParserContextPtr ctxt, int nargs)
     if (c.impl && c.impl->Engine().IsRunning()) {
         TDebugger &e = c.impl->Engine();
         e.SetChunkAvailable(false);
-        if (!stopAt(*c.impl, e.FindPosition(a.number(0)), a.string(1), a.nodes(2))
+        if (!stopAt(*c.impl, e.FindPosition(a.number(0)), a.key(1, *c.impl), a.nodes(2))
             || !e.Hand([](IDbgController *ctl) { ctl->TemplateEntered(); }))
             abandon(c);
     }
@@ -186,7 +197,7 @@ void fnReport(xmlXPathParserContextPtr ctxt, int nargs)
     if (c.impl && c.impl->Engine().IsRunning()) {
         TDebugger &e = c.impl->Engine();
         const int position = e.FindPosition(a.number(0));
-        const QString key = a.string(1);
+        const QString key = a.key(1, *c.impl);
         const TLiveNodes nodes(a.nodes(2));
         if (!e.Hand([&](IDbgController *ctl) { ctl->ReportMessage(position, key, nodes); }))
             abandon(c);
@@ -195,6 +206,16 @@ void fnReport(xmlXPathParserContextPtr ctxt, int nargs)
 }
 
 } // namespace
+
+const QString &TFunctionImpl::Key(const xmlChar *utf8)
+{
+    const char *s = reinterpret_cast<const char *>(utf8 ? utf8 : BAD_CAST "");
+    if (m_keyBytes != s) {
+        m_keyBytes = s;
+        m_key = QString::fromUtf8(m_keyBytes);
+    }
+    return m_key;
+}
 
 void TFunctionImpl::Register(xsltTransformContextPtr ctxt, const xmlChar *ns)
 {

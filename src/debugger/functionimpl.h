@@ -2,6 +2,9 @@
 // The debugger's extension functions, called from the probes' tests. In the first
 // pass they only mark where each step's output ends; in the second they report to
 // the controller and hold the transformation at stops.
+#include <QByteArray>
+#include <QString>
+
 #include <vector>
 
 #include <libxslt/xsltInternals.h>
@@ -30,7 +33,11 @@ public:
     std::vector<TMarkerPlace> Markers; // first pass
 
     TDebugger &Engine() { return m_engine; }
+    // The key argument as text; the conversion is kept for the next call with the same key.
+    const QString &Key(const xmlChar *utf8);
 
 private:
     TDebugger &m_engine;
+    QByteArray m_keyBytes;
+    QString m_key;
 };

@@ -88,7 +88,7 @@ TXmlNodeSnapshot SnapshotNode(xmlNodePtr n)
     return s;
 }
 
-TXmlNodeList SnapshotNodeSet(xmlNodeSetPtr set)
+TXmlNodeList SnapshotNodeSet(xmlNodeSetPtr set, bool withPath)
 {
     TXmlNodeList list;
     if (!set)
@@ -96,7 +96,7 @@ TXmlNodeList SnapshotNodeSet(xmlNodeSetPtr set)
     list.nodes.reserve(set->nodeNr);
     for (int i = 0; i < set->nodeNr; ++i)
         list.nodes.append(SnapshotNode(set->nodeTab[i]));
-    if (set->nodeNr > 0)
+    if (withPath && set->nodeNr > 0)
         list.firstNodePath = NodeXPath(set->nodeTab[0]);
     return list;
 }

@@ -1,0 +1,300 @@
+// Debugging runs to the end (no breakpoints) against the plain transformation of the
+// same sheet and input, the cost of one engine-to-controller hand-over, and the time
+// from a step command to the stop being posted.
+#include "debugger/controller.h"
+#include "debugger/dbgxml.h"
+#include "debugger/debuggermessages.h"
+#include "debugger/handover.h"
+#include "debugger/workspaceinterface.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include <libxslt/transform.h>
+#include <libxslt/xsltutils.h>
+
+namespace {
+
+// The smallest workspace: it only notes the messages the runs wait for.
+class TBenchWorkspace : public QObject, public IDbgWorkspace {
+public:
+    QString EditorText() const override { return text; }
+    void SetEditorText(const QString &t) override { text = t; }
+    int CaretLine() const override { return 1; }
+    int CaretColumn() const override { return 1; }
+    void SetCaret(int, int) override {}
+    void FocusEditor() override {}
+    void ShowExecutionLine(int) override {}
+    void RepaintGutter() override {}
+    int AddTab(const QString &) override { return tabs++; }
+    void SetTabCaption(int, const QString &) override {}
+    int SelectedTab() const override { return 0; }
+    void SelectTab(int) override {}
+    bool AskStyleSheetFileName(QString &) override { return false; }
+    void SetOutputHighlighter(bool) override {}
+    void SetActionEnabled(const QString &, bool) override {}
+    void SetCaption(const QString &) override {}
+    QObject *MessageReceiver() override { return this; }
+
+    std::function<void(int)> onMessage;
+    QString text;
+    int tabs = 0;
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (!TDebuggerMessage::isDebuggerMessage(e))
+            return QObject::event(e);
+        if (onMessage)
+            onMessage(static_cast<TDebuggerMessage *>(e)->number);
+        return true;
+    }
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray makeInput(int sizeMb)
+{
+    QByteArray out = "<?xml version=\"1.0\"?>\n<catalog>\n";
+    const qsizetype target = qsizetype(sizeMb) * 1024 * 1024;
+    for (int i = 0; out.size() < target; ++i)
+        out += QStringLiteral("  <item id=\"i%1\" group=\"g%2\"><name>Name %1</name>"
+                              "<price>%3.%4</price><qty>%5</qty></item>\n")
+                   .arg(i).arg(i % 17).arg(i % 300).arg(i % 100, 2, 10, QLatin1Char('0'))
+                   .arg(1 + i % 9).toUtf8();
+    out += "</catalog>\n";
+    return out;
+}
+
+const char *const Head = "<?xml version=\"1.0\"?>\n"
+                         "<xsl:stylesheet version=\"1.0\" "
+                         "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n";
+
+const struct {
+    const char *name;
+    const char *body;
+} Sheets[] = {
+    {"identity",
+     "<xsl:template match=\"@*|node()\">\n"
+     "  <xsl:copy><xsl:apply-templates select=\"@*|node()\"/></xsl:copy>\n"
+     "</xsl:template>\n"},
+    {"table-report",
+     "<xsl:output method=\"html\"/>\n"
+     "<xsl:template match=\"/\">\n"
+     "  <html><body><table>\n"
+     "    <xsl:for-each select=\"catalog/item\">\n"
+     "      <xsl:variable name=\"total\" select=\"price * qty\"/>\n"
+     "      <tr>\n"
+     "        <td><xsl:value-of select=\"@id\"/></td>\n"
+     "        <td><xsl:value-of select=\"name\"/></td>\n"
+     "        <td><xsl:value-of select=\"format-number($total, '0.00')\"/></td>\n"
+     "        <xsl:if test=\"qty &gt; 5\"><td>many</td></xsl:if>\n"
+     "      </tr>\n"
+     "    </xsl:for-each>\n"
+     "  </table></body></html>\n"
+     "</xsl:template>\n"},
+    {"recursive",
+     "<xsl:output method=\"text\"/>\n"
+     "<xsl:template match=\"/\">\n"
+     "  <xsl:for-each select=\"catalog/item\">\n"
+     "    <xsl:call-template name=\"stars\"><xsl:with-param name=\"n\" select=\"qty\"/>"
+     "</xsl:call-template>\n"
+     "    <xsl:text>&#10;</xsl:text>\n"
+     "  </xsl:for-each>\n"
+     "</xsl:template>\n"
+     "<xsl:template name=\"stars\">\n"
+     "  <xsl:param name=\"n\"/>\n"
+     "  <xsl:if test=\"$n &gt; 0\">\n"
+     "    <xsl:text>*</xsl:text>\n"
+     "    <xsl:call-template name=\"stars\">"
+     "<xsl:with-param name=\"n\" select=\"$n - 1\"/></xsl:call-template>\n"
+     "  </xsl:if>\n"
+     "</xsl:template>\n"},
+};
+
+// The plain transformation, loading and compiling included.
+qint64 plainRun(const QString &sheet, const QString &input, qsizetype *outputSize)
+{
+    QElapsedTimer t;
+    t.start();
+    xsltStylesheetPtr style = dbgxml::Compile(dbgxml::LoadStyleSheet(sheet));
+    dbgxml::DocPtr in = dbgxml::LoadInput(input);
+    xsltTransformContextPtr ctxt = xsltNewTransformContext(style, in.get());
+    dbgxml::PrepareContext(ctxt);
+    xmlDocPtr res = xsltApplyStylesheetUser(style, in.get(), nullptr, nullptr, nullptr, ctxt);
+    xsltFreeTransformContext(ctxt);
+    xmlChar *buf = nullptr;
+    int len = 0;
+    xsltSaveResultToString(&buf, &len, res, style);
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(buf), len);
+    *outputSize = text.size();
+    xmlFree(buf);
+    xmlFreeDoc(res);
+    xsltFreeStylesheet(style);
+    return t.nsecsElapsed();
+}
+
+// A debugging run to the end: analysis, input, both passes, Finished.
+qint64 debuggerRun(const QString &sheet, const QString &input, qsizetype *outputSize)
+{
+    TBenchWorkspace ws;
+    TGUIController c(&ws);
+    c.OpenStyleSheet(sheet);
+    c.Stop(true);
+    c.SetXMLSource(input);
+    c.SetRunMode(RunModeRun);
+    QEventLoop loop;
+    bool failed = false;
+    ws.onMessage = [&](int n) {
+        if (n == WM_STOPSESSION)
+            loop.quit();
+        if (n == WM_LOGADD || n == WM_NEWCONTEXTARRIVE) {
+            failed = true;
+            loop.quit();
+        }
+    };
+    QElapsedTimer t;
+    t.start();
+    c.Start();
+    loop.exec();
+    const qint64 ns = t.nsecsElapsed();
+    if (failed)
+        qFatal("the debugging run of %s did not finish", qPrintable(sheet));
+    *outputSize = c.Output().size() - 6;
+    c.Stop(true);
+    return ns;
+}
+
+double handOverNs()
+{
+    THandOver h;
+    std::vector<double> perCall;
+    const int batch = 100000;
+    for (int round = 0; round < 7; ++round) {
+        std::atomic<bool> done{false};
+        qint64 elapsed = 0;
+        int counter = 0;
+        std::thread worker([&] {
+            QElapsedTimer t;
+            t.start();
+            for (int i = 0; i < batch; ++i)
+                h.Invoke([&] { ++counter; });
+            elapsed = t.nsecsElapsed();
+            done = true;
+        });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        worker.join();
+        if (counter != batch)
+            qFatal("hand-over lost calls");
+        perCall.push_back(double(elapsed) / batch);
+    }
+    return median(perCall);
+}
+
+double stopLatencyMs(const QString &sheet, const QString &input)
+{
+    TBenchWorkspace ws;
+    TGUIController c(&ws);
+    c.OpenStyleSheet(sheet);
+    c.Stop(true);
+    c.SetXMLSource(input);
+    c.SetRunMode(RunModeStepIn);
+    QEventLoop loop;
+    std::vector<double> latencies;
+    QElapsedTimer t;
+    bool timing = false;
+    ws.onMessage = [&](int n) {
+        if (n == WM_STOPSESSION || n == WM_LOGADD) {
+            loop.quit();
+            return;
+        }
+        if (n != WM_NEWCONTEXTARRIVE)
+            return;
+        if (timing)
+            latencies.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (latencies.size() >= 500) {
+            c.Stop(false);
+            loop.quit();
+            return;
+        }
+        timing = true;
+        t.start();
+        c.SetRunMode(RunModeStepIn);
+        c.Resume();
+    };
+    c.Start();
+    loop.exec();
+    return median(latencies);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int sizeMb = 5;
+    int runs = 3;
+    QString only;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--size-mb"))
+            sizeMb = args[i + 1].toInt();
+        if (args[i] == QLatin1String("--only"))
+            only = args[i + 1];
+        if (args[i] == QLatin1String("--runs"))
+            runs = qMax(1, args[i + 1].toInt());
+    }
+    dbgxml::Initialize();
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("input.xml"));
+    writeFile(input, makeInput(sizeMb));
+    std::printf("input: %d MB, %d runs each\n", sizeMb, runs);
+    for (const auto &s : Sheets) {
+        if (!only.isEmpty() && only != QLatin1String(s.name))
+            continue;
+        const QString sheet = dir.filePath(QString::fromLatin1(s.name) + QStringLiteral(".xsl"));
+        writeFile(sheet, QByteArray(Head) + s.body + "</xsl:stylesheet>\n");
+        std::vector<double> plain, debug;
+        qsizetype plainSize = 0, debugSize = 0;
+        for (int r = 0; r < runs; ++r) {
+            plain.push_back(double(plainRun(sheet, input, &plainSize)) / 1e6);
+            debug.push_back(double(debuggerRun(sheet, input, &debugSize)) / 1e6);
+        }
+        std::printf("%s: plain %.1f ms, debugger %.1f ms (output %lld / %lld characters)\n",
+                    s.name, median(plain), median(debug), static_cast<long long>(plainSize),
+                    static_cast<long long>(debugSize));
+        std::printf("RATIO debugger-run-%s %.2f\n", s.name, median(debug) / median(plain));
+        std::fflush(stdout);
+    }
+    if (!only.isEmpty())
+        return 0;
+    std::printf("handover-ns %.0f\n", handOverNs());
+    const QString small = dir.filePath(QStringLiteral("small.xml"));
+    QByteArray smallInput = makeInput(1).left(200000);
+    smallInput.truncate(smallInput.lastIndexOf("</item>") + 7);
+    writeFile(small, smallInput + "\n</catalog>\n");
+    std::printf("stop-latency-ms %.3f\n",
+                stopLatencyMs(dir.filePath(QStringLiteral("table-report.xsl")), small));
+    return 0;
+}
