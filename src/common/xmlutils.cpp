@@ -542,7 +542,8 @@ xmlSAXHandler indentHandler()
     return sax;
 }
 
-// Delphi's Trim: characters up to the blank, control characters included, leave both ends.
+// Trimming as everywhere in the system: characters up to the blank, control characters
+// included, leave both ends.
 QStringView trimmedView(QStringView text)
 {
     qsizetype from = 0;

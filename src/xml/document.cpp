@@ -17,6 +17,7 @@
 #include <libxml/xmlsave.h>
 
 #include <limits>
+#include <unordered_map>
 
 namespace xmlx {
 
@@ -317,6 +318,106 @@ void stripWhitespace(xmlNodePtr root, bool keepXslText)
     }
 }
 
+namespace {
+
+// Measures the text a document's entity references stand for, so that a document referencing
+// a large entity very many times (which parses quickly, as references stay nodes) is refused
+// before anything expands it: its text, a selection or a transformation would need the whole
+// expansion in memory.
+class ExpansionMeter {
+public:
+    explicit ExpansionMeter(xmlDocPtr doc) : m_doc(doc) {}
+
+    // False when the references expand to more than the budget allows.
+    bool withinBudget()
+    {
+        size_t ownText = 0;
+        const size_t refs = measure(reinterpret_cast<xmlNodePtr>(m_doc), &ownText);
+        return refs <= kBaseBudget + 4 * ownText;
+    }
+
+private:
+    static constexpr size_t kBaseBudget = size_t(64) << 20;
+    static constexpr size_t kHuge = std::numeric_limits<size_t>::max() / 4;
+    static size_t add(size_t a, size_t b) { return a > kHuge - b ? kHuge : a + b; }
+
+    // The text an entity's replacement stands for: its content with nested references
+    // counted at their own size. (The parsed content is not always kept, so the raw
+    // replacement text is read.)
+    size_t entitySize(xmlEntityPtr ent, int depth)
+    {
+        if (!ent || !ent->content)
+            return 0;
+        if (depth > 40)
+            return kHuge;
+        const auto found = m_sizes.find(ent);
+        if (found != m_sizes.end())
+            return found->second;
+        m_sizes[ent] = kHuge;  // a reference loop counts as endless
+        const xmlChar *c = ent->content;
+        size_t size = 0;
+        while (*c) {
+            const xmlChar *semi = *c == '&' ? xmlStrchr(c, ';') : nullptr;
+            if (!semi) {
+                size = add(size, 1);
+                ++c;
+                continue;
+            }
+            if (c[1] != '#') {
+                xmlChar *name = xmlStrndup(c + 1, int(semi - c - 1));
+                xmlEntityPtr nested = xmlGetDocEntity(m_doc, name);
+                xmlFree(name);
+                if (nested && nested->etype != XML_INTERNAL_PREDEFINED_ENTITY)
+                    size = add(size, entitySize(nested, depth + 1));
+                else
+                    size = add(size, 1);
+            } else {
+                size = add(size, 1);
+            }
+            c = semi + 1;
+        }
+        m_sizes[ent] = size;
+        return size;
+    }
+
+    // Walks the tree below top without recursion, attribute values included: returns what
+    // its references expand to and adds its own text to *text.
+    size_t measure(xmlNodePtr top, size_t *text)
+    {
+        size_t refs = 0;
+        const auto visit = [&](xmlNodePtr n) {
+            if (n->type == XML_ENTITY_REF_NODE)
+                refs = add(refs, entitySize(xmlGetDocEntity(m_doc, n->name), 0));
+            else if ((n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE)
+                     && n->content)
+                *text = add(*text, size_t(xmlStrlen(n->content)));
+        };
+        xmlNodePtr n = top->children;
+        while (n) {
+            visit(n);
+            if (n->type == XML_ELEMENT_NODE) {
+                for (xmlAttrPtr a = n->properties; a; a = a->next) {
+                    for (xmlNodePtr v = a->children; v; v = v->next)
+                        visit(v);
+                }
+                if (n->children) {
+                    n = n->children;
+                    continue;
+                }
+            }
+            while (n && !n->next && n != top)
+                n = n->parent;
+            n = (n && n != top) ? n->next : nullptr;
+        }
+        return refs;
+    }
+
+    xmlDocPtr m_doc;
+    std::unordered_map<xmlEntityPtr, size_t> m_sizes;
+};
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 
 Document::Document() : m_data(std::make_shared<DocData>())
@@ -388,6 +489,15 @@ bool parseInto(DocData &data, const ParseInput &in)
             xmlFreeDoc(doc);
             doc = nullptr;
         }
+    }
+    if (doc && state.sawDoctype && !ExpansionMeter(doc).withinBudget()) {
+        xmlFreeDoc(doc);
+        data.parseError = ParseError();
+        data.parseError.errorCode = kErrResourceLimit;
+        data.parseError.reason = reasonText(expansionTooLargeMessage());
+        data.parseError.url = in.url;
+        data.tree = detail::newEmptyTree();
+        return false;
     }
     if (!doc) {
         data.parseError = toParseError(state.capture, source, in.url);

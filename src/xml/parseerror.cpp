@@ -187,6 +187,11 @@ QString nestingTooDeepMessage()
     return QStringLiteral("The document is nested more than %1 levels deep.").arg(kMaxNesting);
 }
 
+QString expansionTooLargeMessage()
+{
+    return QStringLiteral("Entity references in the document expand to too much text.");
+}
+
 QString reasonText(const QString &message)
 {
     // The parser's depth message names a programming option; say what it means instead.

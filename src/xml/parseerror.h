@@ -32,6 +32,9 @@ inline constexpr int kMaxNesting = 10000;
 // libxml2-style code under which the layer records that refusal (reported as kErrResourceLimit).
 inline constexpr int kXmlCodeNestingTooDeep = -1000;
 QString nestingTooDeepMessage();
+// Why a document whose entity references would expand to too much text is refused (also
+// reported as kErrResourceLimit).
+QString expansionTooLargeMessage();
 
 // Longest source text kept for one error; longer lines are cut to a window around the column.
 inline constexpr int kMaxSrcText = 4096;

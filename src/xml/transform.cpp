@@ -124,7 +124,7 @@ void ensureMessageRouting()
     }
 }
 
-// The references to internal or loaded entities among element content, in document order.
+// The entity references in element content and attribute values.
 // Also sums the bytes of the document's own text, the measure of what expanding may add.
 std::vector<xmlNodePtr> entityReferences(xmlDocPtr doc, size_t *ownText = nullptr)
 {
@@ -133,6 +133,14 @@ std::vector<xmlNodePtr> entityReferences(xmlDocPtr doc, size_t *ownText = nullpt
     xmlNodePtr root = reinterpret_cast<xmlNodePtr>(doc);
     xmlNodePtr n = root->children;
     while (n) {
+        if (n->type == XML_ELEMENT_NODE) {
+            for (xmlAttrPtr a = n->properties; a; a = a->next) {
+                for (xmlNodePtr v = a->children; v; v = v->next) {
+                    if (v->type == XML_ENTITY_REF_NODE)
+                        refs.push_back(v);
+                }
+            }
+        }
         if (n->type == XML_ENTITY_REF_NODE) {
             refs.push_back(n);
         } else if (n->type == XML_ELEMENT_NODE && n->children) {
@@ -151,12 +159,13 @@ std::vector<xmlNodePtr> entityReferences(xmlDocPtr doc, size_t *ownText = nullpt
     return refs;
 }
 
-// Replaces entity references in element content by copies of the entities' content. The
-// processor walks the tree node by node and skips reference nodes, so without this the text
-// of "&nbsp;" in a sheet, or of any entity in an input, would silently go missing. Returns
-// false, leaving the document part-expanded, when the expansion would pass its budget
-// (an entity referenced very many times). The entities' parsed content is taken from
-// `source`, the document `doc` was copied from (copies do not carry it), or `doc` itself.
+// Replaces entity references in element content and attribute values by copies of the
+// entities' content. The processor walks the tree node by node and skips reference nodes, so
+// without this the text of "&nbsp;" in a sheet, or of any entity in an input, would silently
+// go missing. Returns false, leaving the document part-expanded, when the expansion would
+// pass its budget (an entity referenced very many times). The entities are looked up in
+// `source`, the document `doc` was copied from (copies do not carry their parsed content),
+// or in `doc` itself.
 bool expandEntityReferences(xmlDocPtr doc, xmlDocPtr source = nullptr)
 {
     if (!source)
@@ -170,13 +179,19 @@ bool expandEntityReferences(xmlDocPtr doc, xmlDocPtr source = nullptr)
         bool changed = false;
         for (xmlNodePtr ref : refs) {
             xmlEntityPtr ent = xmlGetDocEntity(source, ref->name);
-            if (!ent || !ent->children)
+            if (!ent || (!ent->children && !ent->content))
                 continue;  // unknown or never loaded (external, not resolved): left as is
             if (ent->length > 0)
                 added += size_t(ent->length);
             if (added > budget)
                 return false;
-            xmlNodePtr copy = xmlDocCopyNodeList(doc, ent->children);
+            // The parsed content is kept only when the entity was first met in content (not
+            // in an attribute value); otherwise its replacement text is parsed here.
+            xmlNodePtr copy = nullptr;
+            if (ent->children)
+                copy = xmlDocCopyNodeList(doc, ent->children);
+            else if (xmlParseBalancedChunkMemory(doc, nullptr, nullptr, 0, ent->content, &copy) != 0)
+                continue;
             while (copy) {
                 xmlNodePtr next = copy->next;
                 copy->next = copy->prev = nullptr;
@@ -193,11 +208,6 @@ bool expandEntityReferences(xmlDocPtr doc, xmlDocPtr source = nullptr)
         refs = entityReferences(doc);
     }
     return true;
-}
-
-QString expansionTooLargeMessage()
-{
-    return QStringLiteral("Entity references in the document expand to too much text.");
 }
 
 Document loadWith(const ParseSettings &settings, const QString *path, const QString *text,

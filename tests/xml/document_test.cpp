@@ -216,6 +216,23 @@ TEST(DocumentLoad, HostileInputIsRefusedOrBounded)
     EXPECT_FALSE(bombDoc.loadXML(bomb));
     EXPECT_NE(bombDoc.parseError().errorCode, 0);
 
+    // A large entity referenced very many times parses quickly (references stay nodes) but
+    // would flood memory once expanded: refused. Many references to a small one load.
+    const auto referencing = [](int entityChars, int references) {
+        return QStringLiteral("<!DOCTYPE a [<!ENTITY e '") + QString(entityChars, u'x')
+               + QStringLiteral("'><!ENTITY f '&e;&e;'>]><a>")
+               + QStringLiteral("<b c='&f;'>&f;</b>").repeated(references)
+               + QStringLiteral("</a>");
+    };
+    xmlx::Document flood;
+    flood.setValidateOnParse(false);
+    EXPECT_FALSE(flood.loadXML(referencing(1 << 20, 20)));
+    EXPECT_EQ(flood.parseError().errorCode, xmlx::kErrResourceLimit);
+    EXPECT_TRUE(flood.parseError().reason.contains(QStringLiteral("expand")));
+    xmlx::Document many;
+    many.setValidateOnParse(false);
+    EXPECT_TRUE(many.loadXML(referencing(6, 20000))) << many.parseError().reason.toStdString();
+
     // Deep nesting without a DOCTYPE loads.
     QString deep;
     for (int i = 0; i < 5000; ++i)

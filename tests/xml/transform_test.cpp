@@ -350,10 +350,11 @@ TEST(Transform, EntityReferencesReachTheProcessorAsTheirContent)
                        "<xsl:output method='xml' omit-xml-declaration='yes' encoding='us-ascii'/>"
                        "<xsl:template match='/'><r>[&nbsp;]&cell;<xsl:copy-of select='a'/>"
                        "<xsl:apply-templates/></r></xsl:template></xsl:stylesheet>");
+    // (An entity met first in an attribute value, as e here, is not kept parsed.)
     const QString input = QStringLiteral("<!DOCTYPE a [<!ENTITY e 'hi'><!ENTITY f '<q>&e;</q>'>]>"
-                                         "<a>x&e;y<b>&f;</b></a>");
+                                         "<a c='&e;'>x&e;y<b>&f;</b></a>");
     const QString expected = QStringLiteral(
-        "<r>[&#160;]<i>&#160;</i><a>xhiy<b><q>hi</q></b></a>xhiyhi</r>");
+        "<r>[&#160;]<i>&#160;</i><a c=\"hi\">xhiy<b><q>hi</q></b></a>xhiyhi</r>");
 
     EXPECT_EQ(run(style, input).trimmed(), expected);
 
@@ -375,8 +376,4 @@ TEST(Transform, EntityReferencesReachTheProcessorAsTheirContent)
                           + QStringLiteral("</a>");
     const xmlx::Document refused = xmlx::loadInputText(flood);
     EXPECT_EQ(refused.parseError().errorCode, xmlx::kErrResourceLimit);
-    xmlx::Document floodDoc;
-    floodDoc.setValidateOnParse(false);
-    ASSERT_TRUE(floodDoc.loadXML(flood));
-    EXPECT_THROW(t.transform(floodDoc), xmlx::TransformError);
 }
