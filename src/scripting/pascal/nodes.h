@@ -445,29 +445,29 @@ struct UserCall final : Expr {
             keep = keepMore.data();
         }
         int kept = 0;
-        Value *slots = nfp;
+        Value *argSlots = nfp;
         if (R->hasLink) {
             Value *link = c.fp;
             for (int k = 0; k < linkHops; ++k)
                 link = link[0].p;
             nfp[0].p = link;
-            slots = nfp + 1;
+            argSlots = nfp + 1;
         }
         for (size_t k = 0; k < args.size(); ++k) {
             ArgSpec &a = args[k];
             switch (a.kind) {
-            case ArgKind::Ord: slots[k].i = narrow(a.n, a.e->i(c)); break;
-            case ArgKind::Real: slots[k].d = a.e->r(c); break;
-            case ArgKind::Val: slots[k] = a.e->v(c); break;
+            case ArgKind::Ord: argSlots[k].i = narrow(a.n, a.e->i(c)); break;
+            case ArgKind::Real: argSlots[k].d = a.e->r(c); break;
+            case ArgKind::Val: argSlots[k] = a.e->v(c); break;
             case ArgKind::Deep:
-                slots[k] = a.e->fresh ? a.e->v(c) : deepCopy(a.e->v(c), a.type);
+                argSlots[k] = a.e->fresh ? a.e->v(c) : deepCopy(a.e->v(c), a.type);
                 break;
             case ArgKind::Ref:
                 if (a.e->lvalue && keeps && !dynamic_cast<LocalVar *>(a.e) &&
                     !dynamic_cast<GlobalVar *>(a.e) && !dynamic_cast<RefParam *>(a.e))
-                    slots[k].p = a.e->refKeep(c, keep[kept++]);
+                    argSlots[k].p = a.e->refKeep(c, keep[kept++]);
                 else
-                    slots[k].p = a.e->ref(c);
+                    argSlots[k].p = a.e->ref(c);
                 break;
             }
         }

@@ -1332,8 +1332,6 @@ Stmt *Parser::parseCase()
     st->sel = sel;
     st->strings = sel->type->kind == Kind::String;
     Type *labelType = sel->type;
-    if (sel->type->kind == Kind::Char && false)
-        labelType = sel->type;
     if (!sel->type->isOrdinal() && !st->strings && sel->type->kind != Kind::Error)
         error(sel->pos, "Ordinal type required");
     while (!is(Tok::kElse) && !is(Tok::kEnd) && !is(Tok::End)) {
@@ -1381,7 +1379,6 @@ Stmt *Parser::parseTry()
     st->body = body;
     if (is(Tok::Ident) && cur().lower == "on") {
         while (is(Tok::Ident) && cur().lower == "on") {
-            SrcPos hpos = cur().pos;
             next();
             Handler h;
             std::string varName;
@@ -1418,7 +1415,6 @@ Stmt *Parser::parseTry()
                 throw;
             }
             scopes.pop_back();
-            (void)hpos;
             st->handlers.push_back(h);
             if (!accept(Tok::Semi))
                 break;
@@ -1612,7 +1608,6 @@ Expr *Parser::parseSetCtor()
     expect(Tok::LBrack);
     auto *s = mk<SetCtor>(pos);
     Type *elem = nullptr;
-    bool constant = true;
     if (!is(Tok::RBrack)) {
         do {
             Expr *a = parseExpr();
@@ -1621,7 +1616,6 @@ Expr *Parser::parseSetCtor()
                 b = parseExpr();
             if (!elem)
                 elem = a->type;
-            constant = constant && a->constant && (!b || b->constant);
             s->ranges.emplace_back(a, b);
         } while (accept(Tok::Comma));
     }
@@ -1629,7 +1623,6 @@ Expr *Parser::parseSetCtor()
     Type *t = newType(Kind::Set, "set");
     t->elem = elem;  // null for []
     s->type = t;
-    (void)constant;
     return s;
 }
 
@@ -1741,32 +1734,20 @@ Expr *Parser::parseIdent()
             SrcPos mpos = cur().pos;
             std::string m = expectIdent();
             std::string lower = lowerAscii(m);
-            std::vector<HostMethod> ctors;
-            for (const ClassInfo *c = t->cls; c && ctors.empty(); c = c->parent)
-                for (const HostMethod &hm : c->methods)
-                    if (hm.ctor && hm.lower == lower)
-                        ctors.push_back(hm);
-            if (ctors.empty()) {
-                error(mpos, "'" + m + "' is not a constructor of " + t->name);
-                parseArgs();
-                return errExpr(pos);
-            }
-            // Overloads are found again by name in callHost from the class itself.
-            std::vector<Expr *> args = parseArgs();
+            // The constructors of the nearest class in the chain that declares one.
             const std::vector<HostMethod> *list = nullptr;
-            for (const ClassInfo *c = t->cls; c; c = c->parent) {
+            for (const ClassInfo *c = t->cls; c && !list; c = c->parent)
                 for (const HostMethod &hm : c->methods)
                     if (hm.ctor && hm.lower == lower) {
                         list = &c->methods;
                         break;
                     }
-                if (list)
-                    break;
+            if (!list) {
+                error(mpos, "'" + m + "' is not a constructor of " + t->name);
+                parseArgs();
+                return errExpr(pos);
             }
-            std::vector<HostMethod> cands;
-            for (const HostMethod &hm : *list)
-                if (hm.ctor && hm.lower == lower)
-                    cands.push_back(hm);
+            std::vector<Expr *> args = parseArgs();
             e = callHost(*list, nullptr, t->cls, std::move(args), mpos, m);
             break;
         }
@@ -2374,8 +2355,6 @@ Expr *Parser::binary(Tok op, Expr *a, Expr *b, SrcPos pos)
             if (op == Tok::kOr) return mkBin<IntBin, OpOr>(*this, pos, a, b, intT);
             return mkBin<IntBin, OpXor>(*this, pos, a, b, intT);
         }
-        if (ta->kind == Kind::Set && tb->kind == Kind::Set && op == Tok::kOr)
-            return bad();
         return bad();
     case Tok::kIn: {
         if (!ta->isOrdinal())
