@@ -28,7 +28,8 @@ void TpsCompiler::registerDeclarations()
 {
     pascal::Engine &e = m_engine;
     m_library.compileImport(e);
-    TPSImport_uKW_UTStringHash::compileImport(e);
+    TPSImport_uKW_UTStringHash::compileImport(
+        e, [this](TObject *old) { m_replacedValues.push_back(old); });
 
     e.addVariable("Self", "TForm", this);
     e.addVariable("Application", "TApplication", &m_application);

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -31,7 +32,10 @@ inline std::string sstr(const QString &s) { return s.toUtf8().toStdString(); }
 // _StringObjectFactory and tStringHash with the declarations scripts know them by.
 class TPSImport_uKW_UTStringHash {
 public:
-    static void compileImport(pascal::Engine &engine);
+    // replaced receives the values that a script's setValue or values[] replaces in a
+    // map the host owns, for the host to free with the map's other values.
+    static void compileImport(pascal::Engine &engine,
+                              std::function<void(TObject *)> replaced = {});
 };
 
 // String lists, data sets, fields, TForm and TApplication.

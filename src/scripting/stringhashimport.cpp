@@ -29,7 +29,8 @@ Value makeMap(Call &c, bool caseSensitive, int64_t capacity)
 
 } // namespace
 
-void TPSImport_uKW_UTStringHash::compileImport(pascal::Engine &e)
+void TPSImport_uKW_UTStringHash::compileImport(pascal::Engine &e,
+                                                std::function<void(TObject *)> replaced)
 {
     // The key class the factory makes; scripts only pass it around.
     e.addClassOf<tString>("tString", "tObject");
@@ -69,10 +70,25 @@ void TPSImport_uKW_UTStringHash::compileImport(pascal::Engine &e)
     });
     // A value stored in a map that the host owns becomes the host's; a value taken
     // out with remove becomes the script's. So neither side frees what the other holds.
-    auto store = [](Call &c, tStringHash *m, const std::string &key, TObject *v) {
-        if (v && c.engine().isProtected(m))
-            c.engine().disown(v);
-        return m->setValue(qstr(key), v);
+    // Objects that are neither the script's nor the host's (an exception in its
+    // handler, a data set's field) would outlive their owner there, so they are refused.
+    auto store = [replaced](Call &c, tStringHash *m, const std::string &key, TObject *v) {
+        QString k = qstr(key);
+        if (!c.engine().isProtected(m))
+            return m->setValue(k, v);
+        TObject *old = m->getValue(k);
+        if (v && v != old && !c.engine().disown(v) && !c.engine().isProtected(v)) {
+            bool held = false;
+            for (auto i = m->getIterator(); i->isValid() && !held; i->next())
+                held = i->getValue() == v;
+            if (!held)
+                pascal::raiseError("EInvalidPointer",
+                                   "Only objects the script made can be stored in stringHash");
+        }
+        bool isNew = m->setValue(k, v);
+        if (old && old != v && replaced)
+            replaced(old);
+        return isNew;
     };
     e.addMethod(map, "Function setValue( key : string; value : tObject) : boolean",
                 [store](Call &c) {

@@ -151,6 +151,29 @@ TEST(ScriptHost, MapBinding)
               "||still works|Succesfully executed");
 }
 
+TEST(ScriptHost, HostMapKeepsOnlyObjectsItCanOwn)
+{
+    TestCompiler h;
+    Outcome r = run(h, "program t; var l: TStringList;\nbegin\n"
+                       "  l := TStringList.Create; l.Add('mine');\n"
+                       "  stringHash.setValue('list', l);\n"
+                       "  stringHash.setValue('list', TStringList.Create);\n"
+                       "  stringHash.values['again'] := stringHash.getValue('list');\n"
+                       "  try l.Free; except on E: EInvalidPointer do Writeln('not mine any more'); end;\n"
+                       "  try raise Exception.Create('x');\n"
+                       "  except on E: Exception do stringHash.setValue('e', E); end;\n"
+                       "end.");
+    EXPECT_EQ(r.out.value(3), "not mine any more");
+    EXPECT_TRUE(r.error.startsWith("Error compiling script: [Runtime error] (9:40): Only objects "
+                                   "the script made can be stored in stringHash"))
+        << r.error.toStdString();
+    EXPECT_EQ(h.stringHashTable()->getCount(), 2);
+    // The next run frees the old map's values, the replaced list included (LeakSanitizer
+    // and AddressSanitizer watch this).
+    r = run(h, program(""));
+    EXPECT_EQ(r.error.toStdString(), "");
+}
+
 TEST(ScriptHost, InputAndMessageBoxes)
 {
     TestCompiler h;
