@@ -460,8 +460,9 @@ bool parseInto(DocData &data, const ParseInput &in)
     if (in.unicodeText)
         options |= XML_PARSE_IGNORE_ENC;
 
-    const ErrorSource source = in.path.isEmpty() ? ErrorSource::fromBytes(in.bytes)
-                                                 : ErrorSource::fromFile(in.path);
+    const ErrorSource source = in.path.isEmpty()
+                                   ? ErrorSource::fromBytes(in.bytes, in.unicodeText)
+                                   : ErrorSource::fromFile(in.path);
     QByteArray head;
     if (in.path.isEmpty()) {
         head = in.bytes.first(qMin<qsizetype>(in.bytes.size(), 4096)).toByteArray();

@@ -163,19 +163,59 @@ void ErrorCapture::recordOwn(int code, int domain, const QString &message, int l
     m_message = message;
 }
 
+namespace {
+
+// The decoder for raw XML bytes that are not UTF-8, chosen by their start as the parser
+// chooses (byte-order mark, UTF-16 without one, declared encoding); invalid for UTF-8.
+QStringDecoder decoderFor(QByteArrayView head)
+{
+    const auto b = [&](qsizetype i) { return static_cast<unsigned char>(head[i]); };
+    if (head.size() >= 2 && ((b(0) == 0xFF && b(1) == 0xFE) || (b(0) == '<' && b(1) == 0)))
+        return QStringDecoder(QStringDecoder::Utf16LE);
+    if (head.size() >= 2 && ((b(0) == 0xFE && b(1) == 0xFF) || (b(0) == 0 && b(1) == '<')))
+        return QStringDecoder(QStringDecoder::Utf16BE);
+    static const QRegularExpression declared(
+        QStringLiteral("^<\\?xml[^>]*encoding\\s*=\\s*[\"']([A-Za-z0-9._:-]+)[\"']"));
+    const QRegularExpressionMatch m =
+        declared.match(QString::fromLatin1(head.first(qMin<qsizetype>(head.size(), 200))));
+    if (!m.hasMatch())
+        return QStringDecoder();
+    const QString name = m.captured(1).toUpper();
+    if (name == QLatin1String("UTF-8") || name == QLatin1String("UTF8")
+        || name == QLatin1String("US-ASCII") || name == QLatin1String("ASCII"))
+        return QStringDecoder();
+    return QStringDecoder(m.captured(1).toLatin1().constData());
+}
+
+// Feeds bytes to the locator, as UTF-8 when a decoder is given. A UTF-8 byte-order mark at the
+// start is no character of the text for the parser either.
+bool feedDecoded(Locator &locator, QStringDecoder &decoder, QByteArrayView bytes, bool first)
+{
+    if (!decoder.isValid()) {
+        if (first && bytes.startsWith(QByteArrayView("\xEF\xBB\xBF")))
+            bytes = bytes.sliced(3);
+        return locator.feed(bytes);
+    }
+    return locator.feed(QString(decoder.decode(bytes)).toUtf8());
+}
+
+}  // namespace
+
 void ErrorSource::locate(ParseError &error, QByteArray *restFromColumn) const
 {
     Locator locator(error.line, error.linepos);
     if (m_path.isEmpty()) {
-        locator.feed(m_bytes);
+        QStringDecoder decoder = m_raw ? decoderFor(m_bytes) : QStringDecoder();
+        feedDecoded(locator, decoder, m_bytes, true);
     } else {
         QFile file(m_path);
         if (file.open(QIODevice::ReadOnly)) {
-            QByteArray chunk;
-            for (;;) {
+            QByteArray chunk = file.read(1 << 20);
+            QStringDecoder decoder = decoderFor(chunk);
+            bool first = true;
+            while (!chunk.isEmpty() && feedDecoded(locator, decoder, chunk, first)) {
                 chunk = file.read(1 << 20);
-                if (chunk.isEmpty() || !locator.feed(chunk))
-                    break;
+                first = false;
             }
         }
     }

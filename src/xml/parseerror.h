@@ -88,7 +88,15 @@ private:
 // (read again line by line only when an error needs it).
 class ErrorSource {
 public:
-    static ErrorSource fromBytes(QByteArrayView bytes) { ErrorSource s; s.m_bytes = bytes; return s; }
+    // UTF-8 text (a declared encoding is not applied), or raw bytes decoded by their
+    // byte-order mark or declared encoding as the parser decodes them.
+    static ErrorSource fromBytes(QByteArrayView bytes, bool utf8 = true)
+    {
+        ErrorSource s;
+        s.m_bytes = bytes;
+        s.m_raw = !utf8;
+        return s;
+    }
     static ErrorSource fromFile(const QString &path) { ErrorSource s; s.m_path = path; return s; }
 
     // Fills srcText and filepos for (line, column); returns the text from the column to the
@@ -97,6 +105,7 @@ public:
 
 private:
     QByteArrayView m_bytes;
+    bool m_raw = false;
     QString m_path;
 };
 

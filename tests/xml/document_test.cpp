@@ -88,6 +88,45 @@ TEST(DocumentLoad, ErrorOfAFileNamesItsLineAndUrl)
     EXPECT_EQ(missing.parseError().errorCode, xmlx::kErrFileNotFound);
 }
 
+TEST(DocumentLoad, ErrorLineOfAFileInAnotherEncodingIsDecodedAsTheParserReadIt)
+{
+    const auto text = [](const char *encoding) {
+        return QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n<a>\n"
+                              "<caf\u00e9>x</b></a>\n")
+            .arg(QLatin1String(encoding));
+    };
+    const auto utf16 = [](const QString &t) {
+        return QByteArray("\xFF\xFE")
+               + QByteArray(reinterpret_cast<const char *>(t.utf16()), t.size() * 2);
+    };
+    const struct {
+        const char *encoding;
+        QByteArray bytes;
+    } cases[] = {
+        {"UTF-16", utf16(text("UTF-16"))},
+        {"ISO-8859-1", text("ISO-8859-1").toLatin1()},
+        {"UTF-8", "\xEF\xBB\xBF" + text("UTF-8").toUtf8()},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.encoding);
+        const QString path = dir.filePath(QStringLiteral("f.xml"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        const qsizetype lineStart = text(c.encoding).indexOf(QStringLiteral("<caf"));
+        for (const bool fromFile : {true, false}) {
+            xmlx::Document doc;
+            EXPECT_FALSE(fromFile ? doc.load(path) : doc.loadBytes(c.bytes));
+            const xmlx::ParseError &e = doc.parseError();
+            EXPECT_EQ(e.line, 3);
+            EXPECT_EQ(e.srcText, QStringLiteral("<caf\u00e9>x</b></a>"));
+            EXPECT_EQ(e.filepos, lineStart + e.linepos - 1);
+        }
+    }
+}
+
 TEST(DocumentLoad, FileNamesAreTakenLiterally)
 {
     QTemporaryDir dir;
