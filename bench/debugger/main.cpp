@@ -287,9 +287,11 @@ int main(int argc, char **argv)
         std::printf("RATIO debugger-run-%s %.2f\n", s.name, median(debug) / median(plain));
         std::fflush(stdout);
     }
-    if (!only.isEmpty())
+    if (!only.isEmpty() && only != QLatin1String("handover"))
         return 0;
     std::printf("handover-ns %.0f\n", handOverNs());
+    if (!only.isEmpty())
+        return 0;
     const QString small = dir.filePath(QStringLiteral("small.xml"));
     QByteArray smallInput = makeInput(1).left(200000);
     smallInput.truncate(smallInput.lastIndexOf("</item>") + 7);

@@ -110,7 +110,9 @@ TDebugger::TDebugger(const QString &mainPath, IDbgController *controller)
     : m_mainPath(mainPath), m_controller(controller)
 {
     dbgxml::Initialize();
-    m_markerToken = "dbg-step-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    // A token that no output holds by chance: it stands for the markers while the
+    // first pass's output is written, and is taken out again.
+    m_markerToken = "dbg" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
     start();
 }
 
@@ -126,16 +128,6 @@ void TDebugger::Drop()
     m_dropped.store(true, std::memory_order_release);
     m_go.Cancel();
     m_handOver.Cancel();
-}
-
-bool TDebugger::Hand(const std::function<void(IDbgController *)> &call)
-{
-    if (IsDropped())
-        return false;
-    return m_handOver.Invoke([&] {
-        if (!IsDropped())
-            call(m_controller);
-    }) && !IsDropped();
 }
 
 QString TDebugger::GetSourceText(const QString &key)
@@ -382,27 +374,37 @@ void TDebugger::FirstPass(xsltStylesheetPtr style)
     const QString method = styleString(style, &xsltStylesheet::method);
     const bool html = method == QLatin1String("html")
                       || (method.isEmpty() && res->type == XML_HTML_DOCUMENT_NODE);
-    std::unordered_set<xmlNodePtr> markers;
+    if (method == QLatin1String("text")) {
+        TextOutputWithMarkers(res, places);
+        xmlFreeDoc(res);
+        return;
+    }
     const auto newMarker = [&] {
         // The HTML serialiser formats around comments but not around text, so there
         // the marker is a text node of its own.
-        xmlNodePtr m = html ? xmlNewDocText(res, BAD_CAST m_markerToken.constData())
-                            : xmlNewDocComment(res, BAD_CAST m_markerToken.constData());
-        markers.insert(m);
-        return m;
+        return html ? xmlNewDocText(res, BAD_CAST m_markerToken.constData())
+                    : xmlNewDocComment(res, BAD_CAST m_markerToken.constData());
     };
-    // Markers inside a text node that later text was appended to: the node is split
-    // once at all of its marker places.
+    // A marker inside a text node that later text was appended to splits the node;
+    // each such node is split once, at all of its markers.
+    const auto splitsText = [](const TMarkerPlace &p) {
+        return p.after && p.after->type == XML_TEXT_NODE && p.textLength >= 0
+               && p.after->content && p.textLength < xmlStrlen(p.after->content);
+    };
     std::vector<xmlNodePtr> textNodes;
     std::unordered_map<xmlNodePtr, std::vector<int>> splits;
-    for (const TMarkerPlace &p : places) {
-        if (p.after && p.after->type == XML_TEXT_NODE && p.textLength >= 0) {
-            auto &list = splits[p.after];
-            if (list.empty())
-                textNodes.push_back(p.after);
-            list.push_back(p.textLength);
+    for (const TMarkerPlace &p : places)
+        if (splitsText(p) && !splits.count(p.after)) {
+            splits[p.after];
+            textNodes.push_back(p.after);
         }
-    }
+    if (!splits.empty())
+        for (const TMarkerPlace &p : places)
+            if (p.after && p.textLength >= 0) {
+                auto it = splits.find(p.after);
+                if (it != splits.end())
+                    it->second.push_back(p.textLength);
+            }
     for (xmlNodePtr text : textNodes) {
         const std::vector<int> &lengths = splits[text];
         const QByteArray content(reinterpret_cast<const char *>(text->content));
@@ -438,49 +440,13 @@ void TDebugger::FirstPass(xsltStylesheetPtr style)
     // keep their order.
     for (size_t i = places.size(); i-- > 0;) {
         const TMarkerPlace &p = places[i];
-        if (p.after && p.after->type == XML_TEXT_NODE && p.textLength >= 0)
-            continue;
-        linkAfter(p.parent, p.after, newMarker());
+        if (!p.after || p.textLength < 0 || !splits.count(p.after))
+            linkAfter(p.parent, p.after, newMarker());
     }
 
     QString output;
     QList<int> offsets;
-    if (method == QLatin1String("text")) {
-        // As the text output method writes it: the text nodes in document order.
-        QByteArray bytes;
-        xmlNodePtr cur = res->children;
-        while (cur) {
-            if (cur->type == XML_TEXT_NODE && cur->content && !markers.count(cur)) {
-                bytes += reinterpret_cast<const char *>(cur->content);
-            } else if (markers.count(cur)) {
-                output += QString::fromUtf8(bytes);
-                bytes.clear();
-                offsets.append(int(output.size()));
-            }
-            if (cur->children && cur->children->type != XML_ENTITY_DECL
-                && cur->children->type != XML_ENTITY_REF_NODE
-                && cur->children->type != XML_ENTITY_NODE) {
-                cur = cur->children;
-                continue;
-            }
-            if (cur->next) {
-                cur = cur->next;
-                continue;
-            }
-            do {
-                cur = cur->parent;
-                if (!cur || cur == reinterpret_cast<xmlNodePtr>(res)) {
-                    cur = nullptr;
-                    break;
-                }
-                if (cur->next) {
-                    cur = cur->next;
-                    break;
-                }
-            } while (cur);
-        }
-        output += QString::fromUtf8(bytes);
-    } else {
+    {
         xmlChar *buf = nullptr;
         int len = 0;
         xsltSaveResultToString(&buf, &len, res, style);
@@ -504,6 +470,95 @@ void TDebugger::FirstPass(xsltStylesheetPtr style)
     }
     xmlFreeDoc(res);
     m_scanner = std::make_unique<TInternalScanner>(output, std::move(offsets));
+}
+
+void TDebugger::TextOutputWithMarkers(xmlDocPtr res, const std::vector<TMarkerPlace> &places)
+{
+    // The text output method writes the text nodes in document order, so the
+    // markers' offsets follow from one walk over the tree; nothing is inserted.
+    struct TAt {
+        std::vector<int> atStart;  // markers before the node's first child
+        std::vector<int> after;    // markers after the node
+        std::vector<int> inside;   // markers inside a text node, at byte lengths
+    };
+    std::unordered_map<xmlNodePtr, TAt> at;
+    for (int i = 0; i < int(places.size()); ++i) {
+        const TMarkerPlace &p = places[size_t(i)];
+        if (!p.after)
+            at[p.parent].atStart.push_back(i);
+        else if (p.after->type == XML_TEXT_NODE && p.textLength >= 0)
+            at[p.after].inside.push_back(i);
+        else
+            at[p.after].after.push_back(i);
+    }
+    QString output;
+    std::vector<int> offsets(places.size(), -1);
+    const auto mark = [&](const std::vector<int> &list) {
+        for (int i : list)
+            offsets[size_t(i)] = int(output.size());
+    };
+    const auto found = [&](xmlNodePtr n) -> const TAt * {
+        if (at.empty())
+            return nullptr;
+        auto it = at.find(n);
+        return it == at.end() ? nullptr : &it->second;
+    };
+    xmlNodePtr root = reinterpret_cast<xmlNodePtr>(res);
+    if (const TAt *a = found(root))
+        mark(a->atStart);
+    xmlNodePtr cur = res->children;
+    while (cur) {
+        const TAt *a = found(cur);
+        if (cur->type == XML_TEXT_NODE && cur->content) {
+            const char *text = reinterpret_cast<const char *>(cur->content);
+            int from = 0;
+            if (a) {
+                for (int i : a->inside) {
+                    const int length = std::max(from, places[size_t(i)].textLength);
+                    output += QString::fromUtf8(text + from, length - from);
+                    offsets[size_t(i)] = int(output.size());
+                    from = length;
+                }
+            }
+            output += QString::fromUtf8(text + from);
+        }
+        if (cur->children && cur->children->type != XML_ENTITY_DECL
+            && cur->children->type != XML_ENTITY_REF_NODE
+            && cur->children->type != XML_ENTITY_NODE) {
+            if (a)
+                mark(a->atStart);
+            cur = cur->children;
+            continue;
+        }
+        if (a)
+            mark(a->after);
+        if (cur->next) {
+            cur = cur->next;
+            continue;
+        }
+        do {
+            cur = cur->parent;
+            if (!cur || cur == root) {
+                cur = nullptr;
+                break;
+            }
+            if (const TAt *up = found(cur))
+                mark(up->after);
+            if (cur->next) {
+                cur = cur->next;
+                break;
+            }
+        } while (cur);
+    }
+    // A marker whose place was not met joins the one before it.
+    QList<int> list;
+    list.reserve(qsizetype(offsets.size()));
+    int last = 0;
+    for (int o : offsets) {
+        last = std::max(last, o);
+        list.append(last);
+    }
+    m_scanner = std::make_unique<TInternalScanner>(output, std::move(list));
 }
 
 void TDebugger::SecondPass(xsltStylesheetPtr style)

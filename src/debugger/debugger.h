@@ -47,6 +47,7 @@ public:
 };
 
 class TFunctionImpl;
+struct TMarkerPlace;
 
 class TDebugger : public QThread, public IXSLDebugger {
 public:
@@ -71,7 +72,16 @@ public:
 
     // Hands a controller call to the GUI thread and waits until it has run there.
     // Returns false once the engine has been dropped: the call had no effect.
-    bool Hand(const std::function<void(IDbgController *)> &call);
+    template <class F>
+    bool Hand(F &&call)
+    {
+        if (IsDropped())
+            return false;
+        return m_handOver.Invoke([&] {
+            if (!IsDropped())
+                call(m_controller);
+        }) && !IsDropped();
+    }
 
     // Called on the GUI thread. From now on no controller call of this engine has any
     // effect, every wait is released, a running pass is abandoned, and the thread
@@ -96,6 +106,7 @@ private:
     QString SheetPathOf(const QString &name) const;
     void FirstPass(xsltStylesheetPtr style);
     void SecondPass(xsltStylesheetPtr style);
+    void TextOutputWithMarkers(xmlDocPtr res, const std::vector<TMarkerPlace> &places);
     xmlDocPtr RunPass(xsltStylesheetPtr style, TFunctionImpl &impl);
     void ReportFailure(int line, const QString &file, const QString &message);
 

@@ -35,29 +35,34 @@ THandOver::~THandOver()
     Cancel();
 }
 
-bool THandOver::Invoke(const std::function<void()> &call)
+bool THandOver::InvokeRaw(void (*function)(void *), void *argument)
 {
     if (IsCancelled())
         return false;
-    m_call = &call;
+    m_function = function;
+    m_argument = argument;
     m_state.store(Pending, std::memory_order_seq_cst);
     if (!m_serving.load(std::memory_order_seq_cst))
         QCoreApplication::postEvent(this, new QEvent(ServeEvent));
 
+    // Spin first (the clock is read only now and then), then sleep.
     QElapsedTimer spin;
-    spin.start();
     int rounds = 0;
     while (m_state.load(std::memory_order_acquire) != Done) {
         if (IsCancelled())
             break;
-        if ((++rounds & 63) == 0 && spin.nsecsElapsed() > WorkerSpinNs) {
-            std::unique_lock lock(m_mutex);
-            m_workerSleeping.store(true, std::memory_order_seq_cst);
-            m_cond.wait(lock, [this] {
-                return m_state.load(std::memory_order_acquire) == Done || IsCancelled();
-            });
-            m_workerSleeping.store(false, std::memory_order_relaxed);
-            break;
+        if ((++rounds & 255) == 0) {
+            if (!spin.isValid()) {
+                spin.start();
+            } else if (spin.nsecsElapsed() > WorkerSpinNs) {
+                std::unique_lock lock(m_mutex);
+                m_workerSleeping.store(true, std::memory_order_seq_cst);
+                m_cond.wait(lock, [this] {
+                    return m_state.load(std::memory_order_acquire) == Done || IsCancelled();
+                });
+                m_workerSleeping.store(false, std::memory_order_relaxed);
+                break;
+            }
         }
         cpuRelax();
     }
@@ -107,21 +112,28 @@ void THandOver::Serve()
     QElapsedTimer budget;
     budget.start();
     m_serving.store(true, std::memory_order_seq_cst);
-    qint64 idleSince = budget.nsecsElapsed();
-    int rounds = 0;
+    // The clock is read every few hundred idle rounds and every few hundred calls.
+    qint64 idleSince = -1;
+    int idleRounds = 0;
+    int calls = 0;
     for (;;) {
         if (m_state.load(std::memory_order_acquire) == Pending) {
             if (!IsCancelled())
-                (*m_call)();
+                m_function(m_argument);
             Complete();
-            idleSince = budget.nsecsElapsed();
+            idleRounds = 0;
+            idleSince = -1;
+            if ((++calls & 255) == 0 && budget.nsecsElapsed() > ServeBudgetNs)
+                break;
             continue;
         }
         if (IsCancelled())
             break;
-        if ((++rounds & 63) == 0) {
+        if ((++idleRounds & 255) == 0) {
             const qint64 now = budget.nsecsElapsed();
-            if (now - idleSince > ServeIdleNs || now > ServeBudgetNs)
+            if (idleSince < 0)
+                idleSince = now;
+            else if (now - idleSince > ServeIdleNs || now > ServeBudgetNs)
                 break;
         }
         cpuRelax();

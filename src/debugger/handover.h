@@ -14,7 +14,7 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <functional>
+#include <type_traits>
 #include <mutex>
 
 class THandOver : public QObject {
@@ -24,7 +24,13 @@ public:
 
     // Worker side. Returns false when the hand-over was cancelled (before or while
     // waiting); the call has then not been carried out, or its effect is void.
-    bool Invoke(const std::function<void()> &call);
+    template <class F>
+    bool Invoke(F &&call)
+    {
+        using Fn = std::remove_reference_t<F>;
+        return InvokeRaw([](void *f) { (*static_cast<Fn *>(f))(); }, &call);
+    }
+    bool InvokeRaw(void (*function)(void *), void *argument);
 
     // Either side. Releases a waiting worker; no later call is carried out.
     void Cancel();
@@ -42,7 +48,8 @@ private:
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_serving{false};
     std::atomic<bool> m_workerSleeping{false};
-    const std::function<void()> *m_call = nullptr;
+    void (*m_function)(void *) = nullptr;
+    void *m_argument = nullptr;
     std::mutex m_mutex;
     std::condition_variable m_cond;
 };
