@@ -1,8 +1,7 @@
 // The stored database sample runs on the script host: it prints each record's fields, and
 // without a connection it stops with the run-time error.
-#include "scripting/pscompiler.h" // before Qt's keyword macros
-
 #include "generator/dataseprovider.h"
+#include "scripting/pscompiler.h"
 #include "shell/storage.h"
 
 #include "common/stringlist.h"
