@@ -16,5 +16,5 @@ public:
     virtual tStringHash *RunScript(const QString &script) = 0;
 };
 
-// The script host the preparation uses unless it is given another one.
+// The script host the preparation uses unless it is given another one (no database).
 std::unique_ptr<TScriptRunner> MakeDefaultScriptRunner();
