@@ -1,6 +1,9 @@
 #include "generator/controlfile.h"
 
+#include "common/xmlutils.h"
 #include "generator/dataseprovider.h"
+
+#include <QFile>
 
 #include <QSaveFile>
 
@@ -152,4 +155,25 @@ void SaveControlFile(const QString &path, const TControlNode &root)
         || !file.commit())
         throw EGeneratorError(QStringLiteral("Cannot write the file %1: %2")
                                   .arg(path, file.errorString()));
+}
+
+bool LoadControlFileChecked(const QString &templatePath, tStringHash &map)
+{
+    const QString path = ControlFileName(templatePath);
+    QFile file(path);
+    if (!file.exists())
+        return false;
+    if (LoadControlFile(templatePath, map))
+        return true;
+    QString reason = file.errorString();
+    if (file.open(QIODevice::ReadOnly)) {
+        try {
+            ParseControlFile(file.readAll());
+            reason = QStringLiteral("not a control file");
+        } catch (const EGeneratorError &e) {
+            reason = e.message();
+        }
+    }
+    throw EGeneratorError(QStringLiteral("The control file ") + path
+                          + QStringLiteral(" cant be loaded\n\r") + reason);
 }

@@ -35,6 +35,11 @@ QByteArray ControlFileBytes(const QString &text);
 // Parses a stored control file (any line ends, the encoding its declaration names).
 // Whitespace-only text is dropped. Raises EGeneratorError with the parser's reason.
 TControlNode ParseControlFile(const QByteArray &bytes);
+// Reads the template's control file into the map (see LoadControlFile). A missing file
+// gives false; a file that exists but can't be read or parsed raises EGeneratorError
+// "The control file " + path + " cant be loaded" + "\n\r" + the reason, so a template is
+// never generated without the settings it was given.
+bool LoadControlFileChecked(const QString &templatePath, class tStringHash &map);
 // Writes the document through a temporary file, so a failed save leaves the old file.
 // Raises EGeneratorError when the file can't be written.
 void SaveControlFile(const QString &path, const TControlNode &root);

@@ -4,6 +4,7 @@
 #include "common/stringhash.h"
 #include "common/stringlist.h"
 #include "common/xmlutils.h"
+#include "generator/controlfile.h"
 #include "generator/dataseprovider.h"
 #include "generator/xsltransform.h"
 
@@ -102,7 +103,7 @@ QString TPrepareXSL::Prepare(const QString &templatePath, const QString &sourceX
 {
     QString xsl = PortableAppPaths(ReadTextLines(templatePath)).trimmed();
     TOwnedMap control;
-    if (LoadControlFile(templatePath, control.map)) {
+    if (LoadControlFileChecked(templatePath, control.map)) {
         auto apply = [&](const QString &script) {
             tStringHash *values = RunScript(script);
             if (values && values->getCount() > 0) {

@@ -6,6 +6,7 @@
 #include "common/stringhash.h"
 #include "common/stringlist.h"
 #include "common/xmlutils.h"
+#include "generator/controlfile.h"
 #include "generator/dataseprovider.h"
 
 #include <QFile>
@@ -129,7 +130,7 @@ void TXMLCatalogue::GenerateFromTemplate(const QString &templatePath, const QStr
     ClearNameParts();
     SetDBProtocol(m_dbProtocol);
     TOwnedMap control;
-    LoadControlFile(templatePath, control.map);
+    LoadControlFileChecked(templatePath, control.map);
     SetXSLPathFileName(templatePath);
 
     const QString folder = QFileInfo(templatePath).absolutePath();

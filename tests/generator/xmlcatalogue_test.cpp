@@ -186,6 +186,10 @@ TEST_F(Catalogue, FailuresLeaveNoOutput)
               controlFile("<PS><ROW><PSPATH>[QS:APP_PATH]/fail.psc</PSPATH></ROW></PS>"));
     writeFile(app + "/fail.psc", "fail");
     EXPECT_EQ(generate("customer"), "Error compiling script: Compiler: [Error] (1:1): fail");
+    writeFile(app + "/code-library/java/Dao.xctl", "<DATAPACKET><TEMPLATE>");
+    EXPECT_TRUE(generate("customer").startsWith("The control file " + app
+                                                 + "/code-library/java/Dao.xctl cant be loaded\n\r"))
+        << generate("customer").toStdString();
     writeFile(app + "/code-library/java/Dao.xctl", controlFile(""));
 
     writeFile(tpl, "<xsl:stylesheet version='1.0'");
