@@ -2,12 +2,12 @@
 
 #include "common/xmlutils.h"
 #include "generator/dataseprovider.h"
+#include "xml/document.h"
 
 #include <QFile>
 
 #include <QSaveFile>
 
-#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 TControlNode &TControlNode::addChild(const QString &childName, const QString &childText)
@@ -129,22 +129,17 @@ QByteArray ControlFileBytes(const QString &text)
 
 TControlNode ParseControlFile(const QByteArray &bytes)
 {
-    xmlDocPtr doc = xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR
-                                      | XML_PARSE_NOWARNING);
-    if (!doc || !xmlDocGetRootElement(doc)) {
-        const xmlError *error = xmlGetLastError();
-        const QString reason = error && error->message
-            ? QString::fromUtf8(error->message).trimmed()
-            : QStringLiteral("no document element");
-        const int line = error ? error->line : 0;
-        const int column = error ? error->int2 : 0;
-        xmlFreeDoc(doc);
-        throw EGeneratorError(QStringLiteral("%1 Line %2 Column %3").arg(reason).arg(line).arg(column));
+    xmlx::Document doc;
+    if (!doc.loadBytes(bytes) || !xmlDocGetRootElement(doc.raw())) {
+        const xmlx::ParseError &e = doc.parseError();
+        throw EGeneratorError(QStringLiteral("%1 Line %2 Column %3")
+                                  .arg(e.reason.trimmed().isEmpty() ? QStringLiteral("no document element")
+                                                                    : e.reason.trimmed())
+                                  .arg(e.line)
+                                  .arg(e.linepos));
     }
     TControlNode root;
-    readElement(xmlDocGetRootElement(doc), root);
-    xmlFreeDoc(doc);
+    readElement(xmlDocGetRootElement(doc.raw()), root);
     return root;
 }
 
