@@ -159,7 +159,8 @@ QString TDataseProvider::ErrorText(const QString &statement, const QString &reas
 }
 
 QString TDataseProvider::BuildStatement(Dialect dialect, const QString &statement,
-                                        const QString &placeholder, const QString &value)
+                                        const QString &placeholder, const QString &value,
+                                        bool namesOnly)
 {
     if (value.isEmpty() || placeholder.isEmpty())
         return statement;
@@ -170,8 +171,14 @@ QString TDataseProvider::BuildStatement(Dialect dialect, const QString &statemen
     for (qsizetype i = 0; i < n;) {
         if (QStringView(statement).mid(i).startsWith(placeholder, Qt::CaseInsensitive)) {
             if (dialect == Dialect::Oracle) {
-                out += quote.isNull() ? oracleLiteral(value) : QString(value).replace(
-                                                                   quote, QString(2, quote));
+                if (!quote.isNull())
+                    out += QString(value).replace(quote, QString(2, quote));
+                else if (!namesOnly)
+                    out += oracleLiteral(value);
+                else if (isPlainName(value))
+                    out += value;
+                else
+                    out += u'"' + QString(value).replace(u'"', QStringLiteral("\"\"")) + u'"';
             } else if (quote == u'`') {
                 out += QString(value).replace(u'`', QStringLiteral("``"));
             } else if (!quote.isNull()) {

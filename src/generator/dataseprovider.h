@@ -102,8 +102,11 @@ public:
     // as it is; inside '...' or "..." the value is escaped for the literal; inside
     // backticks they are doubled; any other bare value is quoted with backticks, so data
     // can't change the statement's shape. Oracle: an SQL literal with inner ' doubled.
+    // With namesOnly, a bare placeholder stands for a name in both dialects: a plain name
+    // goes in as it is, any other value as a quoted identifier (Oracle "...").
     static QString BuildStatement(Dialect dialect, const QString &statement,
-                                  const QString &placeholder, const QString &value);
+                                  const QString &placeholder, const QString &value,
+                                  bool namesOnly = false);
     // "Error executing the statement SQL:  " + statement + "\n\r" + reason.
     static QString ErrorText(const QString &statement, const QString &reason);
     // True when the Oracle driver (QOCI) can be loaded here.

@@ -170,7 +170,7 @@ int TXMLQuery::WriteText(const QString &text, const QString &parentName)
         QString statement = value;
         if (dataSetProvider && !m_objectName.isEmpty()) {
             statement = TDataseProvider::BuildStatement(dataSetProvider->dialect(), text,
-                                                        kNamePlaceholder, m_objectName);
+                                                        kNamePlaceholder, m_objectName, true);
         }
         std::unique_ptr<TDataSet> rows;
         if (dataSetProvider)

@@ -43,6 +43,20 @@ TEST(DataseProvider, BuildsStatementsForEachDialect)
         EXPECT_EQ(TDataseProvider::BuildStatement(c.dialect, c.statement, c.placeholder, c.value),
                   QString::fromUtf8(c.expected))
             << c.statement << " <- " << c.value;
+
+    // Object names of a resource: names in bare positions, literals inside quotes.
+    const StatementCase names[] = {
+        {Dialect::Oracle, "select * from [N] where t = '[N]'", "[N]", "EMP",
+         "select * from EMP where t = 'EMP'"},
+        {Dialect::Oracle, "select * from [N] where t = '[N]'", "[N]", R"(A "B')",
+         R"(select * from "A ""B'" where t = 'A "B''')"},
+        {Dialect::MySql, "show columns from [N]", "[N]", "a b", "show columns from `a b`"},
+    };
+    for (const auto &c : names)
+        EXPECT_EQ(TDataseProvider::BuildStatement(c.dialect, c.statement, c.placeholder, c.value,
+                                                  true),
+                  QString::fromUtf8(c.expected))
+            << c.statement << " <- " << c.value;
 }
 
 TEST(DataseProvider, NoSessionGivesNothingAndNoError)
