@@ -294,7 +294,8 @@ TEST_F(Scenario, BadScenariosAreReported)
                     .startsWith("The test scenario is not readable"));
 }
 
-// End to end over the fixture schema with the shipped MySQL resource.
+// End to end over the fixture schema with the shipped MySQL resource and the script host:
+// script -> placeholders -> style sheet -> output file with its name, folder and bytes.
 TEST_F(Catalogue, GeneratesFromTheTestDatabase)
 {
     ORLENTA_REQUIRE_TEST_DB();
@@ -303,16 +304,39 @@ TEST_F(Catalogue, GeneratesFromTheTestDatabase)
     TDataseProvider real;
     real.setSession(db);
     query.dataSetProvider = &real;
+    cat->prepareXSL().setPsCompiler(nullptr); // the real script host
     QFile::remove(app + "/dbresource/mysql/mysql.xdb");
     ASSERT_TRUE(QFile::copy(ORLENTA_SOURCE_DIR "/data/dbresource/mysql/mysql.xdb",
                             app + "/dbresource/mysql/mysql.xdb"));
-    const QString tpl = app + "/code-library/java/Dao.xsl";
-    cat->GenerateFromTemplate(tpl, "gen_dept", false, true);
-    EXPECT_EQ(readFile(app + "/output/java/Basegen_deptDAO.java"),
-              "class Basegen_deptDAO {\r\n  dept_id;\r\n  dept_name;\r\n}\r\n");
+    const QString tpl = app + "/code-library/java/dao/Entity.xsl";
+    writeFile(tpl,
+              "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>\n"
+              "<xsl:output method='text'/>\n"
+              "<xsl:template match='/'>// [QS:BANNER]&#10;class [QS:PREFIX][QS:NAME][QS:SUFFIX] {&#10;"
+              "<xsl:for-each select='//COLUMNS'><xsl:text>  </xsl:text><xsl:value-of select='Type'/>"
+              "<xsl:text> </xsl:text><xsl:value-of select='Field'/>;&#10;</xsl:for-each>"
+              "<xsl:text>  // key: </xsl:text><xsl:value-of select='//KEYS/Column_name'/>&#10;}"
+              "</xsl:template></xsl:stylesheet>\n");
+    writeFile(app + "/code-library/java/dao/Entity.xctl",
+              controlFile("<ONLY_FILE>false</ONLY_FILE><FILE_EXT>.java</FILE_EXT>"
+                          "<SUFFIX>Row</SUFFIX><PREFIX>Db</PREFIX>"
+                          "<PS><ROW><PSPATH>[QS:APP_PATH]\\code-library\\java\\dao\\banner.psc"
+                          "</PSPATH></ROW></PS>"));
+    writeFile(app + "/code-library/java/dao/banner.psc",
+              "program banner;\nbegin\n"
+              "  setValue('[QS:BANNER]', 'table ' + UpperCase('[QS:NAME]') + ' of ' + '[QS:PREFIX]');\n"
+              "end.\n");
+    QDir().mkpath(app + "/output/java/dao");
+    QDir().mkpath(app + "/metadata/java/dao");
+    cat->GenerateFromTemplate(tpl, "gen_dept", true, true);
+    EXPECT_EQ(readFile(app + "/output/java/dao/Dbgen_deptRow.java"),
+              "// table GEN_DEPT of Db\r\nclass Dbgen_deptRow {\r\n  int(11) dept_id;\r\n"
+              "  varchar(40) dept_name;\r\n  // key: dept_id\r\n}\r\n");
+    EXPECT_TRUE(readFile(app + "/metadata/java/dao/gen_dept.xml").endsWith("</DATAPACKET>\r\n"));
+    EXPECT_FALSE(QFile::exists(tpl + "1"));
     EXPECT_EQ(errorOf([&] { cat->GenerateFromTemplate(tpl, "gen_audit", false, true); }),
               "Table doesn't have a primary key");
-    EXPECT_FALSE(QFile::exists(app + "/output/java/Basegen_auditDAO.java"));
+    EXPECT_FALSE(QFile::exists(app + "/output/java/dao/Dbgen_auditRow.java"));
     real.clearSession();
     query.dataSetProvider = &provider;
     db = QSqlDatabase();
