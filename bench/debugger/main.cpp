@@ -19,8 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include <libxslt/transform.h>
-#include <libxslt/xsltutils.h>
+#include "xml/transform.h"
 
 namespace {
 
@@ -132,25 +131,15 @@ const struct {
      "</xsl:template>\n"},
 };
 
-// The plain transformation, loading and compiling included.
+// The XML layer's plain transformation, loading and compiling included.
 qint64 plainRun(const QString &sheet, const QString &input, qsizetype *outputSize)
 {
     QElapsedTimer t;
     t.start();
-    xsltStylesheetPtr style = dbgxml::Compile(dbgxml::LoadStyleSheet(sheet));
-    dbgxml::DocPtr in = dbgxml::LoadInput(input);
-    xsltTransformContextPtr ctxt = xsltNewTransformContext(style, in.get());
-    dbgxml::PrepareContext(ctxt);
-    xmlDocPtr res = xsltApplyStylesheetUser(style, in.get(), nullptr, nullptr, nullptr, ctxt);
-    xsltFreeTransformContext(ctxt);
-    xmlChar *buf = nullptr;
-    int len = 0;
-    xsltSaveResultToString(&buf, &len, res, style);
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(buf), len);
+    xmlx::Transformer transformer;
+    transformer.setStyleSheet(xmlx::loadStyleSheetFile(sheet));
+    const QString text = transformer.transform(xmlx::loadInputFile(input));
     *outputSize = text.size();
-    xmlFree(buf);
-    xmlFreeDoc(res);
-    xsltFreeStylesheet(style);
     return t.nsecsElapsed();
 }
 

@@ -1,97 +1,18 @@
 #include "debugger/dbgxml.h"
 
+#include "common/xmlparseexception.h"
 #include "debugger/debugger.h"
-#include "xml/parseerror.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-#include <mutex>
-
-#include <libexslt/exslt.h>
-#include <libxml/parser.h>
-#include <libxslt/extensions.h>
-#include <libxslt/security.h>
-#include <libxslt/transform.h>
-#include <libxslt/xsltutils.h>
+#include <libxml/encoding.h>
 
 namespace dbgxml {
 
 namespace {
-
-thread_local TErrorSink *t_sink = nullptr;
-
-void genericError(void *, const char *msg, ...)
-{
-    if (!t_sink)
-        return;
-    va_list args;
-    va_start(args, msg);
-    char buffer[2048];
-    vsnprintf(buffer, sizeof buffer, msg, args);
-    va_end(args);
-    t_sink->add(QString::fromUtf8(buffer));
-}
-
-void initializeOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        xmlInitParser();
-        exsltRegisterAll();
-        // Compile errors go through libxslt's process-wide handler; it forwards them
-        // to the sink of the thread that compiles.
-        xsltSetGenericErrorFunc(nullptr, genericError);
-    });
-}
-
-bool isBlank(const xmlChar *s)
-{
-    for (; s && *s; ++s)
-        if (*s != ' ' && *s != '\t' && *s != '\n' && *s != '\r')
-            return false;
-    return true;
-}
-
-void dropWhitespace(xmlNodePtr n, bool preserve)
-{
-    const bool keep = preserve || (n->type == XML_ELEMENT_NODE && xmlNodeGetSpacePreserve(n) == 1);
-    xmlNodePtr c = n->children;
-    while (c) {
-        xmlNodePtr next = c->next;
-        if (c->type == XML_TEXT_NODE && !keep && isBlank(c->content)) {
-            xmlUnlinkNode(c);
-            xmlFreeNode(c);
-        } else if (c->type == XML_ELEMENT_NODE) {
-            dropWhitespace(c, keep);
-        }
-        c = next;
-    }
-}
-
-DocPtr parse(const QString &path)
-{
-    initializeOnce();
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-    xmlx::ErrorCapture capture;
-    capture.attach(ctxt);
-    const QByteArray file = QFile::encodeName(path);
-    DocPtr doc(xmlCtxtReadFile(ctxt, file.constData(), nullptr,
-                               XML_PARSE_NONET | XML_PARSE_BIG_LINES));
-    const bool wellFormed = ctxt->wellFormed;
-    xmlFreeParserCtxt(ctxt);
-    if (!doc || !wellFormed || capture.hasError()) {
-        if (!capture.hasError())
-            capture.recordOwn(XML_IO_LOAD_ERROR, XML_FROM_IO,
-                              QStringLiteral("The system cannot locate the object specified."));
-        const xmlx::ParseError e =
-            xmlx::toParseError(capture, xmlx::ErrorSource::fromFile(path), path);
-        throw TXMLParseException(e.reason, e.line, path);
-    }
-    return doc;
-}
 
 QString declaredEncoding(QByteArrayView head)
 {
@@ -101,85 +22,60 @@ QString declaredEncoding(QByteArrayView head)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
+void throwParseError(const xmlx::ParseError &e, const QString &path)
+{
+    throw TXMLParseException(e.reason, e.errorCode, qint32(e.filepos), e.line, e.linepos,
+                             e.srcText, path);
+}
+
+// The engine's own copy of a loaded document, without the declaration node (the
+// processor does not see it, and a saved copy must not write it twice).
+DocPtr ownCopy(const xmlx::Document &doc)
+{
+    DocPtr copy(xmlCopyDoc(doc.raw(), 1));
+    if (!copy)
+        throw TXSLSpecificException(QStringLiteral("The document could not be copied."));
+    xmlNodePtr first = copy->children;
+    if (first && first->type == XML_PI_NODE && xmlStrEqual(first->name, BAD_CAST "xml")) {
+        xmlUnlinkNode(first);
+        xmlFreeNode(first);
+    }
+    return copy;
+}
+
 } // namespace
 
 void Initialize()
 {
-    initializeOnce();
+    xmlx::initialize();
 }
 
 DocPtr LoadStyleSheet(const QString &path)
 {
-    return parse(path);
+    const xmlx::Document doc = xmlx::loadStyleSheetFile(path);
+    if (doc.parseError().failed())
+        throwParseError(doc.parseError(), path);
+    return ownCopy(doc);
 }
 
 DocPtr LoadInput(const QString &path)
 {
-    DocPtr doc = parse(path);
-    dropWhitespace(reinterpret_cast<xmlNodePtr>(doc.get()), false);
-    return doc;
+    const xmlx::Document doc = xmlx::loadInputFile(path);
+    if (doc.parseError().failed())
+        throwParseError(doc.parseError(), path);
+    return ownCopy(doc);
 }
 
-xsltStylesheetPtr Compile(DocPtr doc)
+std::shared_ptr<xmlx::CompiledStyleSheet> Compile(const QString &path)
 {
-    initializeOnce();
-    TErrorSink sink;
-    TErrorSink *previous = t_sink;
-    t_sink = &sink;
-    xmlDocPtr raw = doc.release();
-    xsltStylesheetPtr style = xsltParseStylesheetDoc(raw);
-    t_sink = previous;
-    if (!style) {
-        xmlFreeDoc(raw);
-        throw TXSLSpecificException(sink.isEmpty() ? QStringLiteral("The style sheet does not compile")
-                                                   : sink.text().trimmed());
+    const xmlx::Document doc = xmlx::loadStyleSheetFile(path);
+    if (doc.parseError().failed())
+        throwParseError(doc.parseError(), path);
+    try {
+        return xmlx::compileStyleSheet(doc);
+    } catch (const xmlx::TransformError &e) {
+        throw TXSLSpecificException(QString::fromUtf8(e.what()).trimmed());
     }
-    if (style->errors) {
-        xsltFreeStylesheet(style);
-        throw TXSLSpecificException(sink.text().trimmed());
-    }
-    return style;
-}
-
-void PrepareContext(xsltTransformContextPtr ctxt)
-{
-    initializeOnce();
-    static xsltSecurityPrefsPtr prefs = [] {
-        xsltSecurityPrefsPtr p = xsltNewSecurityPrefs();
-        xsltSetSecurityPrefs(p, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
-        xsltSetSecurityPrefs(p, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
-        xsltSetSecurityPrefs(p, XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid);
-        xsltSetSecurityPrefs(p, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
-        return p;
-    }();
-    xsltSetCtxtSecurityPrefs(prefs, ctxt);
-    // msxsl:node-set as EXSLT's node-set, which also turns strings and numbers into
-    // a node set (libxslt's own refuses anything but a result tree fragment).
-    xmlXPathFunction nodeSet = xsltExtModuleFunctionLookup(
-        BAD_CAST "node-set", BAD_CAST "http://exslt.org/common");
-    xsltRegisterExtFunction(ctxt, BAD_CAST "node-set",
-                            BAD_CAST "urn:schemas-microsoft-com:xslt", nodeSet);
-}
-
-static void sinkHandler(void *ctx, const char *msg, ...)
-{
-    auto *sink = static_cast<TErrorSink *>(ctx);
-    va_list args;
-    va_start(args, msg);
-    char buffer[2048];
-    vsnprintf(buffer, sizeof buffer, msg, args);
-    va_end(args);
-    sink->add(QString::fromUtf8(buffer));
-}
-
-void TErrorSink::attach(xsltTransformContextPtr ctxt)
-{
-    xsltSetTransformErrorFunc(ctxt, this, sinkHandler);
-}
-
-void TErrorSink::add(const QString &message)
-{
-    m_text += message;
 }
 
 QString ReadXmlText(const QString &path, bool *ok)

@@ -11,6 +11,8 @@
 #include <libxml/tree.h>
 #include <libxslt/xsltInternals.h>
 
+#include "xml/transform.h"
+
 namespace dbgxml {
 
 // Initialises libxml2 and libxslt once; called on the GUI thread before any engine runs.
@@ -21,45 +23,16 @@ struct DocFree {
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
-// A document that does not parse: the parser's reason, the error's line and the
-// path that was loaded.
-// Placeholder until the shared parse exception of src/common is available.
-class TXMLParseException : public std::runtime_error {
-public:
-    TXMLParseException(const QString &reason, int line, const QString &srcName)
-        : std::runtime_error(reason.toStdString()), Line(line), SrcName(srcName),
-          m_message(reason) {}
-    const QString &message() const { return m_message; }
-    int Line;
-    QString SrcName;
-
-private:
-    QString m_message;
-};
-
-// Parses a style sheet as written (whitespace is left for the instrumenter, which
-// needs the document to match its source text). Throws TXMLParseException.
+// Loads a style sheet as the XML layer loads every sheet; the copy returned is the
+// engine's own, without the declaration node. Throws TXMLParseException.
 DocPtr LoadStyleSheet(const QString &path);
-// Parses an input document with whitespace-only text dropped. Throws TXMLParseException.
+// Loads an input document as the XML layer loads every transformation input.
+// Throws TXMLParseException.
 DocPtr LoadInput(const QString &path);
 
-// Compiles a style sheet document (taking it over). Throws TXSLSpecificException
-// with the processor's messages.
-xsltStylesheetPtr Compile(DocPtr doc);
-// The system's settings and extension functions on one transform context.
-void PrepareContext(xsltTransformContextPtr ctxt);
-
-// Collects a transformation's error messages.
-class TErrorSink {
-public:
-    void attach(xsltTransformContextPtr ctxt);
-    void add(const QString &message);
-    QString text() const { return m_text; }
-    bool isEmpty() const { return m_text.isEmpty(); }
-
-private:
-    QString m_text;
-};
+// Loads and compiles a style sheet file. Throws TXMLParseException when it does not
+// parse, TXSLSpecificException with the processor's messages when it does not compile.
+std::shared_ptr<xmlx::CompiledStyleSheet> Compile(const QString &path);
 
 // A file's text decoded as its XML declaration (or byte-order mark) says; ok is set
 // to false when the file cannot be read.

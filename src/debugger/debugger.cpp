@@ -1,6 +1,7 @@
 #include "debugger/debugger.h"
 
 #include "common/tempfile.h"
+#include "common/xmlparseexception.h"
 #include "debugger/dbgxml.h"
 #include "debugger/functionimpl.h"
 
@@ -245,7 +246,7 @@ void TDebugger::run()
     try {
         Execute();
     } catch (const TDropped &) {
-    } catch (const dbgxml::TXMLParseException &e) {
+    } catch (const TXMLParseException &e) {
         const QString name = SheetPathOf(e.SrcName);
         ReportFailure(e.Line, name, errorText(name, e.Line, e.message()));
     } catch (const TXSLSpecificException &e) {
@@ -307,19 +308,14 @@ void TDebugger::Execute()
     if (!WaitGo())
         throw TDropped();
     m_currentKey = m_mainPath;
-    xsltStylesheetPtr style =
-        dbgxml::Compile(dbgxml::DocPtr(LoadDocument(mainTemp, false, false)));
-    try {
-        FirstPass(style);
-        const bool markup = m_markup;
-        if (!Hand([&](IDbgController *c) { c->SetOutputIsMarkup(markup); }))
-            throw TDropped();
-        SecondPass(style);
-    } catch (...) {
-        xsltFreeStylesheet(style);
-        throw;
-    }
-    xsltFreeStylesheet(style);
+    // Both passes run one compiled copy of the instrumented sheets, each with a
+    // transform context of its own.
+    const std::shared_ptr<xmlx::CompiledStyleSheet> compiled = dbgxml::Compile(mainTemp);
+    FirstPass(compiled->raw());
+    const bool markup = m_markup;
+    if (!Hand([&](IDbgController *c) { c->SetOutputIsMarkup(markup); }))
+        throw TDropped();
+    SecondPass(compiled->raw());
     // Whatever output the second pass has not handed out yet goes with Finished.
     SetChunkAvailable(true);
     if (m_scanner)
@@ -333,22 +329,27 @@ xmlDocPtr TDebugger::RunPass(xsltStylesheetPtr style, TFunctionImpl &impl)
     xsltTransformContextPtr ctxt = xsltNewTransformContext(style, m_inputDoc);
     if (!ctxt)
         throw TXSLSpecificException(QStringLiteral("The transformation cannot start"));
-    dbgxml::PrepareContext(ctxt);
-    dbgxml::TErrorSink sink;
-    sink.attach(ctxt);
+    xmlx::prepareContext(ctxt);
+    xmlx::TransformErrors errors;
+    errors.attach(ctxt);
     xmlNodePtr root = xmlDocGetRootElement(style->doc);
     impl.Register(ctxt, root && root->ns ? root->ns->href
                                          : BAD_CAST "http://www.w3.org/1999/XSL/Transform");
-    xmlDocPtr res = xsltApplyStylesheetUser(style, m_inputDoc, nullptr, nullptr, nullptr, ctxt);
-    const bool failed = !res || ctxt->state != XSLT_STATE_OK;
+    xmlDocPtr res = nullptr;
+    bool failed = false;
+    {
+        xmlx::TransformErrors::ThreadScope scope(&errors);
+        res = xsltApplyStylesheetUser(style, m_inputDoc, nullptr, nullptr, nullptr, ctxt);
+        failed = !res || ctxt->state != XSLT_STATE_OK;
+    }
     xsltFreeTransformContext(ctxt);
     if (IsDropped() || failed) {
         if (res)
             xmlFreeDoc(res);
         if (IsDropped())
             throw TDropped();
-        throw TXSLSpecificException(sink.isEmpty() ? QStringLiteral("The transformation failed")
-                                                   : sink.text().trimmed());
+        throw TXSLSpecificException(errors.isEmpty() ? QStringLiteral("The transformation failed.")
+                                                     : errors.text());
     }
     return res;
 }

@@ -1,11 +1,8 @@
 #include "debuggertesting.h"
 
-#include "debugger/dbgxml.h"
+#include "xml/transform.h"
 
 #include <QThread>
-
-#include <libxslt/transform.h>
-#include <libxslt/xsltutils.h>
 
 bool TRecordingWorkspace::event(QEvent *e)
 {
@@ -67,23 +64,9 @@ void StartRun(TGUIController &c, TRecordingWorkspace &, const QString &sheet,
 
 QString PlainTransform(const QString &sheet, const QString &input)
 {
-    xsltStylesheetPtr style = dbgxml::Compile(dbgxml::LoadStyleSheet(sheet));
-    dbgxml::DocPtr in = dbgxml::LoadInput(input);
-    xsltTransformContextPtr ctxt = xsltNewTransformContext(style, in.get());
-    dbgxml::PrepareContext(ctxt);
-    xmlDocPtr res = xsltApplyStylesheetUser(style, in.get(), nullptr, nullptr, nullptr, ctxt);
-    xsltFreeTransformContext(ctxt);
-    QString out;
-    if (res) {
-        xmlChar *buf = nullptr;
-        int len = 0;
-        xsltSaveResultToString(&buf, &len, res, style);
-        out = QString::fromUtf8(reinterpret_cast<const char *>(buf), len);
-        xmlFree(buf);
-        xmlFreeDoc(res);
-    }
-    xsltFreeStylesheet(style);
-    return out;
+    xmlx::Transformer t;
+    t.setStyleSheet(xmlx::loadStyleSheetFile(sheet));
+    return t.transform(xmlx::loadInputFile(input));
 }
 
 QString Fixture(const QString &relative)

@@ -154,3 +154,66 @@ TEST(Stepping, ParseErrorsAreReportedWithFileAndLine)
     EXPECT_TRUE(ws.actions.value(QStringLiteral("aRun")));
     EXPECT_FALSE(ws.actions.value(QStringLiteral("aStepIn")));
 }
+
+TEST(Stepping, SheetErrorsNameTheFileAndLine)
+{
+    struct Case { const char *sheet; const char *file; int line; const char *text; };
+    const Case cases[] = {
+        // A parse error in an included sheet names that sheet, resolved beside its includer.
+        {"bad-include.xsl", "inc/broken-part.xsl", 4, "inc/broken-part.xsl [004] - "},
+        // A sheet that does not compile fails its transformation: line 1 of the main sheet.
+        {"compile-error.xsl", "compile-error.xsl", 1, "no-such-function"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.sheet);
+        TRecordingWorkspace ws;
+        TGUIController c(&ws);
+        StartRun(c, ws, Fixture(QLatin1String(k.sheet)), Fixture(QStringLiteral("steps.xml")),
+                 RunModeRun);
+        ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_LOGADD); }));
+        const auto it = std::find_if(ws.messages.begin(), ws.messages.end(),
+                                     [](const auto &m) { return m.number == WM_LOGADD; });
+        EXPECT_EQ(it->fileName, Fixture(QLatin1String(k.file)));
+        EXPECT_EQ(it->recordNumber, k.line);
+        EXPECT_TRUE(it->text.contains(QLatin1String(k.text))) << it->text.toStdString();
+        EXPECT_FALSE(it->text.contains(QLatin1Char('\n')));
+        EXPECT_EQ(c.CurrentDocument->ErrorLine, k.line);
+        EXPECT_EQ(c.LineState(k.line, true), LineError);
+        EXPECT_TRUE(c.State & StyleStale);
+        EXPECT_EQ(c.Engine(), nullptr);
+    }
+}
+
+TEST(Stepping, ResumeGivesGoOnlyAtAStop)
+{
+    // An engine that waits on Go (here for its input) while the controller counts
+    // the run as executing: a Go now would be taken by the next stop, which the
+    // workspace would then show while the engine runs on past it.
+    TRecordingWorkspace ws;
+    TGUIController c(&ws);
+    c.OpenStyleSheet(Fixture(QStringLiteral("steps.xsl")));
+    ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_XSLREADY); }));
+    c.State |= Executing;
+    c.Resume();
+    PumpUntil([] { return false; }, 200);
+    EXPECT_FALSE(ws.has(WM_LOGADD)); // the engine did not go on to load an input
+    EXPECT_NE(c.Engine(), nullptr);
+}
+
+TEST(Stepping, StartWithTheInputGivenOnlyClearsTheFlag)
+{
+    TRecordingWorkspace ws;
+    TGUIController c(&ws);
+    c.OpenStyleSheet(Fixture(QStringLiteral("steps.xsl")));
+    c.SetXMLSource(Fixture(QStringLiteral("steps.xml"))); // handed to the live engine
+    EXPECT_TRUE(c.State & InputGiven);
+    c.SetRunMode(RunModeRun);
+    // The engine's InputReady takes the flag away; the run waits for the next Start.
+    ASSERT_TRUE(PumpUntil([&] { return !(c.State & InputGiven); }));
+    PumpUntil([] { return false; }, 100);
+    EXPECT_FALSE(ws.has(WM_STOPSESSION));
+    EXPECT_FALSE(c.IsActive());
+    c.Start();
+    EXPECT_TRUE(c.IsActive());
+    ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_STOPSESSION); }));
+}
