@@ -58,6 +58,7 @@ void TXMLQuery::Generate()
         m_buffer.reserve(kFlushSize * 2);
         QDir().mkpath(QFileInfo(path).absolutePath());
         m_file.setFileName(path);
+        QFile::remove(path); // no stale XML of an earlier run, even when creating fails
         if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw EGeneratorError(QStringLiteral("Cannot create file \"%1\". %2")
                                       .arg(path, m_file.errorString()));
@@ -71,7 +72,11 @@ void TXMLQuery::Generate()
         m_file.close();
     } catch (const std::exception &e) {
         // The pieces written so far stay in the working file.
-        flush();
+        try {
+            flush();
+        } catch (const std::exception &) {
+            // the original failure is the one to report
+        }
         m_file.close();
         throw EGeneratorError(QStringLiteral("Error loading the database resource\n\r")
                               + QString::fromUtf8(e.what()));
