@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -194,11 +195,15 @@ TEST(Interpreter, HostStopsAnEndlessLoop)
         ASSERT_TRUE(host.engine.compile(std::string("program t; var i: Integer; procedure P; begin end;\n"
                                                     "begin try ") + loop +
                                         " except Writeln('caught'); end; end."));
+        std::atomic<bool> finished{false};
         std::thread stopper([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            host.engine.abort();
+            while (!finished) {  // until the run has seen it, however late it starts
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                host.engine.abort();
+            }
         });
         bool ok = host.engine.run();
+        finished = true;
         stopper.join();
         EXPECT_FALSE(ok) << loop;
         EXPECT_TRUE(host.engine.runError().aborted) << loop;
