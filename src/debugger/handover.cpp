@@ -42,43 +42,42 @@ bool THandOver::InvokeRaw(void (*function)(void *), void *argument)
     m_function = function;
     m_argument = argument;
     m_state.store(Pending, std::memory_order_seq_cst);
-    if (!m_serving.load(std::memory_order_seq_cst))
+    if (m_serving.load(std::memory_order_seq_cst) == 0)
         QCoreApplication::postEvent(this, new QEvent(ServeEvent));
 
     // Spin first (the clock is read only now and then), then sleep.
     QElapsedTimer spin;
     int rounds = 0;
+    bool sleeping = false;
     while (m_state.load(std::memory_order_acquire) != Done) {
-        if (IsCancelled())
-            break;
-        if ((++rounds & 255) == 0) {
-            if (!spin.isValid()) {
+        if (IsCancelled()) {
+            // Withdraw the call unless the owning thread has already taken it; a
+            // taken call is waited for, since it refers to this frame.
+            int expected = Pending;
+            if (m_state.compare_exchange_strong(expected, Idle))
+                return false;
+            sleeping = true;
+        }
+        if (!sleeping && (++rounds & 255) == 0) {
+            if (!spin.isValid())
                 spin.start();
-            } else if (spin.nsecsElapsed() > WorkerSpinNs) {
-                std::unique_lock lock(m_mutex);
-                m_workerSleeping.store(true, std::memory_order_seq_cst);
-                m_cond.wait(lock, [this] {
-                    return m_state.load(std::memory_order_acquire) == Done || IsCancelled();
-                });
-                m_workerSleeping.store(false, std::memory_order_relaxed);
-                break;
-            }
+            else if (spin.nsecsElapsed() > WorkerSpinNs)
+                sleeping = true;
+        }
+        if (sleeping) {
+            std::unique_lock lock(m_mutex);
+            m_workerSleeping.store(true, std::memory_order_seq_cst);
+            m_cond.wait(lock, [this] {
+                const int state = m_state.load(std::memory_order_acquire);
+                return state == Done || (state == Pending && IsCancelled());
+            });
+            m_workerSleeping.store(false, std::memory_order_relaxed);
+            continue;
         }
         cpuRelax();
     }
-    if (m_state.load(std::memory_order_acquire) != Done) {
-        // Cancelled while the call was waiting. The serving side may still be about
-        // to look at the call: wait until it has either run it or skipped it.
-        std::unique_lock lock(m_mutex);
-        m_workerSleeping.store(true, std::memory_order_seq_cst);
-        m_cond.wait(lock, [this] {
-            return m_state.load(std::memory_order_acquire) == Done || !m_serving.load();
-        });
-        m_workerSleeping.store(false, std::memory_order_relaxed);
-    }
-    const bool ok = m_state.load(std::memory_order_acquire) == Done && !IsCancelled();
     m_state.store(Idle, std::memory_order_release);
-    return ok;
+    return !IsCancelled();
 }
 
 void THandOver::Cancel()
@@ -111,13 +110,15 @@ void THandOver::Serve()
 {
     QElapsedTimer budget;
     budget.start();
-    m_serving.store(true, std::memory_order_seq_cst);
+    m_serving.fetch_add(1, std::memory_order_seq_cst);
     // The clock is read every few hundred idle rounds and every few hundred calls.
     qint64 idleSince = -1;
     int idleRounds = 0;
     int calls = 0;
     for (;;) {
-        if (m_state.load(std::memory_order_acquire) == Pending) {
+        int expected = Pending;
+        if (m_state.load(std::memory_order_acquire) == Pending
+            && m_state.compare_exchange_strong(expected, Running)) {
             if (!IsCancelled())
                 m_function(m_argument);
             Complete();
@@ -138,13 +139,9 @@ void THandOver::Serve()
         }
         cpuRelax();
     }
-    {
-        std::lock_guard lock(m_mutex);
-        m_serving.store(false, std::memory_order_seq_cst);
-    }
-    m_cond.notify_all();
-    // A call handed over after the last look but before m_serving was cleared
-    // posted no event: serve it through a new one.
+    m_serving.fetch_sub(1, std::memory_order_seq_cst);
+    // A call handed over after the last look but before the loop ended posted no
+    // event: serve it through a new one.
     if (m_state.load(std::memory_order_seq_cst) == Pending && !IsCancelled())
         QCoreApplication::postEvent(this, new QEvent(ServeEvent));
 }

@@ -43,10 +43,12 @@ private:
     void Serve();
     void Complete();
 
-    enum : int { Idle = 0, Pending = 1, Done = 2 };
+    // A call is Pending until the owning thread takes it (Running), then Done. A
+    // cancelled worker withdraws a call that has not been taken yet.
+    enum : int { Idle = 0, Pending = 1, Running = 2, Done = 3 };
     std::atomic<int> m_state{Idle};
     std::atomic<bool> m_cancelled{false};
-    std::atomic<bool> m_serving{false};
+    std::atomic<int> m_serving{0}; // serving loops on the stack (a call may open a nested loop)
     std::atomic<bool> m_workerSleeping{false};
     void (*m_function)(void *) = nullptr;
     void *m_argument = nullptr;
