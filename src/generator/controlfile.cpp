@@ -2,6 +2,7 @@
 
 #include "common/xmlutils.h"
 #include "generator/dataseprovider.h"
+#include "generator/xsltransform.h"
 #include "xml/document.h"
 
 #include <QFile>
@@ -111,20 +112,7 @@ QString ControlFileText(const TControlNode &root)
 
 QByteArray ControlFileBytes(const QString &text)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char32_t code = text.at(i).isHighSurrogate() && i + 1 < text.size()
-            ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
-            : text.at(i).unicode();
-        if (code > 0xFFFF)
-            ++i;
-        if (code < 0x100)
-            out += char(code);
-        else
-            out += "&#" + QByteArray::number(uint(code)) + ';';
-    }
-    return out;
+    return Latin1Bytes(text);
 }
 
 TControlNode ParseControlFile(const QByteArray &bytes)

@@ -183,7 +183,7 @@ void TXMLCatalogue::GenerateToFile(const QString &name, const QString &xmlFileNa
     const QString text = TransformFromDatabase(name, xmlFileName);
     const QString fileName = AllFileName();
     checkFileName(fileName);
-    WriteTextLines(OutPutDirName + u'/' + fileName, text);
+    WriteTextLines(OutPutDirName + u'/' + fileName, text, TUndeclaredEncoding::Latin1);
 }
 
 QString TXMLCatalogue::TransformFromDatabase(const QString &name, const QString &xmlFileName)

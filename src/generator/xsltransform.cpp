@@ -82,16 +82,40 @@ QString ReadTextLines(const QString &path)
     return splitLines(text).join(QStringLiteral("\r\n"));
 }
 
-void WriteTextLines(const QString &path, const QString &text)
+QByteArray Latin1Bytes(QStringView text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x100) {
+            out += char(c);
+            continue;
+        }
+        char32_t code = c;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size()
+            && QChar::isLowSurrogate(text[i + 1].unicode()))
+            code = QChar::surrogateToUcs4(c, text[++i].unicode());
+        out += "&#" + QByteArray::number(uint(code)) + ';';
+    }
+    return out;
+}
+
+void WriteTextLines(const QString &path, const QString &text, TUndeclaredEncoding undeclared)
 {
     QString out;
     out.reserve(text.size() + 64);
     for (const QString &line : splitLines(text))
         out += line + QStringLiteral("\r\n");
     // An XML text is stored in the encoding its declaration names, so it reads back alike.
-    const auto declared = declaredEncoding(out.left(200).toLatin1());
-    QStringEncoder encoder(declared.value_or(QStringConverter::Utf8));
-    const QByteArray bytes = encoder.encode(out);
+    static const QRegularExpression xmlDeclaration(QStringLiteral("^\\s*<\\?xml\\s"));
+    std::optional<QStringConverter::Encoding> encoding = declaredEncoding(out.left(200).toLatin1());
+    if (!encoding)
+        encoding = out.contains(xmlDeclaration) || undeclared == TUndeclaredEncoding::Utf8
+            ? QStringConverter::Utf8
+            : QStringConverter::Latin1;
+    const QByteArray bytes =
+        *encoding == QStringConverter::Latin1 ? Latin1Bytes(out) : QStringEncoder(*encoding).encode(out);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit())
         throw EGeneratorError(QStringLiteral("Cannot create file \"%1\". %2")

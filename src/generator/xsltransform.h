@@ -48,6 +48,17 @@ QString PortableAppPaths(const QString &text);
 // Reads a text file as the generator reads its inputs: lines joined with CR LF, no final
 // line end. Raises EGeneratorError "Cannot open file " + path when it can't be read.
 QString ReadTextLines(const QString &path);
+// The text as ISO-8859-1 bytes; characters outside it become character references.
+QByteArray Latin1Bytes(QStringView text);
+
+// The bytes of a text that names no encoding in an XML declaration. Files the generator
+// builds (its output files) are ISO-8859-1; copies of the user's files keep UTF-8.
+enum class TUndeclaredEncoding { Utf8, Latin1 };
+
 // Writes the text line by line with CR LF line ends (a last line end added), replacing the
-// file through a temporary one. Raises EGeneratorError when it can't be written.
-void WriteTextLines(const QString &path, const QString &text);
+// file through a temporary one. An XML text is stored in the encoding its declaration names
+// (UTF-8 when the declaration names none), any other text as `undeclared` says; ISO-8859-1
+// writes characters outside it as character references. Raises EGeneratorError when the
+// file can't be written.
+void WriteTextLines(const QString &path, const QString &text,
+                    TUndeclaredEncoding undeclared = TUndeclaredEncoding::Utf8);

@@ -133,6 +133,35 @@ TEST_F(Catalogue, IncludesResolveBesideTheTemplateAndBelowTheApplication)
     EXPECT_EQ(readFile(app + "/output/java/customer"), "app;near;\r\n");
 }
 
+TEST_F(Catalogue, OutputFilesAreIso88591WithCrLfUnlessTheirDeclarationSaysOtherwise)
+{
+    const struct {
+        const char *output;
+        QByteArray expected;
+    } cases[] = {
+        // Whatever encoding the sheet names for text, the file is ISO-8859-1.
+        {"method='text'", "a\xe9\r\n\xe9&#937;\r\n"},
+        {"method='text' encoding='UTF-8'", "a\xe9\r\n\xe9&#937;\r\n"},
+        {"method='html'", "<p>a\xe9\r\n\xe9&#937;</p>\r\n"},
+        // An XML declaration keeps the file readable as what it says.
+        {"method='xml' encoding='iso-8859-1'",
+         "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<p>a\xe9\r\n\xe9&#937;</p>\r\n"},
+        {"method='xml' encoding='UTF-8'",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<p>a\xc3\xa9\r\n\xc3\xa9\xce\xa9</p>\r\n"},
+    };
+    const QString tpl = app + "/code-library/java/Enc.xsl";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.output);
+        const bool text = QByteArray(c.output).contains("text");
+        writeFile(tpl, "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                       "<xsl:output " + QByteArray(c.output) + "/><xsl:template match='/'>"
+                       + (text ? "" : "<p>") + "a\xc3\xa9\n\xc3\xa9\xce\xa9" + (text ? "" : "</p>")
+                       + "</xsl:template></xsl:stylesheet>");
+        cat->GenerateFromTemplate(tpl, "customer", false, false);
+        EXPECT_EQ(readFile(app + "/output/java/customer"), c.expected);
+    }
+}
+
 TEST_F(Catalogue, ScriptsCanRenameTheOutput)
 {
     writeFile(app + "/code-library/java/rename.psc",
