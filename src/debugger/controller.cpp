@@ -484,13 +484,13 @@ bool TGUIController::CanPass(int position, const QString &key) const
 
 void TGUIController::Leave(int, int, const QString &)
 {
-    m_output += m_engine->GetOutputChunk();
+    m_engine->AppendOutputChunk(m_output);
     State = (State & ~Paused) | Executing;
 }
 
 void TGUIController::Finished()
 {
-    m_output += m_engine->GetOutputChunk();
+    m_engine->AppendOutputChunk(m_output);
     Post(WM_NEWOUTPUTARRIVE);
     Post(WM_STOPSESSION);
 }

@@ -70,6 +70,13 @@ public:
     void SignalGo() override { m_go.Set(); }
     void Cleanup() override;
 
+    // GetOutputChunk appended to out, without an intermediate copy.
+    void AppendOutputChunk(QString &out)
+    {
+        if (m_chunkAvailable && m_scanner)
+            m_scanner->AppendChunk(out);
+    }
+
     // Hands a controller call to the GUI thread and waits until it has run there.
     // Returns false once the engine has been dropped: the call had no effect.
     template <class F>

@@ -32,6 +32,11 @@ public:
     // Moves past every remaining marker at once: the chunk is all the rest.
     void AdvanceToEnd();
     QString GetChunk() const;
+    // Appends the chunk to out without making a copy of it first.
+    void AppendChunk(QString &out) const
+    {
+        out += QStringView(m_text).mid(m_chunkStart, m_chunkEnd - m_chunkStart);
+    }
     bool AtEnd() const { return m_finished; }
 
 private:
