@@ -36,6 +36,19 @@ void appendLatin1(QByteArray &out, QStringView text)
     }
 }
 
+// Trimming as everywhere in the system: characters up to the blank, control characters
+// included, leave both ends; a no-break space or other letter stays.
+QStringView trimmedText(QStringView text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text[from].unicode() <= 0x20)
+        ++from;
+    while (to > from && text[to - 1].unicode() <= 0x20)
+        --to;
+    return text.mid(from, to - from);
+}
+
 } // namespace
 
 QString TXMLQuery::workingFile() const
@@ -87,7 +100,7 @@ bool TXMLQuery::IsQueryText(const QString &text) const
 {
     if (!m_queryEnabled || text.isEmpty())
         return false;
-    const QString start = text.trimmed().left(6).toLower();
+    const QString start = trimmedText(text).left(6).toString().toLower();
     return start.startsWith(QLatin1String("select")) || start.startsWith(QLatin1String("show"));
 }
 
@@ -156,7 +169,7 @@ int TXMLQuery::WriteNode(xmlNodePtr node, const QString &parentName)
         if (IsQueryText(cdata)) {
             closeNeeded = WriteText(cdata, name);
         } else {
-            putCData(cdata.trimmed());
+            putCData(trimmedText(cdata));
         }
     }
     if (closeNeeded == 1)
@@ -214,7 +227,7 @@ int TXMLQuery::WriteRows(std::unique_ptr<TDataSet> dataSet, const QString &paren
         for (int i = 0; i < opens.size(); ++i) {
             m_buffer += opens[i];
             const QString value = dataSet->FieldText(i);
-            putCData(QStringView(value).trimmed());
+            putCData(trimmedText(value));
             m_buffer += closes[i];
         }
         m_buffer += rowClose;

@@ -33,6 +33,7 @@ protected:
         provider.answers["select w from t"] = {{"w"}, {{QString::fromUtf8("ΩΩ")}}};
         provider.answers["select v from t"] = {
             {"v"}, {{QString::fromUtf8("a]]>b Ω & <c>")}}};
+        provider.answers["select n from t"] = {{"n"}, {{QString::fromUtf8("\x01 a\u00a0\r\n")}}};
     }
     // The generated XML of a resource whose RESOURCE element holds `body`.
     QString generate(const QString &body, const QString &name = "orders")
@@ -80,6 +81,8 @@ TEST_F(XmlQuery, WritesResourcesAsTheGeneratorShould)
         {"<V>select v from t</V>",
          "<V><v><![CDATA[a]]]]><![CDATA[>b ]]>&#937;<![CDATA[ & <c>]]></v></V>"},
         {"<V>select w from t</V>", "<V><w>&#937;&#937;</w></V>"},
+        // Values lose blanks and control characters at their ends; a no-break space stays.
+        {"<V>select n from t</V>", "<V><n><![CDATA[a\u00a0]]></n></V>"},
         // A statement without rows followed by a CDATA text keeps the tags balanced.
         {"<C>show columns from empty<![CDATA[x]]></C>", "<C><![CDATA[x]]></C>"},
         {"<V>select v from t<![CDATA[x]]></V>",
