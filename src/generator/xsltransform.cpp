@@ -198,7 +198,9 @@ QString TXSLTransform::Transform(const QString &xml)
         }
         return xmlx::Transformer(m_compiled).transform(input);
     } catch (const xmlx::TransformError &e) {
-        fail(QString::fromUtf8(e.what()));
+        // The XML layer's stand-in text for a failure that came without a message.
+        const QString message = QString::fromUtf8(e.what());
+        fail(message == QLatin1String("The transformation failed.") ? QString() : message);
     }
     return QString();
 }

@@ -94,6 +94,11 @@ TEST(XslTransform, ErrorsCarryTheirTexts)
         "<xsl:template match='/'><xsl:message terminate='yes'>stop here</xsl:message>"
         "</xsl:template></xsl:stylesheet>");
     EXPECT_TRUE(errorOf<EGeneratorError>([&] { xslt.Transform("<r/>"); }).contains("stop here"));
+    // A processor failure without a message of its own.
+    xslt.LoadStyleSheetText(
+        "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+        "<xsl:template match='/'><xsl:message terminate='yes'/></xsl:template></xsl:stylesheet>");
+    EXPECT_EQ(errorOf<EGeneratorError>([&] { xslt.Transform("<r/>"); }), "Error during Transform.");
 }
 
 TEST(XslTransform, TextFilesReadAndWrittenWithCrLf)
