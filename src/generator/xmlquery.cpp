@@ -36,6 +36,14 @@ void appendLatin1(QByteArray &out, QStringView text)
     }
 }
 
+// The name as written in the resource, its namespace prefix included.
+QString qualifiedName(const xmlNs *ns, const xmlChar *name)
+{
+    if (ns && ns->prefix)
+        return fromXml(ns->prefix) + u':' + fromXml(name);
+    return fromXml(name);
+}
+
 // Trimming as everywhere in the system: characters up to the blank, control characters
 // included, leave both ends; a no-break space or other letter stays.
 QStringView trimmedText(QStringView text)
@@ -128,12 +136,17 @@ int TXMLQuery::WriteNode(xmlNodePtr node, const QString &parentName)
     if (node->type != XML_ELEMENT_NODE)
         return 1;
 
-    const QString name = fromXml(node->name);
+    const QString name = qualifiedName(node->ns, node->name);
     m_queryEnabled = true;
     QString open = u'<' + name;
+    // Namespace declarations are attributes of the element as written.
+    for (const xmlNs *ns = node->nsDef; ns; ns = ns->next) {
+        open += ns->prefix ? QStringLiteral(" xmlns:") + fromXml(ns->prefix) : QStringLiteral(" xmlns");
+        open += QStringLiteral("='") + Escape(fromXml(ns->href)) + u'\'';
+    }
     for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) {
         xmlChar *value = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(attr));
-        const QString attrName = fromXml(attr->name);
+        const QString attrName = qualifiedName(attr->ns, attr->name);
         const QString attrValue = fromXml(value);
         xmlFree(value);
         open += u' ' + attrName + QStringLiteral("='") + Escape(attrValue) + u'\'';

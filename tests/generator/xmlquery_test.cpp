@@ -65,6 +65,10 @@ TEST_F(XmlQuery, WritesResourcesAsTheGeneratorShould)
          "<COLUMNS><Field><![CDATA[name]]></Field><Type><![CDATA[varchar(20)]]></Type></COLUMNS>"},
         {"<C>show columns from empty</C>", "<C></C>"},
         {"<X/><Y a='a&lt;b' b=\"it's\"></Y>", "<X/><Y a='a&lt;b' b='it&apos;s'/>"},
+        // Names keep their prefixes, and namespace declarations are copied.
+        {"<m:A xmlns:m='urn:m' xml:lang='en' m:generate='not'>select v from t</m:A>",
+         "<m:A xmlns:m='urn:m' xml:lang='en' m:generate='not'><v><![CDATA[a]]]]><![CDATA[>b ]]>"
+         "&#937;<![CDATA[ & <c>]]></v></m:A>"},
         // generate="not" keeps a statement as text; comments are dropped.
         {"<OBJECT_LIST><SQL_QUERY generate=\"not\">select v from t</SQL_QUERY><!-- c --></OBJECT_LIST>",
          "<OBJECT_LIST><SQL_QUERY generate='not'>select v from t</SQL_QUERY></OBJECT_LIST>"},
