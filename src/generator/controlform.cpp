@@ -209,12 +209,15 @@ void RestoreGroupBox(QWidget *groupBox, const TControlNode &document)
             if (match)
                 check->setChecked(IsTrueText(match->text));
         } else if (auto radio = qobject_cast<QRadioButton *>(control)) {
-            // Checking a radio button runs its click handler, as a user's click would.
+            // Checking a radio button runs its click handler, as a user's click would, also
+            // while the button is disabled (click() would do nothing then).
             if (match) {
-                if (IsTrueText(match->text))
-                    radio->click();
-                else
+                if (IsTrueText(match->text)) {
+                    radio->setChecked(true);
+                    emit radio->clicked(true);
+                } else {
                     radio->setChecked(false);
+                }
             }
         }
     }

@@ -172,6 +172,7 @@ TEST_F(ControlFile, RestoresEitherPlatformsFileIntoTheForm)
         SCOPED_TRACE(name);
         ScenarioForm f;
         f.tables->addItem("orders");
+        f.otherRadio->setEnabled(false); // restored all the same
         RestoreFormFromXML(&f.form, ParseControlFile(readFile(
                                         QString(ORLENTA_FIXTURES "/generator/controlfile/") + name)));
         EXPECT_EQ(f.scenario, 5); // the restored radio's click handler ran
