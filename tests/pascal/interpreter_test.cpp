@@ -105,6 +105,12 @@ const Case kCases[] = {
      "var s: T; d: array of Integer;\n"
      "begin s[1] := 1; s[2] := 2; s[3] := 3; SetLength(d, 2); d[0] := 10; d[1] := 20;\n"
      "Writeln(IntToStr(Sum(s)) + ' ' + IntToStr(Sum(d))); end.", "6 30\n"},
+    {"with_object_made_once",
+     "var n: Integer;\nfunction Make: Exception; begin Inc(n); Result := Exception.Create('e' + IntToStr(n)); end;\n"
+     "begin with Make do try Writeln(Message + ClassName); Writeln(Message); finally Free; end;\n"
+     "Writeln(IntToStr(n)); end.", "e1Exception\ne1\n1\n"},
+    {"out_is_a_name_outside_parameters",
+     "var out: string; procedure P(out s: string); begin s := 'o'; end; begin P(out); Writeln(out); end.", "o\n"},
 
     // compile errors, with line and column
     {"unknown_identifier", "begin\n  x := 1;\nend.", "[Error] (3:3): Undeclared identifier: 'x'", true},
@@ -130,6 +136,10 @@ const Case kCases[] = {
      "[Error] (3:3): Cannot assign to a constant parameter", true},
     {"array_too_large", "var a: array[1..10000, 1..10000] of Integer;\nbegin end.",
      "[Error] (2:8): Array type too large", true},
+    {"with_needs_record_or_object", "var i: Integer;\nbegin\n  with i do ;\nend.",
+     "[Error] (4:8): Record, object or class type required", true},
+    {"with_record_needs_variable", "type R = record a: Integer; end;\nfunction F: R; begin end;\n"
+     "begin\n  with F do a := 1;\nend.", "[Error] (5:8): Variable required", true},
     {"constant_division_by_zero", "const Z = 1 div 0;\nbegin end.", "[Error] (2:13): Division by zero", true},
 
     // run-time errors that no handler catches end the run with message and position

@@ -25,7 +25,7 @@ static const std::unordered_map<std::string, Tok> &keywords()
         {"for", Tok::kFor}, {"function", Tok::kFunction},
         {"if", Tok::kIf}, {"in", Tok::kIn}, {"is", Tok::kIs}, {"mod", Tok::kMod},
         {"nil", Tok::kNil}, {"not", Tok::kNot}, {"of", Tok::kOf}, {"or", Tok::kOr},
-        {"out", Tok::kOut}, {"procedure", Tok::kProcedure}, {"program", Tok::kProgram},
+        {"procedure", Tok::kProcedure}, {"program", Tok::kProgram},
         {"raise", Tok::kRaise}, {"record", Tok::kRecord}, {"repeat", Tok::kRepeat},
         {"set", Tok::kSet}, {"shl", Tok::kShl}, {"shr", Tok::kShr}, {"then", Tok::kThen},
         {"to", Tok::kTo}, {"try", Tok::kTry}, {"type", Tok::kType}, {"until", Tok::kUntil},

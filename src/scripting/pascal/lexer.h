@@ -19,7 +19,7 @@ enum class Tok : uint8_t {
     // keywords
     kAnd, kArray, kAs, kBegin, kCase, kClass, kConst, kConstructor, kDiv, kDo, kDownto,
     kElse, kEnd, kExcept, kExternal, kFinally, kFor, kForward, kFunction, kIf, kIn, kIs,
-    kMod, kNil, kNot, kOf, kOr, kOut, kProcedure, kProgram, kRaise, kRecord, kRepeat, kSet,
+    kMod, kNil, kNot, kOf, kOr, kProcedure, kProgram, kRaise, kRecord, kRepeat, kSet,
     kShl, kShr, kThen, kTo, kTry, kType, kUntil, kUses, kVar, kWhile, kWith, kXor,
     Error
 };

@@ -799,8 +799,11 @@ std::vector<Param> Parser::parseParams()
             mode = ParamMode::Var;
         else if (accept(Tok::kConst))
             mode = ParamMode::Const;
-        else if (accept(Tok::kOut))
+        else if (is(Tok::Ident) && cur().lower == "out" && peek().kind == Tok::Ident) {
+            // "out" marks a parameter only here; elsewhere it is an ordinary name.
+            next();
             mode = ParamMode::Out;
+        }
         std::vector<std::string> names;
         do
             names.push_back(expectIdent());
@@ -1032,7 +1035,7 @@ Stmt *Parser::parseStatement()
     case Tok::kCase: return parseCase();
     case Tok::kTry: return parseTry();
     case Tok::kRaise: return parseRaise();
-    case Tok::kWith: syntax(pos, "'with' statements are not supported");
+    case Tok::kWith: return parseWith();
     case Tok::Semi:
     case Tok::kEnd:
     case Tok::kUntil:
@@ -1050,7 +1053,7 @@ Stmt *Parser::parseStatement()
 Stmt *Parser::parseSimpleStatement()
 {
     SrcPos pos = cur().pos;
-    Sym *s = lookup(cur().lower);
+    Sym *s = findWith(cur().lower) ? nullptr : lookup(cur().lower);
     if (s && s->k == SymK::Builtin &&
         (s->builtin == Builtin::Exit || s->builtin == Builtin::Break ||
          s->builtin == Builtin::Continue)) {
@@ -1430,6 +1433,70 @@ Stmt *Parser::parseTry()
     return st;
 }
 
+// A name inside a with statement is first a member of its records and objects.
+const Parser::WithScope *Parser::findWith(const std::string &lower) const
+{
+    for (size_t k = withs.size(); k-- > 0;) {
+        const Type *t = withs[k].type;
+        if (t->kind == Kind::Record) {
+            for (const auto &f : t->fields)
+                if (f.first == lower)
+                    return &withs[k];
+            continue;
+        }
+        if (lower == "free" || lower == "classname")
+            return &withs[k];
+        for (const ClassInfo *c = t->cls; c; c = c->parent) {
+            for (const HostMethod &hm : c->methods)
+                if (!hm.ctor && hm.lower == lower)
+                    return &withs[k];
+            for (const HostProp &hp : c->props)
+                if (hp.lower == lower)
+                    return &withs[k];
+        }
+    }
+    return nullptr;
+}
+
+// with a, b do s: an object is evaluated once into a hidden variable; a record
+// designator is used in place, so assignments to its fields reach the record.
+Stmt *Parser::parseWith()
+{
+    SrcPos pos = cur().pos;
+    next();
+    auto *b = mk<Block>(pos);
+    size_t outer = withs.size();
+    struct Restore {
+        std::vector<WithScope> &w;
+        size_t n;
+        ~Restore() { w.resize(n); }
+    } restore{withs, outer};
+    do {
+        Expr *e = parseExpr();
+        Type *t = e->type;
+        if (t->kind == Kind::Record) {
+            if (!e->lvalue)
+                error(e->pos, "Variable required");
+            withs.push_back({e, {}, t});
+        } else if (t->kind == Kind::Class) {
+            Sym tmp;
+            tmp.k = SymK::Var;
+            tmp.type = t;
+            tmp.slot = newSlot();
+            tmp.level = level();
+            if (Stmt *a = makeAssign(varExpr(tmp, e->pos), e, e->pos))
+                b->list.push_back(a);
+            withs.push_back({nullptr, tmp, t});
+        } else if (t->kind != Kind::Error) {
+            error(e->pos, "Record, object or class type required");
+        }
+    } while (accept(Tok::Comma));
+    expect(Tok::kDo);
+    if (Stmt *body = parseStatement())
+        b->list.push_back(body);
+    return b;
+}
+
 Stmt *Parser::parseRaise()
 {
     SrcPos pos = cur().pos;
@@ -1677,6 +1744,10 @@ Expr *Parser::parseIdent()
     const Token tok = cur();
     SrcPos pos = tok.pos;
     next();
+    if (const WithScope *w = findWith(tok.lower)) {
+        Expr *base = w->record ? w->record : varExpr(w->object, pos);
+        return parsePostfix(member(base, tok));
+    }
     Sym *s = lookup(tok.lower);
     if (!s) {
         error(pos, "Undeclared identifier: '" + tok.text + "'");

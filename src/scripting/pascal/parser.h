@@ -88,6 +88,16 @@ public:
     };
     std::vector<Frame> frames;  // routines being compiled, innermost last
     int loopDepth = 0;
+    // The records and objects of the enclosing with statements, innermost last: a
+    // record by its designator (evaluated at each use), an object by the hidden
+    // variable that holds it.
+    struct WithScope {
+        Expr *record = nullptr;
+        Sym object;
+        Type *type = nullptr;
+    };
+    std::vector<WithScope> withs;
+    const WithScope *findWith(const std::string &lower) const;
 
     int level() const { return int(frames.size()); }
     Sym *lookup(const std::string &lower);
@@ -133,6 +143,7 @@ public:
     Stmt *parseCase();
     Stmt *parseTry();
     Stmt *parseRaise();
+    Stmt *parseWith();
     Stmt *makeAssign(Expr *lhs, Expr *rhs, SrcPos pos);
     void skipToStatementEnd();
 
