@@ -217,3 +217,17 @@ TEST(Stepping, StartWithTheInputGivenOnlyClearsTheFlag)
     EXPECT_TRUE(c.IsActive());
     ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_STOPSESSION); }));
 }
+
+TEST(Stepping, StartWithoutAnInputStartsNothing)
+{
+    TRecordingWorkspace ws;
+    TGUIController c(&ws);
+    c.OpenStyleSheet(Fixture(QStringLiteral("steps.xsl")));
+    ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_XSLREADY); }));
+    c.SetRunMode(RunModeRun);
+    c.Start();
+    PumpUntil([] { return false; }, 200);
+    EXPECT_FALSE(c.IsActive());
+    EXPECT_FALSE(ws.has(WM_LOGADD)); // the engine was not sent on to load an empty path
+    EXPECT_FALSE(ws.actions.value(QStringLiteral("aRun")));
+}
