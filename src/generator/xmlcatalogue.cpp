@@ -77,8 +77,8 @@ void TXMLCatalogue::SetXSLPathFileName(const QString &path)
 
 QString TXMLCatalogue::AllFileName() const
 {
-    return PrefixFile.trimmed() + m_generatedName.trimmed() + suffix.trimmed()
-        + FileExtension.trimmed();
+    return TrimText(PrefixFile) + TrimText(m_generatedName) + TrimText(suffix)
+        + TrimText(FileExtension);
 }
 
 void TXMLCatalogue::ClearNameParts()

@@ -107,9 +107,19 @@ void WriteTextLines(const QString &path, const QString &text, TUndeclaredEncodin
     out.reserve(text.size() + 64);
     for (const QString &line : splitLines(text))
         out += line + QStringLiteral("\r\n");
-    // An XML text is stored in the encoding its declaration names, so it reads back alike.
+    // An XML text is stored in the encoding its declaration names, an HTML text in the one
+    // its meta element names, so each reads back as what it says.
     static const QRegularExpression xmlDeclaration(QStringLiteral("^\\s*<\\?xml\\s"));
+    static const QRegularExpression metaCharset(
+        QStringLiteral("<meta\\s[^>]*charset\\s*=\\s*[\"']?([A-Za-z0-9._-]+)"),
+        QRegularExpression::CaseInsensitiveOption);
     std::optional<QStringConverter::Encoding> encoding = declaredEncoding(out.left(200).toLatin1());
+    if (!encoding && !out.contains(xmlDeclaration)) {
+        const QRegularExpressionMatch meta = metaCharset.match(QStringView(out).left(2048));
+        if (meta.hasMatch())
+            encoding = declaredEncoding(QByteArray("<?xml encoding='") + meta.captured(1).toLatin1()
+                                        + "'?>");
+    }
     if (!encoding)
         encoding = out.contains(xmlDeclaration) || undeclared == TUndeclaredEncoding::Utf8
             ? QStringConverter::Utf8

@@ -143,6 +143,10 @@ TEST_F(Catalogue, OutputFilesAreIso88591WithCrLfUnlessTheirDeclarationSaysOtherw
         {"method='text'", "a\xe9\r\n\xe9&#937;\r\n"},
         {"method='text' encoding='UTF-8'", "a\xe9\r\n\xe9&#937;\r\n"},
         {"method='html'", "<p>a\xe9\r\n\xe9&#937;</p>\r\n"},
+        // An HTML head states the encoding in a meta element.
+        {"method='html' head", "<html>\r\n<head><meta http-equiv=\"Content-Type\" "
+                               "content=\"text/html; charset=UTF-8\"></head>\r\n"
+                               "<body>a\xc3\xa9\r\n\xc3\xa9\xce\xa9</body>\r\n</html>\r\n"},
         // An XML declaration keeps the file readable as what it says.
         {"method='xml' encoding='iso-8859-1'",
          "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<p>a\xe9\r\n\xe9&#937;</p>\r\n"},
@@ -152,10 +156,13 @@ TEST_F(Catalogue, OutputFilesAreIso88591WithCrLfUnlessTheirDeclarationSaysOtherw
     const QString tpl = app + "/code-library/java/Enc.xsl";
     for (const auto &c : cases) {
         SCOPED_TRACE(c.output);
-        const bool text = QByteArray(c.output).contains("text");
+        QByteArray output(c.output);
+        const bool text = output.contains("text"), head = output.contains("head");
+        const QByteArray open = text ? "" : head ? "<html><head/><body>" : "<p>";
+        const QByteArray close = text ? "" : head ? "</body></html>" : "</p>";
         writeFile(tpl, "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-                       "<xsl:output " + QByteArray(c.output) + "/><xsl:template match='/'>"
-                       + (text ? "" : "<p>") + "a\xc3\xa9\n\xc3\xa9\xce\xa9" + (text ? "" : "</p>")
+                       "<xsl:output " + output.replace("head", "") + "/><xsl:template match='/'>"
+                       + open + "a\xc3\xa9\n\xc3\xa9\xce\xa9" + close
                        + "</xsl:template></xsl:stylesheet>");
         cat->GenerateFromTemplate(tpl, "customer", false, false);
         EXPECT_EQ(readFile(app + "/output/java/customer"), c.expected);
