@@ -290,6 +290,15 @@ TEST_F(Scenario, DatabaseScenarioUsesTheObjectName)
     cat->BuildScenarioXML(text);
     EXPECT_TRUE(readFile(app + "/log/temp.xml").contains("<Field><![CDATA[no]]></Field>"));
 
+    // The protocol's default resource, and another resource; TABLE_JOIN names the object.
+    EXPECT_EQ(cat->RunTestScenario(scenario("<SCENARIO>2</SCENARIO><TABLE_JOIN>customer</TABLE_JOIN>"
+                                            "<OBJECT_NAME>orders</OBJECT_NAME>")),
+              "class Pcustomer[QS:SUFFIX] {\n  id;\n  name;\n}");
+    EXPECT_EQ(cat->RunTestScenario(scenario("<SCENARIO>5</SCENARIO><TABLE_JOIN>orders</TABLE_JOIN>"
+                                            "<XML_FILE.5>[QS:APP_PATH]\\dbresource\\first.xdb"
+                                            "</XML_FILE.5>")),
+              "class Porders[QS:SUFFIX] {\n  no;\n}");
+
     cat->SetDBProtocol("");
     EXPECT_TRUE(errorOf([&] { cat->RunTestScenario(scenario("<SCENARIO>2</SCENARIO>")); })
                     .startsWith("Cannot open file"));
