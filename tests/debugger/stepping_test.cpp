@@ -15,7 +15,8 @@ struct TStop {
 
 // Runs steps.xsl: starts in mode first, and at each stop takes the next mode of
 // then (run mode once they are used up). Returns the stops.
-std::vector<int> stops(quint8 first, std::vector<quint8> then, QList<int> breakpoints = {})
+std::vector<int> stops(quint8 first, std::vector<quint8> then, QList<int> breakpoints = {},
+                       const QString &sheet = QStringLiteral("steps.xsl"))
 {
     TRecordingWorkspace ws;
     TGUIController c(&ws);
@@ -35,8 +36,7 @@ std::vector<int> stops(quint8 first, std::vector<quint8> then, QList<int> breakp
         c.SetRunMode(next < then.size() ? then[next++] : quint8(RunModeRun));
         c.Resume();
     };
-    StartRun(c, ws, Fixture(QStringLiteral("steps.xsl")), Fixture(QStringLiteral("steps.xml")),
-             first);
+    StartRun(c, ws, Fixture(sheet), Fixture(QStringLiteral("steps.xml")), first);
     EXPECT_TRUE(PumpUntil([&] { return ws.has(WM_STOPSESSION) || ws.has(WM_LOGADD); }));
     EXPECT_FALSE(ws.has(WM_LOGADD));
     EXPECT_EQ(c.Output(), QStringLiteral("<HTML><?xml version=\"1.0\"?>\n<r><i>1</i><i>2</i></r>2\n"));
@@ -54,6 +54,11 @@ TEST(Stepping, StopsFallOnTheExpectedLines)
     EXPECT_EQ(stops(in, {over, over, over}), (V{2, 3, 4}));
     EXPECT_EQ(stops(in, {in, in, out}), (V{2, 3, 6, 4}));
     EXPECT_EQ(stops(in, {in, in, over, over}), (V{2, 3, 6, 7, 6}));
+    // Lines are counted the same whatever the file's line ends.
+    for (const char *sheet : {"steps-crlf.xsl", "steps-cr.xsl"})
+        EXPECT_EQ(stops(in, {in, in, in, in, in, in, in}, {}, QLatin1String(sheet)),
+                  (V{2, 3, 6, 7, 6, 7, 4}))
+            << sheet;
 }
 
 TEST(Stepping, BreakpointsStopInRunMode)
