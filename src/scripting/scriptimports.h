@@ -12,6 +12,7 @@
 
 class TDataSet;
 
+
 // One field of a data set's current record, as scripts read it.
 class TScriptField : public TObject {
 public:
@@ -23,8 +24,12 @@ public:
 
 namespace scripting {
 
-inline QString qstr(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-inline std::string sstr(const QString &s) { return s.toUtf8().toStdString(); }
+// Script strings hold one byte per character, in the Windows-1252 code page that
+// scripts have always been written in: Length, Copy, Pos and s[i] count characters,
+// and Chr and Ord give the code page's codes. Text crosses into and out of scripts
+// through these two; a character the code page lacks becomes '?'.
+QString qstr(const std::string &s);
+std::string sstr(const QString &s);
 
 } // namespace scripting
 

@@ -284,6 +284,56 @@ TEST(ScriptHost, DatabaseSampleOnTheTestServer)
     QSqlDatabase::removeDatabase("pscompiler_test");
 }
 
+// The lines a script printed, without the empty lines that Writeln's flush adds.
+QString printed(const Outcome &r)
+{
+    QStringList lines;
+    qsizetype from = r.out.indexOf("Compiled succesfully") + 1;
+    for (const QString &l : r.out.mid(from, r.out.size() - from - 1))
+        if (!l.isEmpty())
+            lines << l;
+    return lines.join('|');
+}
+
+class AccentProvider : public TDataseProvider {
+public:
+    std::unique_ptr<TDataSet> OpenQuery(const QString &, const QString &,
+                                        const QString &) const override
+    {
+        return std::make_unique<TMemoryDataSet>(QStringList{"Name"},
+                                                QList<QVariantList>{{QString("Descripción")}});
+    }
+};
+
+// Script strings have one byte per character in the Windows-1252 code page: text from
+// the source, the map and the database is counted, cut and searched by characters.
+TEST(ScriptHost, StringsCountCharactersOfTheCodePage)
+{
+    TestCompiler h;
+    AccentProvider provider;
+    h.setDataSetProvider(&provider);
+    Outcome r = run(h, "program t; var s: string; d: TDataSet;\nbegin\n"
+                       "  s := 'Año';\n"
+                       "  Writeln(IntToStr(Length(s)) + Copy(s, 2, 1) + IntToStr(Pos('o', s)) + IntToStr(Ord(s[2])) + Chr(233));\n"
+                       "  Writeln(UpperCase(s) + ' ' + AnsiUpperCase('año œ ÿ ß') + ' ' + AnsiLowerCase('ÀÉÎ×'));\n"
+                       "  setValue('k', '€uro ' + s);\n"
+                       "  Writeln(IntToStr(Length(getValue('k'))) + IntToStr(Ord(getValue('k')[1])));\n"
+                       "  d := execQuery('x');\n"
+                       "  Writeln(IntToStr(Length(d.Fields[0].AsString)) + Format('[%-12s]', [d.Fields[0].AsString]));\n"
+                       "  d.Free;\n"
+                       "  setValue('greek', 'Ωmega');\n"
+                       "end.");
+    EXPECT_EQ(r.error.toStdString(), "");
+    EXPECT_EQ(printed(r), "3ñ3241é|AñO AÑO Œ Ÿ ß àéî×|8128|11[Descripción ]");
+    auto *list = dynamic_cast<TStringList *>(h.stringHashTable()->getValue("k"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->lines(), QStringList{"€uro Año"});
+    // A character the code page lacks cannot be held by a script string.
+    list = dynamic_cast<TStringList *>(h.stringHashTable()->getValue("greek"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->lines(), QStringList{"?mega"});
+}
+
 TEST(ScriptHost, RunScriptForThePreparation)
 {
     TestCompiler h;

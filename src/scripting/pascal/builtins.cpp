@@ -315,6 +315,8 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
     }
     case Builtin::UpperCase:
     case Builtin::LowerCase:
+    case Builtin::AnsiUpperCase:
+    case Builtin::AnsiLowerCase:
     case Builtin::Trim:
     case Builtin::TrimLeft:
     case Builtin::TrimRight:
@@ -328,6 +330,12 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
             break;
         case Builtin::LowerCase:
             fn = [](Ctx &c, BuiltinCall &bc) { Value h; return Value::ofStr(lower(S(c, bc.args[0], h))); };
+            break;
+        case Builtin::AnsiUpperCase:
+            fn = [](Ctx &c, BuiltinCall &bc) { Value h; return Value::ofStr(ansiUpper(S(c, bc.args[0], h))); };
+            break;
+        case Builtin::AnsiLowerCase:
+            fn = [](Ctx &c, BuiltinCall &bc) { Value h; return Value::ofStr(ansiLower(S(c, bc.args[0], h))); };
             break;
         case Builtin::Trim:
             fn = [](Ctx &c, BuiltinCall &bc) { Value h; return Value::ofStr(trim(S(c, bc.args[0], h), true, true)); };

@@ -65,7 +65,7 @@ const std::unordered_map<std::string, Builtin> &builtinNames()
         {"setlength", Builtin::SetLength}, {"copy", Builtin::Copy}, {"pos", Builtin::Pos},
         {"delete", Builtin::Delete}, {"insert", Builtin::Insert},
         {"uppercase", Builtin::UpperCase}, {"lowercase", Builtin::LowerCase},
-        {"ansiuppercase", Builtin::UpperCase}, {"ansilowercase", Builtin::LowerCase},
+        {"ansiuppercase", Builtin::AnsiUpperCase}, {"ansilowercase", Builtin::AnsiLowerCase},
         {"trim", Builtin::Trim}, {"trimleft", Builtin::TrimLeft}, {"trimright", Builtin::TrimRight},
         {"inttostr", Builtin::IntToStr}, {"strtoint", Builtin::StrToInt},
         {"strtointdef", Builtin::StrToIntDef}, {"strtoint64", Builtin::StrToInt64},

@@ -13,7 +13,8 @@ enum class SymK : uint8_t { Var, Const, TypeName, Routine, Builtin, HostFns };
 
 enum class Builtin : uint8_t {
     Exit, Break, Continue,
-    Length, High, Low, SetLength, Copy, Pos, Delete, Insert, UpperCase, LowerCase, Trim,
+    Length, High, Low, SetLength, Copy, Pos, Delete, Insert, UpperCase, LowerCase, AnsiUpperCase,
+    AnsiLowerCase, Trim,
     TrimLeft, TrimRight, IntToStr, StrToInt, StrToIntDef, StrToInt64, FloatToStr, StrToFloat,
     Format, Chr, Ord, Inc, Dec, Succ, Pred, Odd, Abs, Sqr, Sqrt, Round, Trunc, Frac, Int,
     Random, Randomize, StringReplace, StringOfChar, IntToHex, QuotedStr, CompareStr,

@@ -111,6 +111,36 @@ std::string lower(std::string s)
     return s;
 }
 
+std::string ansiUpper(std::string s)
+{
+    for (char &ch : s) {
+        auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+            c = static_cast<unsigned char>(c - 0x20);
+        else if (c == 0x9A || c == 0x9C || c == 0x9E)  // š œ ž
+            c = static_cast<unsigned char>(c - 0x10);
+        else if (c == 0xFF)  // ÿ
+            c = 0x9F;
+        ch = static_cast<char>(c);
+    }
+    return s;
+}
+
+std::string ansiLower(std::string s)
+{
+    for (char &ch : s) {
+        auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+            c = static_cast<unsigned char>(c + 0x20);
+        else if (c == 0x8A || c == 0x8C || c == 0x8E)  // Š Œ Ž
+            c = static_cast<unsigned char>(c + 0x10);
+        else if (c == 0x9F)  // Ÿ
+            c = 0xFF;
+        ch = static_cast<char>(c);
+    }
+    return s;
+}
+
 std::string trim(const std::string &s, bool left, bool right)
 {
     size_t b = 0, e = s.size();

@@ -14,6 +14,9 @@ std::string floatToStr(double d);
 int64_t roundHalfEven(double d);
 std::string upper(std::string s);
 std::string lower(std::string s);
+// Also the accented letters of the 8-bit code page (Windows-1252) scripts use.
+std::string ansiUpper(std::string s);
+std::string ansiLower(std::string s);
 std::string trim(const std::string &s, bool left, bool right);
 
 struct FmtArg {
