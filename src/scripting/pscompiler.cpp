@@ -46,7 +46,7 @@ void TpsCompiler::registerDeclarations()
     e.addFunction("function setValue( key : string; value : String): boolean;", [this](Call &c) {
         QString key = qstr(c.s(0));
         TObject *old = m_stringHashTable->getValue(key);
-        auto *list = new TStringList;
+        auto *list = new TScriptStringList;
         list->add(qstr(c.s(1)));
         bool isNew = m_stringHashTable->setValue(key, list);
         // The replaced value may still be held by the script: free it with the map.

@@ -2,6 +2,7 @@
 // The classes the script host gives its scripts: the string hash map with its
 // iterator and key factory, string lists, data sets and their fields, and the
 // form and application placeholders that Self and Application are declared as.
+#include "common/stringlist.h"
 #include "scripting/pascal/engine.h"
 
 #include <QString>
@@ -12,6 +13,14 @@
 
 class TDataSet;
 
+// A string list made by a script: a plain list with the settings scripts give
+// their lists (delimiter and quote of DelimitedText, sorting).
+class TScriptStringList : public TStringList {
+public:
+    char delimiter = ',';
+    char quoteChar = '"';
+    bool sorted = false;
+};
 
 // One field of a data set's current record, as scripts read it.
 class TScriptField : public TObject {

@@ -3,7 +3,11 @@
 #include "common/stringlist.h"
 #include "generator/dataseprovider.h"
 
+#include <QFile>
+#include <QStringDecoder>
 #include <QVariant>
+
+#include <algorithm>
 
 using pascal::Call;
 using pascal::Value;
@@ -29,6 +33,149 @@ int listIndex(Call &c, TStringList *l, int k)
     return int(i);
 }
 
+TScriptStringList *settable(TStringList *l)
+{
+    auto *sl = dynamic_cast<TScriptStringList *>(l);
+    if (!sl)
+        pascal::raiseError("EStringListError", "The settings of this list cannot be changed");
+    return sl;
+}
+
+const TScriptStringList &options(TStringList *l)
+{
+    static const TScriptStringList defaults;
+    auto *sl = dynamic_cast<TScriptStringList *>(l);
+    return sl ? *sl : defaults;
+}
+
+bool isSorted(TStringList *l) { return options(l).sorted; }
+
+int compareText(const QString &a, const QString &b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive);
+}
+
+void sortLines(TStringList *l)
+{
+    std::stable_sort(l->lines().begin(), l->lines().end(),
+                     [](const QString &a, const QString &b) { return compareText(a, b) < 0; });
+}
+
+int indexOfText(TStringList *l, const QString &s)
+{
+    const QStringList &lines = l->lines();
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (compareText(lines[i], s) == 0)
+            return int(i);
+    return -1;
+}
+
+int indexOfName(TStringList *l, const QString &name)
+{
+    const QStringList &lines = l->lines();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        qsizetype eq = lines[i].indexOf(QLatin1Char('='));
+        if (eq >= 0 && compareText(lines[i].left(eq), name) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+// Appends a line; a sorted list puts it in its place and keeps no duplicates.
+int addLine(TStringList *l, const QString &s)
+{
+    if (!isSorted(l))
+        return l->add(s);
+    QStringList &lines = l->lines();
+    auto at = std::lower_bound(lines.begin(), lines.end(), s, [](const QString &a, const QString &b) {
+        return compareText(a, b) < 0;
+    });
+    int i = int(at - lines.begin());
+    if (at != lines.end() && compareText(*at, s) == 0)
+        return i;
+    lines.insert(i, s);
+    return i;
+}
+
+// The lines joined by the delimiter; a line with blanks, control characters, the
+// delimiter or the quote is quoted, its quotes doubled.
+QString delimitedText(TStringList *l, char delimiter, char quote)
+{
+    QChar d = scripting::qstr(std::string(1, delimiter)).at(0);
+    QChar q = scripting::qstr(std::string(1, quote)).at(0);
+    const QStringList &lines = l->lines();
+    if (lines.size() == 1 && lines[0].isEmpty())
+        return QString(2, q);
+    QString result;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i)
+            result += d;
+        const QString &s = lines[i];
+        bool quoted = false;
+        for (QChar ch : s)
+            if (ch.unicode() <= ' ' || ch == d || ch == q)
+                quoted = true;
+        if (!quoted) {
+            result += s;
+            continue;
+        }
+        result += q;
+        for (QChar ch : s) {
+            result += ch;
+            if (ch == q)
+                result += q;
+        }
+        result += q;
+    }
+    return result;
+}
+
+// Splits at the delimiter and, outside quotes, at blanks; a quoted item keeps its
+// blanks and reads doubled quotes as one.
+void setDelimitedText(TStringList *l, const QString &text, char delimiter, char quote)
+{
+    QChar d = scripting::qstr(std::string(1, delimiter)).at(0);
+    QChar q = scripting::qstr(std::string(1, quote)).at(0);
+    auto blank = [](QChar ch) { return ch.unicode() >= 1 && ch.unicode() <= ' '; };
+    l->clear();
+    qsizetype p = 0, n = text.size();
+    while (p < n && blank(text[p]))
+        ++p;
+    while (p < n) {
+        QString item;
+        if (text[p] == q) {
+            ++p;
+            while (p < n) {
+                if (text[p] == q) {
+                    if (p + 1 < n && text[p + 1] == q) {
+                        item += q;
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                item += text[p++];
+            }
+        } else {
+            qsizetype start = p;
+            while (p < n && text[p].unicode() > ' ' && text[p] != d)
+                ++p;
+            item = text.mid(start, p - start);
+        }
+        addLine(l, item);
+        while (p < n && blank(text[p]))
+            ++p;
+        if (p < n && text[p] == d) {
+            if (p + 1 == n)
+                addLine(l, QString());
+            do
+                ++p;
+            while (p < n && blank(text[p]));
+        }
+    }
+}
+
 } // namespace
 
 TScriptField *TScriptLibraryImport::field(TDataSet *set, int index)
@@ -47,9 +194,34 @@ void TScriptLibraryImport::compileImport(pascal::Engine &e)
     e.addClass("TApplication", "TObject");
 
     pascal::ClassInfo *sl = e.addClassOf<TStringList>("TStringList", "TObject");
-    e.addMethod(sl, "constructor Create", [](Call &) { return Value::ofObj(new TStringList); });
+    e.addMethod(sl, "constructor Create", [](Call &) { return Value::ofObj(new TScriptStringList); });
     e.addMethod(sl, "function Add(const S: string): Integer", [](Call &c) {
-        return Value::ofInt(self<TStringList>(c)->add(qstr(c.s(0))));
+        return Value::ofInt(addLine(self<TStringList>(c), qstr(c.s(0))));
+    });
+    e.addMethod(sl, "procedure Append(const S: string)", [](Call &c) {
+        addLine(self<TStringList>(c), qstr(c.s(0)));
+        return Value();
+    });
+    e.addMethod(sl, "procedure AddStrings(Strings: TStringList)", [](Call &c) {
+        TStringList *l = self<TStringList>(c);
+        auto *from = dynamic_cast<TStringList *>(c.o(0));
+        if (!from)
+            pascal::raiseError("EAccessViolation", "Access violation: the object is nil");
+        const QStringList lines = from->lines();
+        for (const QString &line : lines)
+            addLine(l, line);
+        return Value();
+    });
+    e.addMethod(sl, "procedure Insert(Index: Integer; const S: string)", [](Call &c) {
+        TStringList *l = self<TStringList>(c);
+        if (isSorted(l))
+            pascal::raiseError("EStringListError", "Operation not allowed on sorted list");
+        int64_t i = c.i(0);
+        if (i < 0 || i > l->count())
+            pascal::raiseError("EStringListError",
+                               "List index out of bounds (" + std::to_string(i) + ")");
+        l->lines().insert(qsizetype(i), qstr(c.s(1)));
+        return Value();
     });
     e.addMethod(sl, "procedure Clear", [](Call &c) {
         self<TStringList>(c)->clear();
@@ -60,8 +232,46 @@ void TScriptLibraryImport::compileImport(pascal::Engine &e)
         l->lines().removeAt(listIndex(c, l, 0));
         return Value();
     });
+    e.addMethod(sl, "procedure Exchange(Index1, Index2: Integer)", [](Call &c) {
+        TStringList *l = self<TStringList>(c);
+        int a = listIndex(c, l, 0), b = listIndex(c, l, 1);
+        l->lines().swapItemsAt(a, b);
+        return Value();
+    });
+    // Lists compare their strings without regard to case.
     e.addMethod(sl, "function IndexOf(const S: string): Integer", [](Call &c) {
-        return Value::ofInt(self<TStringList>(c)->lines().indexOf(qstr(c.s(0))));
+        return Value::ofInt(indexOfText(self<TStringList>(c), qstr(c.s(0))));
+    });
+    e.addMethod(sl, "function IndexOfName(const Name: string): Integer", [](Call &c) {
+        return Value::ofInt(indexOfName(self<TStringList>(c), qstr(c.s(0))));
+    });
+    e.addMethod(sl, "procedure Sort", [](Call &c) {
+        sortLines(self<TStringList>(c));
+        return Value();
+    });
+    e.addMethod(sl, "procedure LoadFromFile(const FileName: string)", [](Call &c) {
+        QString name = qstr(c.s(0));
+        QFile f(name);
+        if (!f.open(QIODevice::ReadOnly))
+            pascal::raiseError("EFOpenError", "Cannot open file " + c.s(0));
+        QByteArray bytes = f.readAll();
+        // Text files are read as UTF-8 when they are valid UTF-8, else as 8-bit text.
+        auto toUtf16 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = toUtf16(bytes);
+        if (toUtf16.hasError())
+            text = scripting::qstr(bytes.toStdString());
+        TStringList *l = self<TStringList>(c);
+        l->setText(text);
+        if (isSorted(l))
+            sortLines(l);
+        return Value();
+    });
+    e.addMethod(sl, "procedure SaveToFile(const FileName: string)", [](Call &c) {
+        QFile f(qstr(c.s(0)));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            f.write(self<TStringList>(c)->text().toUtf8()) < 0)
+            pascal::raiseError("EFCreateError", "Cannot create file " + c.s(0));
+        return Value();
     });
     e.addProperty(sl, "property Count: Integer", [](Call &c) {
         return Value::ofInt(self<TStringList>(c)->count());
@@ -74,6 +284,8 @@ void TScriptLibraryImport::compileImport(pascal::Engine &e)
         },
         [](Call &c) {
             TStringList *l = self<TStringList>(c);
+            if (isSorted(l))
+                pascal::raiseError("EStringListError", "Operation not allowed on sorted list");
             l->lines()[listIndex(c, l, 0)] = qstr(c.s(1));
             return Value();
         });
@@ -81,7 +293,85 @@ void TScriptLibraryImport::compileImport(pascal::Engine &e)
         sl, "property Text: string",
         [](Call &c) { return Value::ofStr(sstr(self<TStringList>(c)->text())); },
         [](Call &c) {
-            self<TStringList>(c)->setText(qstr(c.s(0)));
+            TStringList *l = self<TStringList>(c);
+            l->setText(qstr(c.s(0)));
+            if (isSorted(l))
+                sortLines(l);
+            return Value();
+        });
+    e.addProperty(
+        sl, "property CommaText: string",
+        [](Call &c) { return Value::ofStr(sstr(delimitedText(self<TStringList>(c), ',', '"'))); },
+        [](Call &c) {
+            setDelimitedText(self<TStringList>(c), qstr(c.s(0)), ',', '"');
+            return Value();
+        });
+    e.addProperty(
+        sl, "property DelimitedText: string",
+        [](Call &c) {
+            TStringList *l = self<TStringList>(c);
+            return Value::ofStr(sstr(delimitedText(l, options(l).delimiter, options(l).quoteChar)));
+        },
+        [](Call &c) {
+            TStringList *l = self<TStringList>(c);
+            setDelimitedText(l, qstr(c.s(0)), options(l).delimiter, options(l).quoteChar);
+            return Value();
+        });
+    e.addProperty(
+        sl, "property Delimiter: Char",
+        [](Call &c) { return Value::ofInt(uint8_t(options(self<TStringList>(c)).delimiter)); },
+        [](Call &c) {
+            settable(self<TStringList>(c))->delimiter = char(c.i(0));
+            return Value();
+        });
+    e.addProperty(
+        sl, "property QuoteChar: Char",
+        [](Call &c) { return Value::ofInt(uint8_t(options(self<TStringList>(c)).quoteChar)); },
+        [](Call &c) {
+            settable(self<TStringList>(c))->quoteChar = char(c.i(0));
+            return Value();
+        });
+    e.addProperty(
+        sl, "property Sorted: Boolean",
+        [](Call &c) { return Value::ofInt(isSorted(self<TStringList>(c))); },
+        [](Call &c) {
+            TScriptStringList *l = settable(self<TStringList>(c));
+            if (c.b(0) && !l->sorted)
+                sortLines(l);
+            l->sorted = c.b(0);
+            return Value();
+        });
+    e.addProperty(sl, "property Names[Index: Integer]: string", [](Call &c) {
+        TStringList *l = self<TStringList>(c);
+        const QString &line = l->strings(listIndex(c, l, 0));
+        qsizetype eq = line.indexOf(QLatin1Char('='));
+        return Value::ofStr(eq < 0 ? std::string() : sstr(line.left(eq)));
+    });
+    e.addProperty(
+        sl, "property Values[Name: string]: string",
+        [](Call &c) {
+            TStringList *l = self<TStringList>(c);
+            int i = indexOfName(l, qstr(c.s(0)));
+            if (i < 0)
+                return Value::ofStr(std::string());
+            const QString &line = l->strings(i);
+            return Value::ofStr(sstr(line.mid(line.indexOf(QLatin1Char('=')) + 1)));
+        },
+        [](Call &c) {
+            // An empty value removes the entry.
+            TStringList *l = self<TStringList>(c);
+            QString name = qstr(c.s(0)), value = qstr(c.s(1));
+            int i = indexOfName(l, name);
+            if (value.isEmpty()) {
+                if (i >= 0)
+                    l->lines().removeAt(i);
+            } else if (i >= 0 && !isSorted(l)) {
+                l->lines()[i] = name + QLatin1Char('=') + value;
+            } else {
+                if (i >= 0)
+                    l->lines().removeAt(i);
+                addLine(l, name + QLatin1Char('=') + value);
+            }
             return Value();
         });
 

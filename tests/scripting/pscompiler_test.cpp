@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -332,6 +333,71 @@ TEST(ScriptHost, StringsCountCharactersOfTheCodePage)
     list = dynamic_cast<TStringList *>(h.stringHashTable()->getValue("greek"));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->lines(), QStringList{"?mega"});
+}
+
+TEST(ScriptHost, StringListMembers)
+{
+    struct Case {
+        const char *name;
+        const char *body;
+        const char *printed;
+    };
+    const Case cases[] = {
+        {"sort_and_find_ignore_case",
+         "l.Add('banana'); l.Add('Apple'); l.Add('cherry'); l.Sort;\n"
+         "Writeln(l.Text + IntToStr(l.IndexOf('CHERRY')) + IntToStr(l.IndexOf('none')));",
+         "Apple\r\nbanana\r\ncherry\r\n2-1"},
+        {"sorted_list_inserts_in_place_and_keeps_no_duplicates",
+         "l.Sorted := True; l.Add('b'); l.Add('a'); Writeln(IntToStr(l.Add('B')) + l.CommaText);\n"
+         "try l.Insert(0, 'x'); except on E: Exception do Writeln(E.Message); end;",
+         "1a,b|Operation not allowed on sorted list"},
+        {"comma_text_quotes_and_splits_at_blanks",
+         "l.Add('a b'); l.Add('say \"hi\"'); l.Add('c'); Writeln(l.CommaText);\n"
+         "l.CommaText := ' x, \"y z\" ,w v,'; Writeln(IntToStr(l.Count) + '|' + l[1] + '|' + l[3] + '|' + l[4]);",
+         "\"a b\",\"say \"\"hi\"\"\",c|5|y z|v|"},
+        {"delimiter_and_quote_char",
+         "l.Delimiter := ';'; l.QuoteChar := ''''; l.DelimitedText := 'a;''b;c'';d';\n"
+         "Writeln(IntToStr(l.Count) + l[1] + ' ' + l.DelimitedText);",
+         "3b;c a;'b;c';d"},
+        {"names_and_values",
+         "l.Add('host=db1'); l.Add('plain'); l.Values['PORT'] := '3306'; l.Values['Host'] := 'db2';\n"
+         "Writeln(l.Values['host'] + ' ' + l.Values['port'] + ' [' + l.Values['none'] + '] ' + l.Names[2]);\n"
+         "l.Values['host'] := ''; Writeln(IntToStr(l.Count) + IntToStr(l.IndexOfName('PORT')));",
+         "db2 3306 [] PORT|21"},
+        {"insert_exchange_append_addstrings",
+         "l.Add('b'); l.Insert(0, 'a'); l.Append('c'); l.Exchange(0, 2);\n"
+         "m := TStringList.Create; m.AddStrings(l); m.Add('d'); Writeln(m.CommaText); m.Free;\n"
+         "try l.Insert(9, 'x'); except on E: Exception do Writeln(E.Message); end;",
+         "c,b,a,d|List index out of bounds (9)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestCompiler h;
+        Outcome r = run(h, QString("program t; var l, m: TStringList;\nbegin\n  l := TStringList.Create;\n"
+                                   "  try\n") + c.body + "\n  finally\n    l.Free;\n  end;\nend.");
+        EXPECT_EQ(r.error.toStdString(), "");
+        EXPECT_EQ(printed(r).toStdString(), c.printed);
+    }
+}
+
+TEST(ScriptHost, StringListFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString path = dir.filePath("lines.txt");
+    TestCompiler h;
+    Outcome r = run(h, "program t; var l: TStringList;\nbegin\n  l := TStringList.Create;\n"
+                       "  l.Add('één'); l.Add('two'); l.SaveToFile('" + path + "'); l.Clear;\n"
+                       "  l.LoadFromFile('" + path + "');\n"
+                       "  Writeln(IntToStr(l.Count) + l[0] + IntToStr(Length(l[0])));\n"
+                       "  try l.LoadFromFile('" + dir.filePath("none.txt") + "');\n"
+                       "  except on E: EFOpenError do Writeln('cannot open'); end;\n"
+                       "  l.Free;\nend.");
+    EXPECT_EQ(r.error.toStdString(), "");
+    EXPECT_EQ(printed(r), "2één3|cannot open");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), "één\r\ntwo\r\n");
 }
 
 TEST(ScriptHost, RunScriptForThePreparation)

@@ -163,7 +163,8 @@ struct BuiltinClasses {
         exc->props.push_back(msg);
         for (const char *n : {"EConvertError", "EDivByZero", "ERangeError", "EAccessViolation",
                               "EZeroDivide", "EInvalidOp", "EInvalidCast", "EInvalidPointer",
-                              "EStackOverflow", "EAbort", "EDatabaseError"})
+                              "EStackOverflow", "EAbort", "EDatabaseError", "EStringListError",
+                              "EFOpenError", "EFCreateError"})
             add(n, exc);
     }
 };
