@@ -109,6 +109,18 @@ const Case kCases[] = {
      "var n: Integer;\nfunction Make: Exception; begin Inc(n); Result := Exception.Create('e' + IntToStr(n)); end;\n"
      "begin with Make do try Writeln(Message + ClassName); Writeln(Message); finally Free; end;\n"
      "Writeln(IntToStr(n)); end.", "e1Exception\ne1\n1\n"},
+    {"raise_exception_with_codes",
+     "var i: Integer;\nbegin\n"
+     " try RaiseException(erCustomError, 'no value'); except\n"
+     "  if ExceptionType = erCustomError then Writeln(ExceptionParam); end;\n"
+     " try i := 0; i := 1 div i; except Writeln(ExceptionToString(ExceptionType, ExceptionParam)); end;\n"
+     " try RaiseException(ErOutOfRange, 'x'); except on E: Exception do Writeln(E.Message); end;\n"
+     " try try StrToInt('q'); except RaiseLastException; end;\n"
+     " except on E: EConvertError do Writeln('again ' + E.Message); end;\n"
+     " if ExceptionType = ErNoError then Writeln('[' + ExceptionParam + ']');\n"
+     "end.",
+     "no value\nDivision by zero: Division by zero\nOut of range: x\n"
+     "again 'q' is not a valid integer value\n[]\n"},
     {"out_is_a_name_outside_parameters",
      "var out: string; procedure P(out s: string); begin s := 'o'; end; begin P(out); Writeln(out); end.", "o\n"},
 
@@ -140,6 +152,8 @@ const Case kCases[] = {
      "[Error] (4:8): Record, object or class type required", true},
     {"with_record_needs_variable", "type R = record a: Integer; end;\nfunction F: R; begin end;\n"
      "begin\n  with F do a := 1;\nend.", "[Error] (5:8): Variable required", true},
+    {"uncaught_raise_exception", "begin\n  RaiseException(erCustomError, 'stopped');\nend.",
+     "[Runtime error] (3:3): stopped", true},
     {"constant_division_by_zero", "const Z = 1 div 0;\nbegin end.", "[Error] (2:13): Division by zero", true},
 
     // run-time errors that no handler catches end the run with message and position

@@ -29,7 +29,81 @@ std::mt19937_64 &rng()
     raiseAt("EConvertError", msg, pos);
 }
 
+enum ErrorCode {
+    ErNoError, erCannotImport, erInvalidType, ErInternalError, erInvalidHeader, erInvalidOpcode,
+    erInvalidOpcodeParameter, erNoMainProc, erOutOfGlobalVarsRange, erOutOfProcRange, ErOutOfRange,
+    erOutOfStackRange, ErTypeMismatch, erUnexpectedEof, erVersionError, ErDivideByZero, ErMathError,
+    erCouldNotCallProc, erOutofRecordRange, erOutOfMemory, erException, erNullPointerException,
+    erNullVariantError, erInterfaceNotSupported, erCustomError
+};
+
+// The code of the exception being handled: the one RaiseException gave, else one
+// that fits its class.
+int64_t currentErrorCode(Ctx &c)
+{
+    if (c.handling.empty())
+        return ErNoError;
+    const ScriptError &e = *c.handling.back();
+    if (e.code >= 0)
+        return e.code;
+    std::string cls = e.cls ? e.cls->lower : std::string("exception");
+    if (cls == "edivbyzero" || cls == "ezerodivide")
+        return ErDivideByZero;
+    if (cls == "erangeerror")
+        return ErOutOfRange;
+    if (cls == "eaccessviolation")
+        return erNullPointerException;
+    if (cls == "einvalidcast" || cls == "econverterror")
+        return ErTypeMismatch;
+    if (cls == "einvalidop")
+        return ErMathError;
+    if (cls == "estackoverflow")
+        return erOutOfStackRange;
+    return erException;
+}
+
+std::string currentErrorText(Ctx &c)
+{
+    if (c.handling.empty())
+        return {};
+    const ScriptError &e = *c.handling.back();
+    if (auto *o = dynamic_cast<ScriptExceptionObject *>(e.object.get()))
+        return o->message;
+    return e.message;
+}
+
+std::string errorCodeText(int64_t code, const std::string &param)
+{
+    std::string text;
+    switch (code) {
+    case ErNoError: return "";
+    case erCustomError: return param;
+    case ErOutOfRange: text = "Out of range"; break;
+    case ErTypeMismatch: text = "Type mismatch"; break;
+    case ErDivideByZero: text = "Division by zero"; break;
+    case ErMathError: text = "Math error"; break;
+    case erOutOfStackRange: text = "Out of stack range"; break;
+    case erNullPointerException: text = "Null pointer exception"; break;
+    case erException: text = "Exception"; break;
+    default: text = "Error";
+    }
+    return param.empty() ? text : text + ": " + param;
+}
+
 } // namespace
+
+const std::vector<std::string> &errorCodeNames()
+{
+    static const std::vector<std::string> names = {
+        "ErNoError", "erCannotImport", "erInvalidType", "ErInternalError", "erInvalidHeader",
+        "erInvalidOpcode", "erInvalidOpcodeParameter", "erNoMainProc", "erOutOfGlobalVarsRange",
+        "erOutOfProcRange", "ErOutOfRange", "erOutOfStackRange", "ErTypeMismatch",
+        "erUnexpectedEof", "erVersionError", "ErDivideByZero", "ErMathError",
+        "erCouldNotCallProc", "erOutofRecordRange", "erOutOfMemory", "erException",
+        "erNullPointerException", "erNullVariantError", "erInterfaceNotSupported",
+        "erCustomError"};
+    return names;
+}
 
 Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
 {
@@ -644,6 +718,57 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
         }
         return call(fn, realT, args);
     }
+    case Builtin::RaiseException:
+        // RaiseException(code, text): an Exception with the text, which handlers
+        // catch like any other.
+        if (!argc(2, 2))
+            return errExpr(pos);
+        args[0] = coerce(args[0], errorCodeType, args[0]->pos);
+        str(1);
+        if (failed())
+            return errExpr(pos);
+        return call([](Ctx &c, BuiltinCall &bc) -> Value {
+            ScriptError e;
+            e.cls = builtinClass("exception");
+            e.code = int(bc.args[0]->v(c).i);
+            Value h;
+            e.message = S(c, bc.args[1], h);
+            if (e.code != erCustomError && e.code != ErNoError)
+                e.message = errorCodeText(e.code, e.message);
+            e.line = bc.pos.line;
+            e.col = bc.pos.col;
+            throw e;
+        }, voidT, args);
+    case Builtin::RaiseLastException:
+        if (!argc(0, 0))
+            return errExpr(pos);
+        return call([](Ctx &c, BuiltinCall &) -> Value {
+            if (!c.handling.empty())
+                throw ScriptError(*c.handling.back());
+            return Value();
+        }, voidT, args);
+    case Builtin::ExceptionType:
+        if (!argc(0, 0))
+            return errExpr(pos);
+        return call([](Ctx &c, BuiltinCall &) { return Value::ofInt(currentErrorCode(c)); },
+                    errorCodeType, args);
+    case Builtin::ExceptionParam:
+        if (!argc(0, 0))
+            return errExpr(pos);
+        return call([](Ctx &c, BuiltinCall &) { return Value::ofStr(currentErrorText(c)); }, strT,
+                    args);
+    case Builtin::ExceptionToString:
+        if (!argc(2, 2))
+            return errExpr(pos);
+        args[0] = coerce(args[0], errorCodeType, args[0]->pos);
+        str(1);
+        if (failed())
+            return errExpr(pos);
+        return call([](Ctx &c, BuiltinCall &bc) {
+            Value h;
+            int64_t code = bc.args[0]->v(c).i;
+            return Value::ofStr(errorCodeText(code, S(c, bc.args[1], h)));
+        }, strT, args);
     case Builtin::Pi:
         if (!argc(0, 0))
             return errExpr(pos);

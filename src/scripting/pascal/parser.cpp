@@ -83,7 +83,10 @@ const std::unordered_map<std::string, Builtin> &builtinNames()
         {"assigned", Builtin::Assigned}, {"freeandnil", Builtin::FreeAndNil},
         {"sin", Builtin::Sin}, {"cos", Builtin::Cos}, {"exp", Builtin::Exp}, {"ln", Builtin::Ln},
         {"pi", Builtin::Pi}, {"concat", Builtin::Concat}, {"max", Builtin::Max},
-        {"min", Builtin::Min},
+        {"min", Builtin::Min}, {"raiseexception", Builtin::RaiseException},
+        {"raiselastexception", Builtin::RaiseLastException},
+        {"exceptiontype", Builtin::ExceptionType}, {"exceptionparam", Builtin::ExceptionParam},
+        {"exceptiontostring", Builtin::ExceptionToString},
     };
     return m;
 }
@@ -141,12 +144,12 @@ Parser::Parser(const std::string &src, const Registry &r, Program &pr, std::vect
         s.type = c->type;
         sys[c->lower] = s;
     }
-    auto constant = [&](const char *name, Type *t, Value v) {
+    auto constant = [&](const char *name, Type *t, Value v, const std::string &named = {}) {
         Sym s;
         s.k = SymK::Const;
         s.type = t;
         s.cval = v;
-        sys[name] = s;
+        sys[name ? std::string(name) : lowerAscii(named)] = s;
     };
     constant("true", builtinType(Kind::Boolean), Value::ofInt(1));
     constant("false", builtinType(Kind::Boolean), Value::ofInt(0));
@@ -166,6 +169,19 @@ Parser::Parser(const std::string &src, const Registry &r, Program &pr, std::vect
         s.k = SymK::TypeName;
         s.type = flags;
         sys["treplaceflags"] = s;
+    }
+    // The error codes of RaiseException and ExceptionType.
+    errorCodeType = newType(Kind::Enum, "TIFException");
+    errorCodeType->enumNames = errorCodeNames();
+    errorCodeType->lo = 0;
+    errorCodeType->hi = int64_t(errorCodeType->enumNames.size()) - 1;
+    for (size_t k = 0; k < errorCodeType->enumNames.size(); ++k)
+        constant(nullptr, errorCodeType, Value::ofInt(int64_t(k)), errorCodeType->enumNames[k]);
+    {
+        Sym s;
+        s.k = SymK::TypeName;
+        s.type = errorCodeType;
+        sys["tifexception"] = s;
     }
     for (const auto &[name, b] : builtinNames()) {
         Sym s;

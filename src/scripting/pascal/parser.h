@@ -19,8 +19,12 @@ enum class Builtin : uint8_t {
     Format, Chr, Ord, Inc, Dec, Succ, Pred, Odd, Abs, Sqr, Sqrt, Round, Trunc, Frac, Int,
     Random, Randomize, StringReplace, StringOfChar, IntToHex, QuotedStr, CompareStr,
     CompareText, SameText, BoolToStr, Assigned, FreeAndNil, Sin, Cos, Exp, Ln, Pi, Concat,
-    Max, Min
+    Max, Min, RaiseException, RaiseLastException, ExceptionType, ExceptionParam,
+    ExceptionToString
 };
+
+// The names of the TIFException codes, in order.
+const std::vector<std::string> &errorCodeNames();
 
 struct Sym {
     SymK k = SymK::Var;
@@ -89,6 +93,7 @@ public:
     };
     std::vector<Frame> frames;  // routines being compiled, innermost last
     int loopDepth = 0;
+    Type *errorCodeType = nullptr;  // TIFException, the codes of RaiseException
     // The records and objects of the enclosing with statements, innermost last: a
     // record by its designator (evaluated at each use), an object by the hidden
     // variable that holds it.

@@ -118,6 +118,7 @@ struct ScriptError {
     std::string message;
     int line = -1, col = -1;
     std::shared_ptr<TObject> object;  // the exception object, made when a handler names it
+    int code = -1;  // the TIFException code RaiseException gave; -1 for other errors
 };
 
 // Thrown when the host stops a run; scripts cannot catch it.
