@@ -280,12 +280,14 @@ void TXMLQuery::putText(const QString &text)
 
 void TXMLQuery::putCData(QStringView text)
 {
-    // The usual value: ISO-8859-1 only and no "]]>", one section written straight through.
+    // The usual value: ISO-8859-1 only, no control characters and no "]]>", one section
+    // written straight through.
     qsizetype i = 0;
     const char16_t *data = text.utf16();
     for (; i < text.size(); ++i) {
-        if (data[i] >= 0x100 || (data[i] == u'>' && i >= 2 && data[i - 1] == u']'
-                                 && data[i - 2] == u']'))
+        if (data[i] >= 0x100 || (data[i] < 0x20 && data[i] != u'\t' && data[i] != u'\n'
+                                 && data[i] != u'\r')
+            || (data[i] == u'>' && i >= 2 && data[i - 1] == u']' && data[i - 2] == u']'))
             break;
     }
     if (i == text.size()) {
@@ -301,6 +303,8 @@ void TXMLQuery::putCData(QStringView text)
     }
     // "]]>" and characters outside ISO-8859-1 can't stand inside a CDATA section: they are
     // written between sections, so the value comes back unchanged when the XML is read.
+    // Characters XML can't hold at all (control characters, as in binary column data, and
+    // broken surrogates) become the replacement character, so the document still parses.
     bool open = false;
     auto openSection = [&] {
         if (!open)
@@ -314,9 +318,14 @@ void TXMLQuery::putCData(QStringView text)
     };
     for (i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (c.unicode() >= 0x100) {
+        const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        if ((c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
+            || (c.isSurrogate() && !pair) || c.unicode() >= 0xFFFE) {
             closeSection();
-            const qsizetype width = c.isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            m_buffer += "&#65533;";
+        } else if (c.unicode() >= 0x100) {
+            closeSection();
+            const qsizetype width = pair ? 2 : 1;
             appendLatin1(m_buffer, text.mid(i, width));
             i += width - 1;
         } else if (c == u'>' && i >= 2 && text.at(i - 1) == u']' && text.at(i - 2) == u']' && open) {

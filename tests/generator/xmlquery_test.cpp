@@ -33,6 +33,8 @@ protected:
         provider.answers["select w from t"] = {{"w"}, {{QString::fromUtf8("ΩΩ")}}};
         provider.answers["select v from t"] = {
             {"v"}, {{QString::fromUtf8("a]]>b Ω & <c>")}}};
+        provider.answers["select b from t"] = {
+            {"b"}, {{QByteArray("a\0\x01\x7f\xff\tb", 7)}, {QString(QChar(0xD800)) + "c"}}};
         provider.answers["select n from t"] = {{"n"}, {{QString::fromUtf8("\x01 a\u00a0\r\n")}}};
     }
     // The generated XML of a resource whose RESOURCE element holds `body`.
@@ -85,6 +87,10 @@ TEST_F(XmlQuery, WritesResourcesAsTheGeneratorShould)
         {"<V>select v from t</V>",
          "<V><v><![CDATA[a]]]]><![CDATA[>b ]]>&#937;<![CDATA[ & <c>]]></v></V>"},
         {"<V>select w from t</V>", "<V><w>&#937;&#937;</w></V>"},
+        // Binary data: characters XML can't hold at all become the replacement character.
+        {"<V>select b from t</V>",
+         "<V><b><![CDATA[a]]>&#65533;&#65533;<![CDATA[\x7f\xc3\xbf\tb]]></b></V>"
+         "<V><b>&#65533;<![CDATA[c]]></b></V>"},
         // Values lose blanks and control characters at their ends; a no-break space stays.
         {"<V>select n from t</V>", "<V><n><![CDATA[a\u00a0]]></n></V>"},
         // A statement without rows followed by a CDATA text keeps the tags balanced.
