@@ -236,3 +236,27 @@ TEST(Stepping, StartWithoutAnInputStartsNothing)
     EXPECT_FALSE(ws.has(WM_LOGADD)); // the engine was not sent on to load an empty path
     EXPECT_FALSE(ws.actions.value(QStringLiteral("aRun")));
 }
+
+TEST(Stepping, EachStopShowsTheOutputOfTheStepsBeforeIt)
+{
+    TRecordingWorkspace ws;
+    TGUIController c(&ws);
+    QStringList outputs;
+    ws.onMessage = [&](const TRecordedMessage &m) {
+        if (m.number == WM_NEWOUTPUTARRIVE && c.IsActive())
+            outputs << m.text.mid(6);
+        if (m.number == WM_NEWCONTEXTARRIVE) {
+            c.SetRunMode(RunModeStepIn);
+            c.Resume();
+        }
+    };
+    StartRun(c, ws, Fixture(QStringLiteral("steps.xsl")), Fixture(QStringLiteral("steps.xml")),
+             RunModeStepIn);
+    ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_STOPSESSION); }));
+    const QString head = QStringLiteral("<?xml version=\"1.0\"?>\n<r><i>1");
+    EXPECT_EQ(outputs.join(QLatin1Char('|')).toStdString(),
+              QStringList({{}, {}, {}, {}, head, head, head + QStringLiteral("</i><i>2</i>"),
+                           head + QStringLiteral("</i><i>2</i></r>2\n")}) // at Finished
+                  .join(QLatin1Char('|'))
+                  .toStdString());
+}
