@@ -3,6 +3,7 @@
 #include "common/stringhash.h"
 #include "common/comparable.h"
 
+#include <algorithm>
 #include <set>
 
 using pascal::Call;
@@ -21,10 +22,14 @@ T *self(Call &c)
     return t;
 }
 
-Value makeMap(Call &c, bool caseSensitive, int64_t capacity)
+// A map gets at least one bucket; a capacity no script could fill is refused rather
+// than allocated.
+Value makeMap(bool caseSensitive, int64_t capacity)
 {
-    (void)c;
-    return Value::ofObj(new tStringHash(caseSensitive, int(capacity)));
+    if (capacity > (1 << 24))
+        pascal::raiseError("EOutOfMemory", "Out of memory: initial capacity " +
+                                               std::to_string(capacity) + " is too large");
+    return Value::ofObj(new tStringHash(caseSensitive, int(std::max<int64_t>(capacity, 1))));
 }
 
 } // namespace
@@ -115,12 +120,12 @@ void TPSImport_uKW_UTStringHash::compileImport(pascal::Engine &e,
     });
     // All four constructors make the map with (case-sensitivity, initial capacity).
     e.addMethod(map, "Constructor create( caseSensitive : boolean; initialcapacity : integer)",
-                [](Call &c) { return makeMap(c, c.b(0), c.i(1)); });
-    e.addMethod(map, "Constructor create", [](Call &c) { return makeMap(c, true, 10); });
+                [](Call &c) { return makeMap(c.b(0), c.i(1)); });
+    e.addMethod(map, "Constructor create", [](Call &) { return makeMap(true, 10); });
     e.addMethod(map, "Constructor create( caseSensitive : boolean)",
-                [](Call &c) { return makeMap(c, c.b(0), 10); });
+                [](Call &c) { return makeMap(c.b(0), 10); });
     e.addMethod(map, "Constructor create( caseSensitive : boolean; initialcapacity : integer)",
-                [](Call &c) { return makeMap(c, c.b(0), c.i(1)); });
+                [](Call &c) { return makeMap(c.b(0), c.i(1)); });
     e.addMethod(map, "Procedure clear", [](Call &c) {
         self<tStringHash>(c)->clear();
         return Value();

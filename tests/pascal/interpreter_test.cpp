@@ -85,9 +85,10 @@ const Case kCases[] = {
      " try i := 0; i := 1 div i; except on E: EDivByZero do Writeln('div'); end;\n"
      " try i := StrToInt('z'); except on E: EConvertError do Writeln(E.Message); end;\n"
      " try Writeln(Format('%d', ['s'])); except on E: EConvertError do Writeln(E.Message); end;\n"
+     " try SetLength(s, MaxInt); except on E: ERangeError do Writeln(E.Message); end;\n"
      "end.",
      "range\nstring range\nnil\ndiv\n'z' is not a valid integer value\n"
-     "Format '%d' invalid or incompatible with argument\n"},
+     "Format '%d' invalid or incompatible with argument\nString too long\n"},
     {"copy_pos_edges", "begin Writeln('[' + Copy('abc', 0, 2) + '][' + Copy('abc', 3, 9) + '][' + Copy('abc', 4, 1) +\n"
                        "']' + IntToStr(Pos('', 'abc')) + IntToStr(Pos('c', 'abc'))); end.", "[ab][c][]03\n"},
     {"delete_insert_edges", "var s: string; begin s := 'abc'; Delete(s, 0, 1); Delete(s, 3, 1); Delete(s, 2, 99);\n"

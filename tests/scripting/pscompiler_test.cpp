@@ -54,6 +54,17 @@ QString program(const QString &statements)
     return "program t;\nbegin\n" + statements + "\nend.";
 }
 
+// The lines a script printed, without the empty lines that Writeln's flush adds.
+QString printed(const Outcome &r)
+{
+    QStringList lines;
+    qsizetype from = r.out.indexOf("Compiled succesfully") + 1;
+    for (const QString &l : r.out.mid(from, r.out.size() - from - 1))
+        if (!l.isEmpty())
+            lines << l;
+    return lines.join('|');
+}
+
 TEST(ScriptHost, OutputRules)
 {
     TestCompiler h;
@@ -150,6 +161,16 @@ TEST(ScriptHost, MapBinding)
     EXPECT_EQ(r.out.mid(2).join('|'),
               "|case-insensitive||v\r\n1||lists are never found by value||Key Key||0||case-sensitive"
               "||still works|Succesfully executed");
+}
+
+TEST(ScriptHost, MapCapacityOutsideTheUsualRange)
+{
+    TestCompiler h;
+    Outcome r = run(h, program("with tStringHash.create(true, 0) do try setValue('a', nil); setValue('b', nil);\n"
+                               "  Writeln(IntToStr(count)); finally Free; end;\n"
+                               "try tStringHash.create(true, MaxInt); except on E: EOutOfMemory do Writeln('refused'); end;"));
+    EXPECT_EQ(r.error.toStdString(), "");
+    EXPECT_EQ(printed(r), "2|refused");
 }
 
 TEST(ScriptHost, HostMapKeepsOnlyObjectsItCanOwn)
@@ -283,17 +304,6 @@ TEST(ScriptHost, DatabaseSampleOnTheTestServer)
     }
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase("pscompiler_test");
-}
-
-// The lines a script printed, without the empty lines that Writeln's flush adds.
-QString printed(const Outcome &r)
-{
-    QStringList lines;
-    qsizetype from = r.out.indexOf("Compiled succesfully") + 1;
-    for (const QString &l : r.out.mid(from, r.out.size() - from - 1))
-        if (!l.isEmpty())
-            lines << l;
-    return lines.join('|');
 }
 
 class AccentProvider : public TDataseProvider {

@@ -258,9 +258,11 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
         if (t->kind == Kind::String)
             return call([](Ctx &c, BuiltinCall &bc) {
                 int64_t n = bc.args[1]->i(c);
+                if (n > (1LL << 30))
+                    raiseAt("ERangeError", "String too long", bc.pos);
                 Value *p = bc.args[0]->ref(c);
                 std::string s = p->str();
-                s.resize(size_t(std::max<int64_t>(0, std::min<int64_t>(n, 1LL << 30))), ' ');
+                s.resize(size_t(std::max<int64_t>(0, n)), ' ');
                 *p = Value::ofStr(std::move(s));
                 return Value();
             }, voidT, args);

@@ -164,7 +164,7 @@ struct BuiltinClasses {
         for (const char *n : {"EConvertError", "EDivByZero", "ERangeError", "EAccessViolation",
                               "EZeroDivide", "EInvalidOp", "EInvalidCast", "EInvalidPointer",
                               "EStackOverflow", "EAbort", "EDatabaseError", "EStringListError",
-                              "EFOpenError", "EFCreateError"})
+                              "EFOpenError", "EFCreateError", "EOutOfMemory"})
             add(n, exc);
     }
 };
