@@ -15,7 +15,6 @@
 
 #include <atomic>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -96,7 +95,6 @@ public:
     void Drop();
     bool IsDropped() const { return m_dropped.load(std::memory_order_acquire); }
 
-    // How many marker places the first pass recorded (for tests).
     const QString &MainPath() const { return m_mainPath; }
 
 protected:
