@@ -33,6 +33,15 @@ int listIndex(Call &c, TStringList *l, int k)
     return int(i);
 }
 
+// A field whose data set the script has freed is an error to read.
+TScriptField *liveField(Call &c)
+{
+    auto *f = self<TScriptField>(c);
+    if (c.engine().isFreed(f->set))
+        pascal::raiseError("EAccessViolation", "Access violation: the field's data set has been freed");
+    return f;
+}
+
 TScriptStringList *settable(TStringList *l)
 {
     auto *sl = dynamic_cast<TScriptStringList *>(l);
@@ -377,13 +386,13 @@ void TScriptLibraryImport::compileImport(pascal::Engine &e)
 
     pascal::ClassInfo *fld = e.addClassOf<TScriptField>("TField", "TObject");
     auto value = [](Call &c) {
-        auto *f = self<TScriptField>(c);
+        auto *f = liveField(c);
         if (f->set->Eof())
             pascal::raiseError("EDatabaseError", "No current record");
         return f->set->Value(f->index);
     };
     e.addProperty(fld, "property FieldName: string", [](Call &c) {
-        auto *f = self<TScriptField>(c);
+        auto *f = liveField(c);
         return Value::ofStr(sstr(f->set->FieldName(f->index)));
     });
     e.addProperty(fld, "property AsString: string", [value](Call &c) {

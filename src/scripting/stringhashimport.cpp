@@ -144,6 +144,7 @@ void TPSImport_uKW_UTStringHash::compileImport(pascal::Engine &e,
                 continue;
             c.engine().disown(v);
             delete v;
+            c.engine().markFreed(v);
         }
         return Value();
     });

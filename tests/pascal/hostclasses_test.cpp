@@ -120,8 +120,8 @@ TEST(HostClasses, OwnershipRules)
     o = h.run("program t; var l, k: TList;\nbegin\n  l := MakeList(2);\n  k := l;\n  l.Free;\n"
               "  k.Free;\nend.");
     EXPECT_FALSE(o.ran);
-    EXPECT_EQ(o.errors, "[Runtime error] (6:5): Invalid pointer operation: the object is not "
-                        "the script's to free");
+    EXPECT_EQ(o.errors, "[Runtime error] (6:5): Invalid pointer operation: the object has "
+                        "already been freed");
 
     // A cast to the wrong class is refused; a right one passes.
     o = h.run("program t; var o: TObject;\nbegin\n  o := Host;\n  TList(o).Add('x');\n"

@@ -72,6 +72,13 @@ const Case kCases[] = {
     {"set_variable", "type T = (a, b, c); var s: set of T; begin s := [a, c]; if c in s then Writeln('c');\n"
                      "if not (b in s) then Writeln('no b'); end.", "c\nno b\n"},
     {"free_nil_is_noop", "var e: Exception; begin e := nil; e.Free; FreeAndNil(e); Writeln('ok'); end.", "ok\n"},
+    {"use_after_free_is_an_error",
+     "var e, f: Exception; begin e := Exception.Create('x'); e.Free;\n"
+     "try Writeln(e.Message); except on X: EAccessViolation do Writeln(X.Message); end;\n"
+     "try e.Free; except on X: EInvalidPointer do Writeln(X.Message); end;\n"
+     "f := Exception.Create('new'); Writeln(f.Message); f.Free; end.",
+     "Access violation: the object has been freed\n"
+     "Invalid pointer operation: the object has already been freed\nnew\n"},
     {"reraise_keeps_class", "begin try try raise EConvertError.Create('x'); except raise; end;\n"
                             "except on E: EConvertError do Writeln(E.ClassName + ' ' + E.Message); end; end.",
      "EConvertError x\n"},

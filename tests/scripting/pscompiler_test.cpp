@@ -274,6 +274,22 @@ TEST(ScriptHost, DataSetsAndFailingStatements)
               "Error executing the statement SQL:  select nonsense\n\rsyntax error");
 }
 
+TEST(ScriptHost, FieldsAndMapValuesFreedUnderTheScript)
+{
+    TestCompiler h;
+    MemoryProvider provider;
+    h.setDataSetProvider(&provider);
+    Outcome r = run(h, "program t; var d: TDataSet; f: TField; m: tStringHash; l: TStringList;\nbegin\n"
+                       "  d := execQuery('x'); f := d.Fields[0]; d.Free;\n"
+                       "  try Writeln(f.AsString); except on E: EAccessViolation do Writeln(E.Message); end;\n"
+                       "  m := tStringHash.create; l := TStringList.Create; m.setValue('a', l); m.deleteAll; m.Free;\n"
+                       "  try l.Add('x'); except on E: EAccessViolation do Writeln(E.Message); end;\n"
+                       "end.");
+    EXPECT_EQ(r.error.toStdString(), "");
+    EXPECT_EQ(printed(r), "Access violation: the field's data set has been freed|"
+                          "Access violation: the object has been freed");
+}
+
 TEST(ScriptHost, DatabaseSampleOnTheTestServer)
 {
     ORLENTA_REQUIRE_TEST_DB();

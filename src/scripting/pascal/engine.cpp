@@ -135,6 +135,7 @@ bool Engine::compile(const std::string &source)
 
 void Engine::adopt(TObject *o)
 {
+    revive(o);
     if (o && !protected_.count(o))
         owned_.insert(o);
 }
@@ -145,6 +146,7 @@ void Engine::freeObject(TObject *o, SrcPos pos)
         return;  // the host's own objects outlive the script
     if (owned_.erase(o)) {
         delete o;
+        freed_.insert(o);
         return;
     }
     raiseAt("EInvalidPointer", "Invalid pointer operation: the object is not the script's to free",
@@ -182,6 +184,7 @@ bool Engine::run()
     }
     Program &P = *prog_;
     protected_.clear();
+    freed_.clear();
     std::vector<Value> globals(size_t(std::max(P.nglobals, 1)));
     for (auto &[slot, name] : P.hostVars) {
         TObject *o = reg_.vars.at(name).value;

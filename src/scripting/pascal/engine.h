@@ -61,6 +61,16 @@ public:
     // Objects the script owns: made by constructors, or handed over by the host.
     void adopt(TObject *o);
     void freeObject(TObject *o, SrcPos pos);
+    // Objects freed during the run, so that a script that still holds one gets an
+    // error instead of reaching freed memory. An address leaves the list when an
+    // object made there is handed to the script again.
+    void markFreed(TObject *o) { freed_.insert(o); }
+    void revive(TObject *o)
+    {
+        if (!freed_.empty())
+            freed_.erase(o);
+    }
+    bool isFreed(TObject *o) const { return !freed_.empty() && freed_.count(o) > 0; }
     bool disown(TObject *o) { return owned_.erase(o) > 0; }
     bool owns(TObject *o) const { return owned_.count(o) > 0; }
     // The host's own objects (the values of its variables): never freed by scripts.
@@ -78,6 +88,7 @@ private:
     int maxDepth_ = 20000;
     std::unordered_set<TObject *> owned_;
     std::unordered_set<TObject *> protected_;
+    std::unordered_set<TObject *> freed_;
     std::string source_;
     std::unique_ptr<Value[]> stack_;
     size_t stackSize_ = 0;

@@ -403,6 +403,8 @@ struct ArgSpec {
 [[noreturn]] void stackOverflow(Ctx &c, SrcPos pos);
 // Free: nothing for nil, refused for objects the script does not own.
 void freeScriptObject(Ctx &c, TObject *o, SrcPos pos);
+// The object, or an access violation when the script has freed it.
+TObject *liveObject(Ctx &c, TObject *o, SrcPos pos);
 
 struct UserCall final : Expr {
     Routine *routine = nullptr;

@@ -1563,7 +1563,7 @@ Expr *Parser::parseExpr()
                 b->args = {a};
                 b->extra = reinterpret_cast<intptr_t>(t->cls);
                 b->fn = [](Ctx &c, BuiltinCall &bc) {
-                    TObject *o = bc.args[0]->v(c).o;
+                    TObject *o = liveObject(c, bc.args[0]->v(c).o, bc.pos);
                     auto *cls = reinterpret_cast<const ClassInfo *>(bc.extra);
                     return Value::ofInt(o && (!cls->isInstance || cls->isInstance(o)));
                 };
@@ -1959,7 +1959,7 @@ Expr *Parser::member(Expr *obj, const Token &name)
             b->type = builtinType(Kind::String);
             b->args = {obj};
             b->fn = [](Ctx &c, BuiltinCall &bc) {
-                TObject *o = bc.args[0]->v(c).o;
+                TObject *o = liveObject(c, bc.args[0]->v(c).o, bc.pos);
                 if (!o)
                     raiseAt("EAccessViolation", "Access violation: the object is nil", bc.pos);
                 return Value::ofStr(o->className());
@@ -2155,7 +2155,7 @@ Expr *Parser::cast(Type *t, Expr *e, SrcPos pos)
         b->args = {e};
         b->extra = reinterpret_cast<intptr_t>(t->cls);
         b->fn = [](Ctx &c, BuiltinCall &bc) {
-            TObject *o = bc.args[0]->v(c).o;
+            TObject *o = liveObject(c, bc.args[0]->v(c).o, bc.pos);
             auto *cls = reinterpret_cast<const ClassInfo *>(bc.extra);
             if (o && cls->isInstance && !cls->isInstance(o))
                 raiseAt("EInvalidCast", "Invalid class typecast", bc.pos);

@@ -306,6 +306,7 @@ Flow TryExcept::exec(Ctx &c)
                     o->cls = cls;
                     o->message = err.message;
                     err.object.reset(o);
+                    c.engine->revive(o);
                 }
                 h.var->ref(c)->o = err.object.get();
             }
@@ -375,7 +376,7 @@ Value HostCall::invoke(Ctx &c)
 {
     TObject *obj = nullptr;
     if (self) {
-        obj = self->v(c).o;
+        obj = liveObject(c, self->v(c).o, pos);
         if (!obj)
             raiseAt("EAccessViolation", "Access violation: the object is nil", pos);
     }
@@ -403,6 +404,8 @@ Value HostCall::invoke(Ctx &c)
         Value r = (*fn)(call);
         if (ctor && r.o)
             c.engine->adopt(r.o);
+        else if (r.o && type->kind == Kind::Class)
+            c.engine->revive(r.o);
         return r;
     } catch (ScriptError &e) {
         if (e.line < 0) {
@@ -417,6 +420,13 @@ Value HostCall::invoke(Ctx &c)
     }
 }
 
+TObject *liveObject(Ctx &c, TObject *o, SrcPos pos)
+{
+    if (o && c.engine->isFreed(o))
+        raiseAt("EAccessViolation", "Access violation: the object has been freed", pos);
+    return o;
+}
+
 void freeScriptObject(Ctx &c, TObject *o, SrcPos pos)
 {
     if (!o)
@@ -426,6 +436,9 @@ void freeScriptObject(Ctx &c, TObject *o, SrcPos pos)
     for (const ScriptError *e : c.handling)
         if (e->object.get() == o)
             return;
+    if (c.engine->isFreed(o))
+        raiseAt("EInvalidPointer", "Invalid pointer operation: the object has already been freed",
+                pos);
     c.engine->freeObject(o, pos);
 }
 
