@@ -401,6 +401,32 @@ void TScriptLibraryImport::compileImport(pascal::Engine &e)
     e.addProperty(fld, "property Value: string", [value](Call &c) {
         return Value::ofStr(sstr(TDataSet::ValueToText(value(c))));
     });
+    e.addProperty(fld, "property Text: string", [value](Call &c) {
+        return Value::ofStr(sstr(TDataSet::ValueToText(value(c))));
+    });
+    e.addProperty(fld, "property DisplayText: string", [value](Call &c) {
+        return Value::ofStr(sstr(TDataSet::ValueToText(value(c))));
+    });
+    e.addProperty(fld, "property DisplayName: string", [](Call &c) {
+        auto *f = liveField(c);
+        return Value::ofStr(sstr(f->set->FieldName(f->index)));
+    });
+    // Numbers are true unless zero; texts must read True or False (in any case).
+    e.addProperty(fld, "property AsBoolean: Boolean", [value](Call &c) {
+        QVariant v = value(c);
+        if (v.isNull())
+            return Value::ofInt(0);
+        bool isNumber = false;
+        double d = v.toDouble(&isNumber);
+        if (isNumber)
+            return Value::ofInt(d != 0);
+        QString t = v.toString().trimmed();
+        if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return Value::ofInt(1);
+        if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            return Value::ofInt(0);
+        pascal::raiseError("EConvertError", "'" + sstr(t) + "' is not a valid boolean value");
+    });
     e.addProperty(fld, "property AsInteger: Integer", [value](Call &c) {
         QVariant v = value(c);
         bool ok = true;
@@ -440,6 +466,14 @@ void TScriptLibraryImport::compileImport(pascal::Engine &e)
         if (i < 0)
             pascal::raiseError("EDatabaseError", "Field '" + c.s(0) + "' not found");
         return Value::ofObj(field(d, i));
+    });
+    e.addMethod(ds, "function FindField(const FieldName: string): TField", [this](Call &c) {
+        TDataSet *d = self<TDataSet>(c);
+        int i = d->FieldIndex(qstr(c.s(0)));
+        return Value::ofObj(i < 0 ? nullptr : field(d, i));
+    });
+    e.addMethod(ds, "function IsEmpty: Boolean", [](Call &c) {
+        return Value::ofInt(!self<TDataSet>(c)->HasRecords());
     });
     e.addProperty(ds, "property Eof: Boolean", [](Call &c) {
         return Value::ofInt(self<TDataSet>(c)->Eof());

@@ -266,6 +266,15 @@ TEST(ScriptHost, DataSetsAndFailingStatements)
     EXPECT_TRUE(r.error.startsWith("Error compiling script: [Runtime error] (10:25): No current record"))
         << r.error.toStdString();
 
+    r = run(h, "program t; var d: TDataSet;\nbegin\n  d := execQuery('x');\n"
+               "  if (d.FindField('nope') = nil) and not d.IsEmpty and d.FindField('ROWS').AsBoolean then\n"
+               "    Writeln(d.FindField('name').DisplayName + ' ' + d.Fields[0].Text);\n"
+               "  d.Next;\n  if not d.Fields[1].AsBoolean then Writeln('null is false');\n"
+               "  try Writeln(BoolToStr(d.Fields[0].AsBoolean)); except on E: EConvertError do Writeln(E.Message); end;\n"
+               "  d.Free;\nend.");
+    EXPECT_EQ(r.error.toStdString(), "");
+    EXPECT_EQ(printed(r), "Name orders|null is false|'items' is not a valid boolean value");
+
     provider.fail = true;
     r = run(h, program("try\n  execQuery('select nonsense');\nexcept\n"
                        "  on E: Exception do Writeln(E.Message);\nend;"));
