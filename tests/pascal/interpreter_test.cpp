@@ -96,6 +96,11 @@ const Case kCases[] = {
      "end.",
      "range\nstring range\nnil\ndiv\n'z' is not a valid integer value\n"
      "Format '%d' invalid or incompatible with argument\nString too long\n"},
+    {"padding_and_older_names",
+     "var a: array of Integer; begin SetArrayLength(a, 3);\n"
+     "Writeln('[' + PadL('ab', 4) + '][' + PadR('ab', 4) + '][' + PadZ('7', 3) + '][' + PadL('long', 2) + ']' +\n"
+     "Replicate('=', 3) + IntToStr(GetArrayLength(a)) + Int64ToStr(5000000000)); end.",
+     "[  ab][ab  ][007][long]===35000000000\n"},
     {"copy_pos_edges", "begin Writeln('[' + Copy('abc', 0, 2) + '][' + Copy('abc', 3, 9) + '][' + Copy('abc', 4, 1) +\n"
                        "']' + IntToStr(Pos('', 'abc')) + IntToStr(Pos('c', 'abc'))); end.", "[ab][c][]03\n"},
     {"delete_insert_edges", "var s: string; begin s := 'abc'; Delete(s, 0, 1); Delete(s, 3, 1); Delete(s, 2, 99);\n"

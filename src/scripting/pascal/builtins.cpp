@@ -871,6 +871,43 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
                 raiseAt("ERangeError", "String too long", bc.pos);
             return Value::ofStr(std::string(size_t(std::max<int64_t>(n, 0)), ch));
         }, strT, args);
+    case Builtin::PadL:
+    case Builtin::PadR:
+    case Builtin::PadZ: {
+        // The text filled with blanks (zeros for PadZ) on the left or right up to the
+        // width; a longer text stays as it is.
+        if (!argc(2, 2) || (str(0), int_(1), failed()))
+            return errExpr(pos);
+        Fn fn = nullptr;
+        if (b == Builtin::PadR)
+            fn = [](Ctx &c, BuiltinCall &bc) {
+                Value h;
+                std::string s = S(c, bc.args[0], h);
+                int64_t n = std::min<int64_t>(bc.args[1]->i(c), 1LL << 30);
+                if (n > int64_t(s.size()))
+                    s.append(size_t(n) - s.size(), ' ');
+                return Value::ofStr(std::move(s));
+            };
+        else if (b == Builtin::PadL)
+            fn = [](Ctx &c, BuiltinCall &bc) {
+                Value h;
+                std::string s = S(c, bc.args[0], h);
+                int64_t n = std::min<int64_t>(bc.args[1]->i(c), 1LL << 30);
+                if (n > int64_t(s.size()))
+                    s.insert(0, size_t(n) - s.size(), ' ');
+                return Value::ofStr(std::move(s));
+            };
+        else
+            fn = [](Ctx &c, BuiltinCall &bc) {
+                Value h;
+                std::string s = S(c, bc.args[0], h);
+                int64_t n = std::min<int64_t>(bc.args[1]->i(c), 1LL << 30);
+                if (n > int64_t(s.size()))
+                    s.insert(0, size_t(n) - s.size(), '0');
+                return Value::ofStr(std::move(s));
+            };
+        return call(fn, strT, args);
+    }
     case Builtin::CompareStr:
     case Builtin::CompareText:
     case Builtin::SameText:

@@ -86,7 +86,10 @@ const std::unordered_map<std::string, Builtin> &builtinNames()
         {"min", Builtin::Min}, {"raiseexception", Builtin::RaiseException},
         {"raiselastexception", Builtin::RaiseLastException},
         {"exceptiontype", Builtin::ExceptionType}, {"exceptionparam", Builtin::ExceptionParam},
-        {"exceptiontostring", Builtin::ExceptionToString},
+        {"exceptiontostring", Builtin::ExceptionToString}, {"padl", Builtin::PadL},
+        {"padr", Builtin::PadR}, {"padz", Builtin::PadZ}, {"replicate", Builtin::StringOfChar},
+        {"getarraylength", Builtin::Length}, {"setarraylength", Builtin::SetLength},
+        {"int64tostr", Builtin::IntToStr},
     };
     return m;
 }
