@@ -437,23 +437,21 @@ void TSheetInstrumenting::treatVariable(xmlNodePtr e, int id)
         return;
     }
 
+    // Select form. The variable keeps its select, so that its value keeps its type:
+    // a node-set stays a node-set for paths over it, and false() stays false.
     record(id, e);
-    if (!local)
-        addGlobal(name);
-    xmlChar *expr = xmlGetProp(e, BAD_CAST "select");
-    xmlRemoveProp(select);
-    xmlAddChild(e, blockProbe(1));
-    xmlNodePtr inner = newElement("variable");
-    xmlSetProp(inner, BAD_CAST "name", BAD_CAST InnerVariableName);
-    xmlSetProp(inner, BAD_CAST "select", expr);
-    xmlFree(expr);
-    xmlAddChild(e, inner);
-    xmlNodePtr valueOf = newElement("value-of");
-    xmlSetProp(valueOf, BAD_CAST "select",
-               BAD_CAST (QByteArray("$") + InnerVariableName).constData());
-    xmlAddChild(e, valueOf);
-    xmlAddChild(e, blockProbe(-1));
-    xmlAddChild(e, valueProbe(1, name, QLatin1String(InnerVariableName), id));
+    if (local) {
+        insertAfter(e, valueProbe(1, name, name, id));
+        return;
+    }
+    // No instruction may stand among the top-level elements: the stop is made by a
+    // top-level variable of its own, which the processor evaluates with the others.
+    addGlobal(name);
+    xmlNodePtr stop = newElement("variable");
+    xmlSetProp(stop, BAD_CAST "name",
+               BAD_CAST (QByteArray(GlobalStopVariablePrefix) + QByteArray::number(id)).constData());
+    xmlAddChild(stop, valueProbe(1, name, name, id));
+    insertAfter(e, stop);
 }
 
 } // namespace

@@ -14,9 +14,9 @@
 
 // The name every converted xsl:message variable begins with (39 characters).
 inline constexpr char MessageVariablePrefix[] = "M-2716A272-5FFF-44ED-8515-47C7067BE633-";
-// The variable that holds a rewritten variable's expression. Reserved, so that a
-// user variable of any name can stay in scope around it.
-inline constexpr char InnerVariableName[] = "I-2716A272-5FFF-44ED-8515-47C7067BE633-inner";
+// The top-level variable that makes the stop of a top-level variable with a select;
+// its id follows.
+inline constexpr char GlobalStopVariablePrefix[] = "I-2716A272-5FFF-44ED-8515-47C7067BE633-stop-";
 
 enum class TCategory : int {
     None = 0, Import = 1, Instruction = 2, Block = 3, Skipped = 4, Template = 5,
