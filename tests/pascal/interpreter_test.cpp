@@ -63,6 +63,8 @@ const Case kCases[] = {
      "02-2\n"},
     {"format_floats", "begin Writeln(Format('%.2f|%8.3f|%e|%n', [3.14159, 2.5, 1234.5, 1234567.891])); end.",
      "3.14|   2.500|1.23450000000000E+003|1,234,567.89\n"},
+    {"format_exponent_of_infinity", "begin Writeln(Format('%e|%.3e', [Exp(1000), -0.00012])); end.",
+     "INF|-1.20E-004\n"},
     {"str_to_float", "begin Writeln(FloatToStr(StrToFloat('2.25') * 2)); end.", "4.5\n"},
     {"case_on_strings", "var s: string; begin s := 'b'; case s of 'a': Writeln('A'); 'b': Writeln('B'); end; end.",
      "B\n"},

@@ -267,10 +267,12 @@ std::string formatStr(const std::string &fmt, const std::vector<FmtArg> &args)
                 // three-digit exponent with sign: 1.00000000000000E+003
                 std::string s = buf;
                 size_t e = s.find('E');
-                std::string ex = s.substr(e + 2);
-                while (ex.size() < 3)
-                    ex.insert(0, "0");
-                piece = s.substr(0, e + 2) + ex;
+                if (e == std::string::npos || e + 2 > s.size()) {
+                    piece = s;  // INF, NAN
+                } else {
+                    std::string ex = s.substr(e + 2);
+                    piece = s.substr(0, e + 2) + std::string(3 - std::min<size_t>(ex.size(), 3), '0') + ex;
+                }
             } else if (type == 'g') {
                 std::snprintf(buf, sizeof buf, "%.*G", prec < 0 ? 15 : std::max(prec, 1), v);
                 piece = buf;
