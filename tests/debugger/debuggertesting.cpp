@@ -73,3 +73,11 @@ QString Fixture(const QString &relative)
 {
     return QStringLiteral(ORLENTA_FIXTURES "/debugger/") + relative;
 }
+
+QStringList TRecordingWorkspace::numbersAfter(int index) const
+{
+    QStringList out;
+    for (size_t i = size_t(qMax(index, 0)); i < messages.size(); ++i)
+        out << QString::number(messages[i].number);
+    return out;
+}

@@ -260,3 +260,47 @@ TEST(Stepping, EachStopShowsTheOutputOfTheStepsBeforeIt)
                   .join(QLatin1Char('|'))
                   .toStdString());
 }
+
+TEST(Stepping, MessagesArePostedInTheirOrder)
+{
+    // Step in through the whole run; the workspace ends the session on 1047.
+    TRecordingWorkspace ws;
+    TGUIController c(&ws);
+    ws.onMessage = [&](const TRecordedMessage &m) {
+        if (m.number == WM_NEWCONTEXTARRIVE) {
+            c.SetRunMode(RunModeStepIn);
+            c.Resume();
+        }
+        if (m.number == WM_STOPSESSION)
+            c.Stop(true);
+    };
+    StartRun(c, ws, Fixture(QStringLiteral("steps.xsl")), Fixture(QStringLiteral("steps.xml")),
+             RunModeStepIn);
+    ASSERT_TRUE(PumpUntil([&] { return ws.count(WM_STOPPED) == 2; }));
+    const QString stop = QStringLiteral("1058 1059");
+    const QString withTemplate = stop + QStringLiteral(" 1057");
+    const QStringList expected{
+        // creation; Stop(true) before the first analysis could report; the run's analysis
+        QStringLiteral("1058 1061 1048"),
+        withTemplate, stop, withTemplate, stop, withTemplate, stop, stop, // lines 2 3 6 7 6 7 4
+        QStringLiteral("1058 1047 1061")};
+    EXPECT_EQ(ws.numbersAfter().join(QLatin1Char(' ')).toStdString(),
+              expected.join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(c.State, XMLSourceGiven | StyleAnalysed);
+
+    // A stop by the user while paused: 1049 before 1061, and nothing from the engine after.
+    TRecordingWorkspace ws2;
+    TGUIController c2(&ws2);
+    ws2.onMessage = [&](const TRecordedMessage &m) {
+        if (m.number == WM_NEWCONTEXTARRIVE && ws2.count(WM_NEWCONTEXTARRIVE) == 2)
+            c2.Stop(false);
+        else if (m.number == WM_NEWCONTEXTARRIVE)
+            c2.Resume();
+    };
+    StartRun(c2, ws2, Fixture(QStringLiteral("steps.xsl")), Fixture(QStringLiteral("steps.xml")),
+             RunModeStepIn);
+    ASSERT_TRUE(PumpUntil([&] { return ws2.count(WM_STOPPED) == 2; }));
+    PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(ws2.numbersAfter().join(QLatin1Char(' ')).toStdString(),
+              "1058 1061 1048 1058 1059 1057 1058 1059 1049 1061");
+}
