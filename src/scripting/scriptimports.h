@@ -31,6 +31,14 @@ public:
     int index;
 };
 
+// The fields of a data set, as scripts reach them through its Fields property.
+class TScriptFields : public TObject {
+public:
+    explicit TScriptFields(TDataSet *set) : set(set) {}
+    std::string className() const override { return "TFields"; }
+    TDataSet *set;
+};
+
 namespace scripting {
 
 // Script strings hold one byte per character, in the Windows-1252 code page that
@@ -61,5 +69,9 @@ public:
 
 private:
     TScriptField *field(TDataSet *set, int index);
+    TScriptFields *fieldList(TDataSet *set);
+    pascal::Value fieldAt(pascal::Call &c, TDataSet *set);
+    pascal::Value fieldNamed(pascal::Call &c, TDataSet *set, bool required);
     std::map<std::pair<TDataSet *, int>, std::unique_ptr<TScriptField>> m_fields;
+    std::map<TDataSet *, std::unique_ptr<TScriptFields>> m_fieldLists;
 };

@@ -195,15 +195,46 @@ TScriptField *TScriptLibraryImport::field(TDataSet *set, int index)
     return f.get();
 }
 
-void TScriptLibraryImport::endRun() { m_fields.clear(); }
+Value TScriptLibraryImport::fieldAt(Call &c, TDataSet *d)
+{
+    int64_t i = c.i(0);
+    if (i < 0 || i >= d->FieldCount())
+        pascal::raiseError("ERangeError", "List index out of bounds (" + std::to_string(i) + ")");
+    return Value::ofObj(field(d, int(i)));
+}
+
+// FieldByName raises for a name the set lacks; FindField gives nil.
+Value TScriptLibraryImport::fieldNamed(Call &c, TDataSet *d, bool required)
+{
+    int i = d->FieldIndex(qstr(c.s(0)));
+    if (i < 0 && required)
+        pascal::raiseError("EDatabaseError", "Field '" + c.s(0) + "' not found");
+    return Value::ofObj(i < 0 ? nullptr : field(d, i));
+}
+
+TScriptFields *TScriptLibraryImport::fieldList(TDataSet *set)
+{
+    auto &f = m_fieldLists[set];
+    if (!f)
+        f = std::make_unique<TScriptFields>(set);
+    return f.get();
+}
+
+void TScriptLibraryImport::endRun()
+{
+    m_fields.clear();
+    m_fieldLists.clear();
+}
 
 void TScriptLibraryImport::compileImport(pascal::Engine &e)
 {
     e.addClass("TForm", "TObject");
     e.addClass("TApplication", "TObject");
 
-    pascal::ClassInfo *sl = e.addClassOf<TStringList>("TStringList", "TObject");
-    e.addMethod(sl, "constructor Create", [](Call &) { return Value::ofObj(new TScriptStringList); });
+    // TStrings has what every list does; TStringList adds making, sorting and Sorted.
+    pascal::ClassInfo *sl = e.addClassOf<TStringList>("TStrings", "TObject");
+    pascal::ClassInfo *sorted = e.addClassOf<TStringList>("TStringList", "TStrings");
+    e.addMethod(sorted, "constructor Create", [](Call &) { return Value::ofObj(new TScriptStringList); });
     e.addMethod(sl, "function Add(const S: string): Integer", [](Call &c) {
         return Value::ofInt(addLine(self<TStringList>(c), qstr(c.s(0))));
     });
@@ -211,7 +242,7 @@ void TScriptLibraryImport::compileImport(pascal::Engine &e)
         addLine(self<TStringList>(c), qstr(c.s(0)));
         return Value();
     });
-    e.addMethod(sl, "procedure AddStrings(Strings: TStringList)", [](Call &c) {
+    e.addMethod(sl, "procedure AddStrings(Strings: TStrings)", [](Call &c) {
         TStringList *l = self<TStringList>(c);
         auto *from = dynamic_cast<TStringList *>(c.o(0));
         if (!from)
@@ -254,7 +285,7 @@ void TScriptLibraryImport::compileImport(pascal::Engine &e)
     e.addMethod(sl, "function IndexOfName(const Name: string): Integer", [](Call &c) {
         return Value::ofInt(indexOfName(self<TStringList>(c), qstr(c.s(0))));
     });
-    e.addMethod(sl, "procedure Sort", [](Call &c) {
+    e.addMethod(sorted, "procedure Sort", [](Call &c) {
         sortLines(self<TStringList>(c));
         return Value();
     });
@@ -341,7 +372,7 @@ void TScriptLibraryImport::compileImport(pascal::Engine &e)
             return Value();
         });
     e.addProperty(
-        sl, "property Sorted: Boolean",
+        sorted, "property Sorted: Boolean",
         [](Call &c) { return Value::ofInt(isSorted(self<TStringList>(c))); },
         [](Call &c) {
             TScriptStringList *l = settable(self<TStringList>(c));
@@ -449,29 +480,35 @@ void TScriptLibraryImport::compileImport(pascal::Engine &e)
         return Value::ofInt(value(c).isNull());
     });
 
+    // Fields[i] reads through the list's default property; Fields.Count works too.
+    pascal::ClassInfo *fields = e.addClassOf<TScriptFields>("TFields", "TObject");
+    auto fieldsSet = [](Call &c) {
+        TDataSet *d = self<TScriptFields>(c)->set;
+        if (c.engine().isFreed(d))
+            pascal::raiseError("EAccessViolation", "Access violation: the fields' data set has been freed");
+        return d;
+    };
+    e.addProperty(fields, "property Count: Integer", [fieldsSet](Call &c) {
+        return Value::ofInt(fieldsSet(c)->FieldCount());
+    });
+    e.addProperty(fields, "property Fields[Index: Integer]: TField; default",
+                  [this, fieldsSet](Call &c) { return fieldAt(c, fieldsSet(c)); });
+    e.addMethod(fields, "function FieldByName(const FieldName: string): TField",
+                [this, fieldsSet](Call &c) { return fieldNamed(c, fieldsSet(c), true); });
+    e.addMethod(fields, "function FindField(const FieldName: string): TField",
+                [this, fieldsSet](Call &c) { return fieldNamed(c, fieldsSet(c), false); });
+
     pascal::ClassInfo *ds = e.addClassOf<TDataSet>("TDataSet", "TObject");
     e.addProperty(ds, "property FieldCount: Integer", [](Call &c) {
         return Value::ofInt(self<TDataSet>(c)->FieldCount());
     });
-    e.addProperty(ds, "property Fields[Index: Integer]: TField", [this](Call &c) {
-        TDataSet *d = self<TDataSet>(c);
-        int64_t i = c.i(0);
-        if (i < 0 || i >= d->FieldCount())
-            pascal::raiseError("ERangeError", "List index out of bounds (" + std::to_string(i) + ")");
-        return Value::ofObj(field(d, int(i)));
+    e.addProperty(ds, "property Fields: TFields", [this](Call &c) {
+        return Value::ofObj(fieldList(self<TDataSet>(c)));
     });
-    e.addMethod(ds, "function FieldByName(const FieldName: string): TField", [this](Call &c) {
-        TDataSet *d = self<TDataSet>(c);
-        int i = d->FieldIndex(qstr(c.s(0)));
-        if (i < 0)
-            pascal::raiseError("EDatabaseError", "Field '" + c.s(0) + "' not found");
-        return Value::ofObj(field(d, i));
-    });
-    e.addMethod(ds, "function FindField(const FieldName: string): TField", [this](Call &c) {
-        TDataSet *d = self<TDataSet>(c);
-        int i = d->FieldIndex(qstr(c.s(0)));
-        return Value::ofObj(i < 0 ? nullptr : field(d, i));
-    });
+    e.addMethod(ds, "function FieldByName(const FieldName: string): TField",
+                [this](Call &c) { return fieldNamed(c, self<TDataSet>(c), true); });
+    e.addMethod(ds, "function FindField(const FieldName: string): TField",
+                [this](Call &c) { return fieldNamed(c, self<TDataSet>(c), false); });
     e.addMethod(ds, "function IsEmpty: Boolean", [](Call &c) {
         return Value::ofInt(!self<TDataSet>(c)->HasRecords());
     });

@@ -275,6 +275,14 @@ TEST(ScriptHost, DataSetsAndFailingStatements)
     EXPECT_EQ(r.error.toStdString(), "");
     EXPECT_EQ(printed(r), "Name orders|null is false|'items' is not a valid boolean value");
 
+    // The field list of a data set, and lists declared by their base class.
+    r = run(h, "program t; var d: TDataSet; l: TStrings;\nbegin\n  d := execQuery('x');\n"
+               "  l := TStringList.Create;\n  l.Add(IntToStr(d.Fields.Count) + d.Fields[0].AsString +\n"
+               "    d.Fields.FieldByName('rows').AsString);\n"
+               "  if d.Fields.FindField('none') = nil then Writeln(l.Text);\n  l.Free;\n  d.Free;\nend.");
+    EXPECT_EQ(r.error.toStdString(), "");
+    EXPECT_EQ(printed(r), "2orders3\r\n");
+
     provider.fail = true;
     r = run(h, program("try\n  execQuery('select nonsense');\nexcept\n"
                        "  on E: Exception do Writeln(E.Message);\nend;"));
