@@ -356,8 +356,8 @@ TEST(ScriptHost, StringsCountCharactersOfTheCodePage)
     TestCompiler h;
     AccentProvider provider;
     h.setDataSetProvider(&provider);
-    Outcome r = run(h, "program t; var s: string; d: TDataSet;\nbegin\n"
-                       "  s := 'Año';\n"
+    Outcome r = run(h, "program t; var s: string; d: TDataSet; c: Char;\nbegin\n"
+                       "  c := 'ñ'; s := 'A' + c + 'o';\n"
                        "  Writeln(IntToStr(Length(s)) + Copy(s, 2, 1) + IntToStr(Pos('o', s)) + IntToStr(Ord(s[2])) + Chr(233));\n"
                        "  Writeln(UpperCase(s) + ' ' + AnsiUpperCase('año œ ÿ ß') + ' ' + AnsiLowerCase('ÀÉÎ×'));\n"
                        "  setValue('k', '€uro ' + s);\n"
