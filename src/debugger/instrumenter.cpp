@@ -72,9 +72,10 @@ class TSheetInstrumenting {
 public:
     TSheetInstrumenting(xmlDocPtr doc, const QString &key, bool markup, int &idCounter,
                         int &messageCounter, QHash<int, int> &positions,
-                        QStringList &globalNames)
+                        QStringList &globalNames, QHash<QString, QByteArray> &globalNamespaces)
         : m_doc(doc), m_key(key), m_markup(markup), m_idCounter(idCounter),
-          m_messageCounter(messageCounter), m_positions(positions), m_globalNames(globalNames)
+          m_messageCounter(messageCounter), m_positions(positions), m_globalNames(globalNames),
+          m_globalNamespaces(globalNamespaces)
     {
     }
 
@@ -138,8 +139,16 @@ private:
     static void insertAfter(xmlNodePtr e, xmlNodePtr node) { xmlAddNextSibling(e, node); }
     void wrapInBlock(xmlNodePtr e);
     void record(int id, xmlNodePtr e) { m_positions.insert(id, m_position.value(e, 0)); }
-    void addGlobal(const QString &name)
+    void addGlobal(const QString &name, xmlNodePtr e)
     {
+        // A prefixed name keeps its namespace: the templates that report the variable
+        // may lie in sheets that do not declare the prefix.
+        const qsizetype colon = name.indexOf(QLatin1Char(':'));
+        if (colon > 0) {
+            const QByteArray prefix = name.left(colon).toUtf8();
+            if (xmlNsPtr ns = xmlSearchNs(m_doc, e, BAD_CAST prefix.constData()))
+                m_globalNamespaces.insert(name, QByteArray(reinterpret_cast<const char *>(ns->href)));
+        }
         auto it = std::lower_bound(m_globalNames.begin(), m_globalNames.end(), name);
         if (it == m_globalNames.end() || *it != name)
             m_globalNames.insert(it, name);
@@ -160,6 +169,7 @@ private:
     int &m_messageCounter;
     QHash<int, int> &m_positions;
     QStringList &m_globalNames;
+    QHash<QString, QByteArray> &m_globalNamespaces;
     const xmlChar *m_nsHref = nullptr;
     xmlNsPtr m_ns = nullptr;
     QString m_p;
@@ -371,8 +381,14 @@ void TSheetInstrumenting::treat(xmlNodePtr e, int category, int id,
         record(id, e);
         xmlNodePtr x = findX(e);
         insertBefore(e, x, clearProbe(id));
-        for (auto it = m_globalNames.crbegin(); it != m_globalNames.crend(); ++it)
-            insertBefore(e, x, valueProbe(0, *it, *it, id));
+        for (auto it = m_globalNames.crbegin(); it != m_globalNames.crend(); ++it) {
+            xmlNodePtr p = valueProbe(0, *it, *it, id);
+            auto ns = m_globalNamespaces.constFind(*it);
+            if (ns != m_globalNamespaces.constEnd())
+                xmlNewNs(p, BAD_CAST ns.value().constData(),
+                         BAD_CAST it->left(it->indexOf(QLatin1Char(':'))).toUtf8().constData());
+            insertBefore(e, x, p);
+        }
         return;
     }
     case 6:
@@ -402,7 +418,7 @@ void TSheetInstrumenting::treatParam(xmlNodePtr e, int id)
     if (isTopLevel(e)) {
         // No instruction may stand among the top-level elements: a global parameter
         // is reported by the templates, as the global variables are.
-        addGlobal(name);
+        addGlobal(name, e);
         return;
     }
     xmlNodePtr parent = e->parent;
@@ -423,7 +439,7 @@ void TSheetInstrumenting::treatVariable(xmlNodePtr e, int id)
         if (e->children)
             wrapInBlock(e);
         if (!local) {
-            addGlobal(name);
+            addGlobal(name, e);
             return;
         }
         record(id, e);
@@ -446,7 +462,7 @@ void TSheetInstrumenting::treatVariable(xmlNodePtr e, int id)
     }
     // No instruction may stand among the top-level elements: the stop is made by a
     // top-level variable of its own, which the processor evaluates with the others.
-    addGlobal(name);
+    addGlobal(name, e);
     xmlNodePtr stop = newElement("variable");
     xmlSetProp(stop, BAD_CAST "name",
                BAD_CAST (QByteArray(GlobalStopVariablePrefix) + QByteArray::number(id)).constData());
@@ -532,7 +548,7 @@ void TInstrumenter::InstrumentStyleSheet(xmlDocPtr doc, const QString &key,
                                          const QueueFunction &queue)
 {
     TSheetInstrumenting s(doc, key, markup, m_idCounter, m_messageCounter, m_positions,
-                          m_globalNames);
+                          m_globalNames, m_globalNamespaces);
     s.run(sourceText, queue);
 }
 

@@ -55,4 +55,5 @@ private:
     int m_messageCounter = 0;
     QHash<int, int> m_positions;
     QStringList m_globalNames; // sorted, no duplicates
+    QHash<QString, QByteArray> m_globalNamespaces; // prefixed global name -> namespace URI
 };
