@@ -214,20 +214,37 @@ void TSheetInstrumenting::run(const QString &sourceText,
 void TSheetInstrumenting::pairPositions(const QString &sourceText)
 {
     const QList<int> tags = StartTagPositions(sourceText);
-    std::vector<xmlNodePtr> all;
-    // Every element in document order, literal result elements included, pairs
-    // with the start tag of the same rank.
+    // Every element in document order, literal result elements included, pairs with
+    // the next start tag of its name. An element that has no tag of its own (one
+    // that an entity reference brought in) takes the place of the element before it.
+    qsizetype next = 0;
+    int last = 0;
+    const auto tagIs = [&](int position, const QByteArray &name) {
+        const qsizetype at = position; // just after the '<'
+        if (at + name.size() > sourceText.size())
+            return false;
+        for (qsizetype i = 0; i < name.size(); ++i)
+            if (sourceText.at(at + i).unicode() != uchar(name.at(i)))
+                return false;
+        if (at + name.size() == sourceText.size())
+            return true;
+        const QChar after = sourceText.at(at + name.size());
+        return after.isSpace() || after == QLatin1Char('/') || after == QLatin1Char('>');
+    };
     std::function<void(xmlNodePtr)> walk = [&](xmlNodePtr n) {
-        all.push_back(n);
+        QByteArray name(reinterpret_cast<const char *>(n->name));
+        if (n->ns && n->ns->prefix)
+            name = QByteArray(reinterpret_cast<const char *>(n->ns->prefix)) + ':' + name;
+        const bool ascii = std::all_of(name.cbegin(), name.cend(), [](char c) { return uchar(c) < 0x80; });
+        if (next < tags.size() && (!ascii || tagIs(tags[next], name)))
+            last = tags[next++];
+        m_position.insert(n, last);
         for (xmlNodePtr c = n->children; c; c = c->next)
             if (c->type == XML_ELEMENT_NODE)
                 walk(c);
     };
     if (xmlNodePtr root = xmlDocGetRootElement(m_doc))
         walk(root);
-    const size_t n = std::min(all.size(), size_t(tags.size()));
-    for (size_t i = 0; i < n; ++i)
-        m_position.insert(all[i], tags[int(i)]);
 }
 
 void TSheetInstrumenting::stripWhitespace(xmlNodePtr n, bool preserve)
