@@ -9,10 +9,21 @@
 
 namespace {
 
-QString runToEnd(const QString &sheet, const QString &input, TRecordingWorkspace &ws)
+QString runToEnd(const QString &sheet, const QString &input, TRecordingWorkspace &ws,
+                 quint8 mode = RunModeRun)
 {
     TGUIController c(&ws);
-    StartRun(c, ws, sheet, input, RunModeRun);
+    int stops = 0;
+    if (mode == RunModeStepIn)
+        ws.onMessage = [&](const TRecordedMessage &m) {
+            if (m.number != WM_NEWCONTEXTARRIVE)
+                return;
+            ++stops;
+            EXPECT_GT(c.CurrentDocument->CurrentLine, 0);
+            c.SetRunMode(RunModeStepIn);
+            c.Resume();
+        };
+    StartRun(c, ws, sheet, input, mode);
     const auto error = [&] {
         for (const auto &m : ws.messages)
             if (m.number == WM_LOGADD && m.kind == TLogRecordHolder::TextEntry)
@@ -20,14 +31,19 @@ QString runToEnd(const QString &sheet, const QString &input, TRecordingWorkspace
         return QString();
     };
     const bool ended = PumpUntil([&] {
-        return ws.has(WM_STOPSESSION) || !error().isEmpty() || ws.has(WM_NEWCONTEXTARRIVE);
+        return ws.has(WM_STOPSESSION) || !error().isEmpty()
+               || (mode == RunModeRun && ws.has(WM_NEWCONTEXTARRIVE));
     });
     EXPECT_TRUE(ended) << sheet.toStdString();
     EXPECT_EQ(error().toStdString(), "");
-    EXPECT_FALSE(ws.has(WM_NEWCONTEXTARRIVE)) << "a run without breakpoints stopped";
+    if (mode == RunModeRun)
+        EXPECT_FALSE(ws.has(WM_NEWCONTEXTARRIVE)) << "a run without breakpoints stopped";
+    else
+        EXPECT_GT(stops, 0);
     QString out = c.Output().mid(6);
     if (ws.has(WM_SKIP))
         out = out.mid(SkipPreLength);
+    ws.onMessage = nullptr;
     c.Stop(true);
     return out;
 }
@@ -59,6 +75,10 @@ TEST(DebuggerCorpus, RunToTheEndGivesThePlainOutput)
         else
             EXPECT_EQ(got.toStdString(), expected.toStdString());
         EXPECT_EQ(ws.has(WM_SKIP), name.contains(QLatin1String("text")));
+        // Stepping through every instruction (every context and value taken over at
+        // a stop) hands out the same output.
+        TRecordingWorkspace stepped;
+        EXPECT_EQ(runToEnd(sheet, input, stepped, RunModeStepIn).toStdString(), got.toStdString());
     }
 }
 
