@@ -2,6 +2,7 @@
 // The first command-line argument names a file; the XML editor windows load it when shown.
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "xml/transform.h"
 
 #include <QTimer>
 
@@ -28,6 +29,8 @@ void scheduleQuit(Tfrmppal &window)
 
 int main(int argc, char **argv)
 {
+    // Set up the XML processor once, before any worker thread can use it.
+    xmlx::initialize();
     TOrlentaApplication app(argc, argv);
     Tfrmppal frmppal;
     app.setMainWindow(&frmppal);
