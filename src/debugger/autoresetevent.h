@@ -1,6 +1,8 @@
 #pragma once
 // An auto-reset event: Set lets one Wait through (repeated sets coalesce), and
 // Cancel releases every waiter for good, so a stopped engine never stays blocked.
+// A Set that finds nobody asleep and a Wait that finds the event set take no lock.
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -8,33 +10,46 @@ class TAutoResetEvent {
 public:
     void Set()
     {
-        { std::lock_guard lock(m_mutex); m_set = true; }
-        m_cond.notify_one();
+        m_set.store(true, std::memory_order_seq_cst);
+        if (m_sleepers.load(std::memory_order_seq_cst) != 0) {
+            std::lock_guard lock(m_mutex);
+            m_cond.notify_one();
+        }
     }
     // Returns false when the event was cancelled.
     bool Wait()
     {
-        std::unique_lock lock(m_mutex);
-        m_cond.wait(lock, [this] { return m_set || m_cancelled; });
-        if (m_cancelled)
-            return false;
-        m_set = false;
-        return true;
+        for (;;) {
+            if (IsCancelled())
+                return false;
+            if (m_set.exchange(false, std::memory_order_acq_rel)) {
+                if (!IsCancelled())
+                    return true;
+                return false;
+            }
+            std::unique_lock lock(m_mutex);
+            m_sleepers.fetch_add(1, std::memory_order_seq_cst);
+            m_cond.wait(lock, [this] {
+                return m_set.load(std::memory_order_seq_cst)
+                       || m_cancelled.load(std::memory_order_seq_cst);
+            });
+            m_sleepers.fetch_sub(1, std::memory_order_relaxed);
+        }
     }
     void Cancel()
     {
-        { std::lock_guard lock(m_mutex); m_cancelled = true; }
+        {
+            std::lock_guard lock(m_mutex);
+            m_cancelled.store(true, std::memory_order_seq_cst);
+        }
         m_cond.notify_all();
     }
-    bool IsCancelled() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_cancelled;
-    }
+    bool IsCancelled() const { return m_cancelled.load(std::memory_order_acquire); }
 
 private:
-    mutable std::mutex m_mutex;
+    alignas(64) std::atomic<bool> m_set{false};
+    std::atomic<int> m_sleepers{0};
+    alignas(64) std::atomic<bool> m_cancelled{false};
+    std::mutex m_mutex;
     std::condition_variable m_cond;
-    bool m_set = false;
-    bool m_cancelled = false;
 };

@@ -8,50 +8,67 @@
 
 namespace {
 
-// The arguments of one call, popped from the XPath stack and freed with this.
+// The arguments of one call, popped from the XPath stack and freed with this. The
+// probes pass at most six; further arguments are popped and freed at once.
 class TArgs {
 public:
-    TArgs(xmlXPathParserContextPtr ctxt, int nargs) : m_args(size_t(nargs > 0 ? nargs : 0))
+    TArgs(xmlXPathParserContextPtr ctxt, int nargs) : m_count(nargs > 0 ? size_t(nargs) : 0)
     {
-        for (int i = nargs - 1; i >= 0; --i)
-            m_args[size_t(i)] = valuePop(ctxt);
+        for (size_t i = m_count; i-- > 0;) {
+            xmlXPathObjectPtr o = valuePop(ctxt);
+            if (i < MaxArgs)
+                m_args[i] = o;
+            else if (o)
+                xmlXPathFreeObject(o);
+        }
+        if (m_count > MaxArgs)
+            m_count = MaxArgs;
     }
     ~TArgs()
     {
-        for (xmlXPathObjectPtr o : m_args)
-            if (o)
-                xmlXPathFreeObject(o);
+        for (size_t i = 0; i < m_count; ++i)
+            if (m_args[i])
+                xmlXPathFreeObject(m_args[i]);
     }
-    size_t size() const { return m_args.size(); }
+    TArgs(const TArgs &) = delete;
+    TArgs &operator=(const TArgs &) = delete;
+    size_t size() const { return m_count; }
     int number(size_t i) const
     {
-        return i < m_args.size() && m_args[i] ? int(xmlXPathCastToNumber(m_args[i])) : 0;
+        if (i >= m_count || !m_args[i])
+            return 0;
+        if (m_args[i]->type == XPATH_NUMBER)
+            return int(m_args[i]->floatval);
+        return int(xmlXPathCastToNumber(m_args[i]));
     }
     QString string(size_t i) const
     {
-        if (i >= m_args.size() || !m_args[i])
+        if (i >= m_count || !m_args[i])
             return QString();
         xmlChar *s = xmlXPathCastToString(m_args[i]);
         const QString r = QString::fromUtf8(reinterpret_cast<const char *>(s));
         xmlFree(s);
         return r;
     }
-    QString key(size_t i, TFunctionImpl &impl) const
+    // The key argument; the text is kept by impl, so no copy is made per call.
+    const QString &key(size_t i, TFunctionImpl &impl) const
     {
-        if (i < m_args.size() && m_args[i] && m_args[i]->type == XPATH_STRING)
+        if (i < m_count && m_args[i] && m_args[i]->type == XPATH_STRING)
             return impl.Key(m_args[i]->stringval);
-        return string(i);
+        return impl.KeyText(string(i));
     }
     xmlNodeSetPtr nodes(size_t i) const
     {
-        if (i >= m_args.size() || !m_args[i])
+        if (i >= m_count || !m_args[i])
             return nullptr;
         const auto t = m_args[i]->type;
         return t == XPATH_NODESET || t == XPATH_XSLT_TREE ? m_args[i]->nodesetval : nullptr;
     }
 
 private:
-    std::vector<xmlXPathObjectPtr> m_args;
+    static constexpr size_t MaxArgs = 6;
+    xmlXPathObjectPtr m_args[MaxArgs] = {};
+    size_t m_count;
 };
 
 struct TCall {
@@ -95,7 +112,7 @@ void fnEntry(xmlXPathParserContextPtr ctxt, int nargs)
     if (c.impl && c.impl->Engine().IsRunning()) {
         TDebugger &e = c.impl->Engine();
         const int position = e.FindPosition(a.number(0));
-        const QString key = a.key(1, *c.impl);
+        const QString &key = a.key(1, *c.impl);
         const TLiveNodes nodes(a.nodes(2));
         const int depth = c.impl->Depth;
         if (e.Hand([&](IDbgController *ctl) { ctl->Enter(position, depth, key, nodes); })
@@ -140,7 +157,7 @@ void fnIssue(xmlXPathParserContextPtr ctxt, int nargs)
     if (available && e.Scanner())
         e.Scanner()->Advance();
     const int position = e.FindPosition(a.number(0));
-    const QString key = a.key(1, *c.impl);
+    const QString &key = a.key(1, *c.impl);
     const int depth = c.impl->Depth;
     if (!e.Hand([&](IDbgController *ctl) { ctl->Leave(position, depth, key); }))
         abandon(c);
@@ -197,7 +214,7 @@ void fnReport(xmlXPathParserContextPtr ctxt, int nargs)
     if (c.impl && c.impl->Engine().IsRunning()) {
         TDebugger &e = c.impl->Engine();
         const int position = e.FindPosition(a.number(0));
-        const QString key = a.key(1, *c.impl);
+        const QString &key = a.key(1, *c.impl);
         const TLiveNodes nodes(a.nodes(2));
         if (!e.Hand([&](IDbgController *ctl) { ctl->ReportMessage(position, key, nodes); }))
             abandon(c);
@@ -213,6 +230,15 @@ const QString &TFunctionImpl::Key(const xmlChar *utf8)
     if (m_keyBytes != s) {
         m_keyBytes = s;
         m_key = QString::fromUtf8(m_keyBytes);
+    }
+    return m_key;
+}
+
+const QString &TFunctionImpl::KeyText(const QString &text)
+{
+    if (m_key != text) {
+        m_key = text;
+        m_keyBytes = text.toUtf8();
     }
     return m_key;
 }

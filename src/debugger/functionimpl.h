@@ -35,6 +35,8 @@ public:
     TDebugger &Engine() { return m_engine; }
     // The key argument as text; the conversion is kept for the next call with the same key.
     const QString &Key(const xmlChar *utf8);
+    // The same for a key that came as another type of value.
+    const QString &KeyText(const QString &text);
 
 private:
     TDebugger &m_engine;

@@ -35,48 +35,53 @@ THandOver::~THandOver()
     Cancel();
 }
 
+void THandOver::PostServe()
+{
+    QCoreApplication::postEvent(this, new QEvent(ServeEvent));
+}
+
 bool THandOver::InvokeRaw(void (*function)(void *), void *argument)
 {
     if (IsCancelled())
         return false;
-    m_function = function;
-    m_argument = argument;
-    m_state.store(Pending, std::memory_order_seq_cst);
-    if (m_serving.load(std::memory_order_seq_cst) == 0)
-        QCoreApplication::postEvent(this, new QEvent(ServeEvent));
+    const std::uint64_t sequence = m_request.sequence.load(std::memory_order_relaxed) + 1;
+    m_request.function = function;
+    m_request.argument = argument;
+    m_request.sequence.store(sequence, std::memory_order_seq_cst);
+    // A serving loop that is running sees the call; otherwise one is started.
+    if (m_answer.serving.load(std::memory_order_seq_cst) == 0)
+        PostServe();
 
     // Spin first (the clock is read only now and then), then sleep.
     QElapsedTimer spin;
     int rounds = 0;
-    bool sleeping = false;
-    while (m_state.load(std::memory_order_acquire) != Done) {
-        if (IsCancelled()) {
-            // Withdraw the call unless the owning thread has already taken it; a
-            // taken call is waited for, since it refers to this frame.
-            int expected = Pending;
-            if (m_state.compare_exchange_strong(expected, Idle))
-                return false;
-            sleeping = true;
-        }
-        if (!sleeping && (++rounds & 255) == 0) {
+    for (;;) {
+        if (m_answer.done.load(std::memory_order_acquire) == sequence)
+            break;
+        const int cancel = m_cancel.load(std::memory_order_acquire);
+        // A call cancelled before it was taken is never carried out; one that was
+        // being carried out refers to this frame and is waited for.
+        if (cancel == Cancelled)
+            return false;
+        bool sleep = cancel == CancelledWhileRunning;
+        if (!sleep && (++rounds & 255) == 0) {
             if (!spin.isValid())
                 spin.start();
-            else if (spin.nsecsElapsed() > WorkerSpinNs)
-                sleeping = true;
+            else
+                sleep = spin.nsecsElapsed() > WorkerSpinNs;
         }
-        if (sleeping) {
-            std::unique_lock lock(m_mutex);
-            m_workerSleeping.store(true, std::memory_order_seq_cst);
-            m_cond.wait(lock, [this] {
-                const int state = m_state.load(std::memory_order_acquire);
-                return state == Done || (state == Pending && IsCancelled());
-            });
-            m_workerSleeping.store(false, std::memory_order_relaxed);
+        if (!sleep) {
+            cpuRelax();
             continue;
         }
-        cpuRelax();
+        std::unique_lock lock(m_mutex);
+        m_request.sleeping.store(true, std::memory_order_seq_cst);
+        m_cond.wait(lock, [&] {
+            return m_answer.done.load(std::memory_order_seq_cst) == sequence
+                   || m_cancel.load(std::memory_order_seq_cst) == Cancelled;
+        });
+        m_request.sleeping.store(false, std::memory_order_relaxed);
     }
-    m_state.store(Idle, std::memory_order_release);
     return !IsCancelled();
 }
 
@@ -84,7 +89,12 @@ void THandOver::Cancel()
 {
     {
         std::lock_guard lock(m_mutex);
-        m_cancelled.store(true, std::memory_order_release);
+        int expected = NotCancelled;
+        m_cancel.compare_exchange_strong(expected,
+                                         m_running.load(std::memory_order_relaxed) != 0
+                                             ? CancelledWhileRunning
+                                             : Cancelled,
+                                         std::memory_order_seq_cst);
     }
     m_cond.notify_all();
 }
@@ -97,10 +107,10 @@ bool THandOver::event(QEvent *e)
     return true;
 }
 
-void THandOver::Complete()
+void THandOver::Complete(std::uint64_t sequence)
 {
-    m_state.store(Done, std::memory_order_seq_cst);
-    if (m_workerSleeping.load(std::memory_order_seq_cst)) {
+    m_answer.done.store(sequence, std::memory_order_seq_cst);
+    if (m_request.sleeping.load(std::memory_order_seq_cst)) {
         std::lock_guard lock(m_mutex);
         m_cond.notify_all();
     }
@@ -110,18 +120,23 @@ void THandOver::Serve()
 {
     QElapsedTimer budget;
     budget.start();
-    m_serving.fetch_add(1, std::memory_order_seq_cst);
+    m_answer.serving.fetch_add(1, std::memory_order_seq_cst);
     // The clock is read every few hundred idle rounds and every few hundred calls.
     qint64 idleSince = -1;
     int idleRounds = 0;
     int calls = 0;
     for (;;) {
-        int expected = Pending;
-        if (m_state.load(std::memory_order_acquire) == Pending
-            && m_state.compare_exchange_strong(expected, Running)) {
-            if (!IsCancelled())
-                m_function(m_argument);
-            Complete();
+        const std::uint64_t sequence = m_request.sequence.load(std::memory_order_acquire);
+        // A call taken by a loop further down the stack (one that opened a nested
+        // event loop) is not taken again.
+        if (sequence != m_taken) {
+            if (IsCancelled())
+                break;
+            m_taken = sequence;
+            m_running.store(sequence, std::memory_order_relaxed);
+            m_request.function(m_request.argument);
+            m_running.store(0, std::memory_order_relaxed);
+            Complete(sequence);
             idleRounds = 0;
             idleSince = -1;
             if ((++calls & 255) == 0 && budget.nsecsElapsed() > ServeBudgetNs)
@@ -139,9 +154,9 @@ void THandOver::Serve()
         }
         cpuRelax();
     }
-    m_serving.fetch_sub(1, std::memory_order_seq_cst);
+    m_answer.serving.fetch_sub(1, std::memory_order_seq_cst);
     // A call handed over after the last look but before the loop ended posted no
     // event: serve it through a new one.
-    if (m_state.load(std::memory_order_seq_cst) == Pending && !IsCancelled())
-        QCoreApplication::postEvent(this, new QEvent(ServeEvent));
+    if (m_request.sequence.load(std::memory_order_seq_cst) != m_taken && !IsCancelled())
+        PostServe();
 }

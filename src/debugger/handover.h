@@ -7,15 +7,17 @@
 //
 // While calls keep coming the owning thread serves them in a short loop instead of
 // going back to its event loop for each one, and the worker spins briefly before it
-// sleeps, so one hand-over costs well under a microsecond when both threads are busy.
-// The loop gives up after a short idle time and after a time budget, so the event
-// loop keeps running often enough for the program to stay responsive.
+// sleeps. The worker's request and the owning thread's answer are sequence numbers
+// on cache lines of their own, so one hand-over moves each line once. The loop gives
+// up after a short idle time and after a time budget, so the event loop keeps
+// running often enough for the program to stay responsive.
 #include <QObject>
 
 #include <atomic>
 #include <condition_variable>
-#include <type_traits>
+#include <cstdint>
 #include <mutex>
+#include <type_traits>
 
 class THandOver : public QObject {
 public:
@@ -32,26 +34,41 @@ public:
     }
     bool InvokeRaw(void (*function)(void *), void *argument);
 
-    // Either side. Releases a waiting worker; no later call is carried out.
+    // On the owning thread, or on the worker between its calls. Releases a waiting
+    // worker; no later call is carried out.
     void Cancel();
-    bool IsCancelled() const { return m_cancelled.load(std::memory_order_acquire); }
+    bool IsCancelled() const { return m_cancel.load(std::memory_order_acquire) != NotCancelled; }
 
 protected:
     bool event(QEvent *e) override;
 
 private:
     void Serve();
-    void Complete();
+    void Complete(std::uint64_t sequence);
+    void PostServe();
 
-    // A call is Pending until the owning thread takes it (Running), then Done. A
-    // cancelled worker withdraws a call that has not been taken yet.
-    enum : int { Idle = 0, Pending = 1, Running = 2, Done = 3 };
-    std::atomic<int> m_state{Idle};
-    std::atomic<bool> m_cancelled{false};
-    std::atomic<int> m_serving{0}; // serving loops on the stack (a call may open a nested loop)
-    std::atomic<bool> m_workerSleeping{false};
-    void (*m_function)(void *) = nullptr;
-    void *m_argument = nullptr;
+    // NotCancelled; Cancelled: the waiting call (if any) is never carried out;
+    // CancelledWhileRunning: the owning thread was carrying out the worker's call
+    // when it cancelled, so the worker waits for that call to end (it refers to
+    // the worker's frame).
+    enum : int { NotCancelled = 0, Cancelled = 1, CancelledWhileRunning = 2 };
+
+    // Written by the worker only.
+    struct alignas(64) TRequest {
+        std::atomic<std::uint64_t> sequence{0};
+        void (*function)(void *) = nullptr;
+        void *argument = nullptr;
+        std::atomic<bool> sleeping{false};
+    } m_request;
+    // Written by the owning thread only.
+    struct alignas(64) TAnswer {
+        std::atomic<std::uint64_t> done{0};
+        std::atomic<int> serving{0}; // serving loops on the stack (a call may open a nested loop)
+    } m_answer;
+    alignas(64) std::atomic<int> m_cancel{NotCancelled};
+    // Owning thread only: the last call taken and the one being carried out (0: none).
+    std::uint64_t m_taken = 0;
+    std::atomic<std::uint64_t> m_running{0};
     std::mutex m_mutex;
     std::condition_variable m_cond;
 };

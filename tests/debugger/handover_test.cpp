@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 
 #include <atomic>
 #include <thread>
@@ -49,6 +50,38 @@ TEST(HandOver, CancelReleasesAWaitingWorkerAndVoidsLaterCalls)
     EXPECT_FALSE(h.Invoke([&] { ran = true; }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(ran);
+}
+
+TEST(HandOver, CancelInsideATakenCallWaitsForItAndRunsItOnce)
+{
+    // A stop from within a handed-over call: the call opens a nested event loop and
+    // cancels there. The worker must not leave before the call ends (the call writes
+    // to the worker's frame afterwards), and the nested loop must not run it again.
+    THandOver h;
+    int runs = 0;
+    std::atomic<int> result{-1};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        int written = 0;
+        const bool ok = h.Invoke([&] {
+            ++runs;
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            h.Cancel();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            written = 42;
+        });
+        result = ok ? 1 : 0;
+        EXPECT_EQ(written, 42);
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    worker.join();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(result, 0);
 }
 
 TEST(AutoResetEvent, SetsCoalesceAndCancelReleasesForGood)
