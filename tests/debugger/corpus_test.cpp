@@ -118,3 +118,40 @@ TEST(DebuggerCorpus, MessagesAndVariablesArriveAsOwnedSnapshots)
     EXPECT_TRUE(texts[3].contains(QLatin1String("cd c1")));
     c.Stop(true);
 }
+
+TEST(DebuggerCorpus, StepsThroughTemplatesWithParamsAndChoose)
+{
+    // At each stop the next mode of the list is taken; run once it is used up.
+    struct Case { std::vector<quint8> modes; std::vector<int> lines; };
+    const quint8 in = RunModeStepIn, over = RunModeStepOver, out = RunModeStepOut;
+    const Case cases[] = {
+        // template, select variables (stops after their values), the if, the for-each,
+        // call-template; over a call; out of a with-param's content.
+        {{in, over, over, over, in, over, in, in, out}, {5, 6, 7, 9, 10, 11, 10, 11, 14, 10}},
+        // Into the called template: its params are reported, not stopped at; the
+        // variable holding a choose stops after the choose.
+        {{in, in, in, in, in, in, in, in, in, in, in, in, in, in, in, in},
+         {5, 6, 7, 9, 9, 10, 11, 14, 14, 24, 29, 30, 28, 35, 36, 37, 10}},
+        // Out of a when inside a variable: the variable's own stop.
+        {{in, in, in, in, in, in, in, in, in, in, in, out}, {5, 6, 7, 9, 9, 10, 11, 14, 14, 24, 29, 30, 28}},
+    };
+    for (const Case &k : cases) {
+        TRecordingWorkspace ws;
+        TGUIController c(&ws);
+        std::vector<int> lines;
+        size_t next = 0;
+        ws.onMessage = [&](const TRecordedMessage &m) {
+            if (m.number != WM_NEWCONTEXTARRIVE)
+                return;
+            lines.push_back(c.CurrentDocument->CurrentLine);
+            c.SetRunMode(next < k.modes.size() ? k.modes[next++] : quint8(RunModeRun));
+            c.Resume();
+        };
+        StartRun(c, ws, Fixture(QStringLiteral("corpus/26-choose-params.xsl")),
+                 Fixture(QStringLiteral("corpus/input.xml")), RunModeStepIn);
+        ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_STOPSESSION) || ws.has(WM_LOGADD); }));
+        EXPECT_FALSE(ws.has(WM_LOGADD));
+        EXPECT_EQ(lines, k.lines);
+        ws.onMessage = nullptr;
+    }
+}
