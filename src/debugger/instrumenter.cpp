@@ -72,10 +72,10 @@ class TSheetInstrumenting {
 public:
     TSheetInstrumenting(xmlDocPtr doc, const QString &key, bool markup, int &idCounter,
                         int &messageCounter, QHash<int, int> &positions,
-                        QStringList &globalNames, QHash<QString, QByteArray> &globalNamespaces)
+                        QStringList &globalNames, QHash<QString, TGlobalName> &globals)
         : m_doc(doc), m_key(key), m_markup(markup), m_idCounter(idCounter),
           m_messageCounter(messageCounter), m_positions(positions), m_globalNames(globalNames),
-          m_globalNamespaces(globalNamespaces)
+          m_globals(globals)
     {
     }
 
@@ -105,10 +105,15 @@ private:
     {
         return probe(m_p + QStringLiteral(":block(%1)").arg(n), false);
     }
-    xmlNodePtr valueProbe(int op, const QString &name, const QString &ref, int id)
+    // A variable given by a select is reported by its string value: its value may be
+    // a node-set as large as the input, which would be copied at every report.
+    xmlNodePtr valueProbe(int op, const QString &name, const QString &ref, int id,
+                          bool asString = false)
     {
+        const QString value = asString ? QStringLiteral("string($") + ref + QLatin1Char(')')
+                                       : QLatin1Char('$') + ref;
         return probe(m_p + QStringLiteral(":value(%1,").arg(op) + literal(name)
-                         + QStringLiteral(",msxsl:node-set($") + ref + QStringLiteral("),%1,")
+                         + QStringLiteral(",msxsl:node-set(") + value + QStringLiteral("),%1,")
                                .arg(id)
                          + literal(m_key) + QStringLiteral(",msxsl:node-set(.))"),
                      true);
@@ -139,15 +144,16 @@ private:
     static void insertAfter(xmlNodePtr e, xmlNodePtr node) { xmlAddNextSibling(e, node); }
     void wrapInBlock(xmlNodePtr e);
     void record(int id, xmlNodePtr e) { m_positions.insert(id, m_position.value(e, 0)); }
-    void addGlobal(const QString &name, xmlNodePtr e)
+    void addGlobal(const QString &name, xmlNodePtr e, bool selectForm)
     {
+        m_globals[name].selectForm = selectForm;
         // A prefixed name keeps its namespace: the templates that report the variable
         // may lie in sheets that do not declare the prefix.
         const qsizetype colon = name.indexOf(QLatin1Char(':'));
         if (colon > 0) {
             const QByteArray prefix = name.left(colon).toUtf8();
             if (xmlNsPtr ns = xmlSearchNs(m_doc, e, BAD_CAST prefix.constData()))
-                m_globalNamespaces.insert(name, QByteArray(reinterpret_cast<const char *>(ns->href)));
+                m_globals[name].namespaceUri = QByteArray(reinterpret_cast<const char *>(ns->href));
         }
         auto it = std::lower_bound(m_globalNames.begin(), m_globalNames.end(), name);
         if (it == m_globalNames.end() || *it != name)
@@ -169,7 +175,7 @@ private:
     int &m_messageCounter;
     QHash<int, int> &m_positions;
     QStringList &m_globalNames;
-    QHash<QString, QByteArray> &m_globalNamespaces;
+    QHash<QString, TGlobalName> &m_globals;
     const xmlChar *m_nsHref = nullptr;
     xmlNsPtr m_ns = nullptr;
     QString m_p;
@@ -399,10 +405,10 @@ void TSheetInstrumenting::treat(xmlNodePtr e, int category, int id,
         xmlNodePtr x = findX(e);
         insertBefore(e, x, clearProbe(id));
         for (auto it = m_globalNames.crbegin(); it != m_globalNames.crend(); ++it) {
-            xmlNodePtr p = valueProbe(0, *it, *it, id);
-            auto ns = m_globalNamespaces.constFind(*it);
-            if (ns != m_globalNamespaces.constEnd())
-                xmlNewNs(p, BAD_CAST ns.value().constData(),
+            const TGlobalName &global = m_globals[*it];
+            xmlNodePtr p = valueProbe(0, *it, *it, id, global.selectForm);
+            if (!global.namespaceUri.isEmpty())
+                xmlNewNs(p, BAD_CAST global.namespaceUri.constData(),
                          BAD_CAST it->left(it->indexOf(QLatin1Char(':'))).toUtf8().constData());
             insertBefore(e, x, p);
         }
@@ -435,7 +441,7 @@ void TSheetInstrumenting::treatParam(xmlNodePtr e, int id)
     if (isTopLevel(e)) {
         // No instruction may stand among the top-level elements: a global parameter
         // is reported by the templates, as the global variables are.
-        addGlobal(name, e);
+        addGlobal(name, e, e->children == nullptr);
         return;
     }
     xmlNodePtr parent = e->parent;
@@ -456,7 +462,7 @@ void TSheetInstrumenting::treatVariable(xmlNodePtr e, int id)
         if (e->children)
             wrapInBlock(e);
         if (!local) {
-            addGlobal(name, e);
+            addGlobal(name, e, false);
             return;
         }
         record(id, e);
@@ -474,16 +480,16 @@ void TSheetInstrumenting::treatVariable(xmlNodePtr e, int id)
     // a node-set stays a node-set for paths over it, and false() stays false.
     record(id, e);
     if (local) {
-        insertAfter(e, valueProbe(1, name, name, id));
+        insertAfter(e, valueProbe(1, name, name, id, true));
         return;
     }
     // No instruction may stand among the top-level elements: the stop is made by a
     // top-level variable of its own, which the processor evaluates with the others.
-    addGlobal(name, e);
+    addGlobal(name, e, true);
     xmlNodePtr stop = newElement("variable");
     xmlSetProp(stop, BAD_CAST "name",
                BAD_CAST (QByteArray(GlobalStopVariablePrefix) + QByteArray::number(id)).constData());
-    xmlAddChild(stop, valueProbe(1, name, name, id));
+    xmlAddChild(stop, valueProbe(1, name, name, id, true));
     insertAfter(e, stop);
 }
 
@@ -565,7 +571,7 @@ void TInstrumenter::InstrumentStyleSheet(xmlDocPtr doc, const QString &key,
                                          const QueueFunction &queue)
 {
     TSheetInstrumenting s(doc, key, markup, m_idCounter, m_messageCounter, m_positions,
-                          m_globalNames, m_globalNamespaces);
+                          m_globalNames, m_globals);
     s.run(sourceText, queue);
 }
 

@@ -32,6 +32,12 @@ int CategoryOf(const QString &localName);
 // declaration are skipped, so "<xsl:" inside them moves nothing.
 QList<int> StartTagPositions(const QString &text);
 
+// What the templates need to know of a top-level variable or parameter.
+struct TGlobalName {
+    QByteArray namespaceUri; // of a prefixed name
+    bool selectForm = false; // given by a select: reported by its string value
+};
+
 class TInstrumenter {
 public:
     // Loads an imported or included sheet and queues it for instrumenting; returns
@@ -55,5 +61,5 @@ private:
     int m_messageCounter = 0;
     QHash<int, int> m_positions;
     QStringList m_globalNames; // sorted, no duplicates
-    QHash<QString, QByteArray> m_globalNamespaces; // prefixed global name -> namespace URI
+    QHash<QString, TGlobalName> m_globals;
 };
