@@ -94,16 +94,31 @@ void abandon(const TCall &c)
         c.tctxt->state = XSLT_STATE_STOPPED;
 }
 
-// A stop: Enter, the wait for Go, Leave. Returns false when the engine was dropped.
-bool stopAt(TFunctionImpl &impl, int position, const QString &key, xmlNodeSetPtr context)
+// A stop: Enter, the wait for Go, Leave. Calls that follow one another with nothing
+// done on this thread in between travel in one hand-over and are still carried out
+// one after the other on the GUI thread while this thread waits: `before` goes with
+// Enter and `after` with Leave. Returns false when the engine was dropped.
+template <class Before, class After>
+bool stopAt(TFunctionImpl &impl, int position, const QString &key, xmlNodeSetPtr context,
+            Before &&before, After &&after)
 {
     TDebugger &e = impl.Engine();
     const int depth = impl.Depth;
     const TLiveNodes nodes(context);
-    return e.Hand([&](IDbgController *c) { c->Enter(position, depth, key, nodes); })
+    return e.Hand([&](IDbgController *c) {
+               before(c);
+               if (!e.IsDropped())
+                   c->Enter(position, depth, key, nodes);
+           })
            && e.WaitGo()
-           && e.Hand([&](IDbgController *c) { c->Leave(position, depth, key); });
+           && e.Hand([&](IDbgController *c) {
+               c->Leave(position, depth, key);
+               if (!e.IsDropped())
+                   after(c);
+           });
 }
+
+void nothing(IDbgController *) {}
 
 void fnEntry(xmlXPathParserContextPtr ctxt, int nargs)
 {
@@ -182,10 +197,14 @@ void fnValue(xmlXPathParserContextPtr ctxt, int nargs)
         const int op = a.number(0);
         const QString name = a.string(1);
         const TLiveNodes value(a.nodes(2));
-        bool ok = e.Hand([&](IDbgController *ctl) { ctl->ReportValue(name, value); });
-        if (ok && op == 1) {
+        const auto report = [&](IDbgController *ctl) { ctl->ReportValue(name, value); };
+        bool ok;
+        if (op == 1) {
             e.SetChunkAvailable(false);
-            ok = stopAt(*c.impl, e.FindPosition(a.number(3)), a.key(4, *c.impl), a.nodes(5));
+            ok = stopAt(*c.impl, e.FindPosition(a.number(3)), a.key(4, *c.impl), a.nodes(5),
+                        report, nothing);
+        } else {
+            ok = e.Hand(report);
         }
         if (!ok)
             abandon(c);
@@ -200,8 +219,8 @@ void fnClear(xmlXPathParserContextPtr ctxt, int nargs)
     if (c.impl && c.impl->Engine().IsRunning()) {
         TDebugger &e = c.impl->Engine();
         e.SetChunkAvailable(false);
-        if (!stopAt(*c.impl, e.FindPosition(a.number(0)), a.key(1, *c.impl), a.nodes(2))
-            || !e.Hand([](IDbgController *ctl) { ctl->TemplateEntered(); }))
+        if (!stopAt(*c.impl, e.FindPosition(a.number(0)), a.key(1, *c.impl), a.nodes(2), nothing,
+                    [](IDbgController *ctl) { ctl->TemplateEntered(); }))
             abandon(c);
     }
     finish(ctxt);
