@@ -9,10 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStringMatcher>
 #include <QUrl>
 
 #include <unordered_map>
-#include <unordered_set>
+#include <algorithm>
+#include <functional>
 
 #include <malloc.h>
 
@@ -74,14 +76,33 @@ void linkAfter(xmlNodePtr parent, xmlNodePtr after, xmlNodePtr node)
         parent->children = node;
 }
 
-void collectTree(xmlNodePtr n, std::unordered_set<xmlNodePtr> &out)
+void collectTree(xmlNodePtr n, std::vector<xmlNodePtr> &out)
 {
     for (xmlNodePtr c = n->children; c; c = c->next) {
-        out.insert(c);
+        out.push_back(c);
         if (c->type == XML_ELEMENT_NODE)
             collectTree(c, out);
     }
 }
+
+// The nodes of a result tree, sorted by address: whether a node belongs to the tree
+// is found without reading it (a place may name a node that has been freed since).
+class TTreeNodes {
+public:
+    explicit TTreeNodes(xmlDocPtr doc)
+    {
+        m_nodes.push_back(reinterpret_cast<xmlNodePtr>(doc));
+        collectTree(reinterpret_cast<xmlNodePtr>(doc), m_nodes);
+        std::sort(m_nodes.begin(), m_nodes.end(), std::less<xmlNodePtr>());
+    }
+    bool contains(xmlNodePtr n) const
+    {
+        return std::binary_search(m_nodes.begin(), m_nodes.end(), n, std::less<xmlNodePtr>());
+    }
+
+private:
+    std::vector<xmlNodePtr> m_nodes;
+};
 
 QString styleString(xsltStylesheetPtr style, xmlChar *xsltStylesheet::*field)
 {
@@ -361,14 +382,12 @@ void TDebugger::FirstPass(xsltStylesheetPtr style)
 
     // A place outside the result tree (content that never became output) takes the
     // place of the marker before it.
-    std::unordered_set<xmlNodePtr> inTree;
-    inTree.insert(reinterpret_cast<xmlNodePtr>(res));
-    collectTree(reinterpret_cast<xmlNodePtr>(res), inTree);
+    const TTreeNodes inTree(res);
     std::vector<TMarkerPlace> places = impl.Markers;
     for (size_t i = 0; i < places.size(); ++i) {
         TMarkerPlace &p = places[i];
-        const bool valid = p.parent && inTree.count(p.parent)
-                           && (!p.after || (inTree.count(p.after) && p.after->parent == p.parent));
+        const bool valid = p.parent && inTree.contains(p.parent)
+                           && (!p.after || (inTree.contains(p.after) && p.after->parent == p.parent));
         if (!valid)
             p = i > 0 ? places[i - 1] : TMarkerPlace{reinterpret_cast<xmlNodePtr>(res), nullptr, -1};
     }
@@ -441,7 +460,7 @@ void TDebugger::FirstPass(xsltStylesheetPtr style)
     // keep their order.
     for (size_t i = places.size(); i-- > 0;) {
         const TMarkerPlace &p = places[i];
-        if (!p.after || p.textLength < 0 || !splits.count(p.after))
+        if (!p.after || p.textLength < 0 || splits.empty() || !splits.count(p.after))
             linkAfter(p.parent, p.after, newMarker());
     }
 
@@ -452,15 +471,19 @@ void TDebugger::FirstPass(xsltStylesheetPtr style)
         int len = 0;
         xsltSaveResultToString(&buf, &len, res, style);
         const QString text = dbgxml::DecodeOutput(
-            QByteArray(reinterpret_cast<const char *>(buf), len),
+            QByteArray::fromRawData(reinterpret_cast<const char *>(buf), len),
             styleString(style, &xsltStylesheet::encoding));
         xmlFree(buf);
         const QString token = html ? QString::fromLatin1(m_markerToken)
                                    : QStringLiteral("<!--") + QString::fromLatin1(m_markerToken)
                                          + QStringLiteral("-->");
+        // One matcher for all the markers: its skip table is built once.
+        const QStringMatcher matcher(token);
+        output.reserve(text.size());
+        offsets.reserve(qsizetype(places.size()));
         qsizetype from = 0;
         for (;;) {
-            const qsizetype at = text.indexOf(token, from);
+            const qsizetype at = matcher.indexIn(text, from);
             if (at < 0)
                 break;
             output += QStringView(text).mid(from, at - from);
