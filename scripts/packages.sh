@@ -7,7 +7,7 @@ ORLENTA_PACKAGES=(
   libxml2-dev libxslt1-dev libxml2-utils xsltproc
   libgtest-dev libgmock-dev libbenchmark-dev
   mariadb-server mariadb-client
-  fp-compiler xdg-utils
+  fp-compiler xdg-utils python3 gawk
 )
 
 orlenta_install_packages() {
