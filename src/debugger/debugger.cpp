@@ -390,6 +390,11 @@ void TDebugger::FirstPass(xsltStylesheetPtr style)
                            && (!p.after || (inTree.contains(p.after) && p.after->parent == p.parent));
         if (!valid)
             p = i > 0 ? places[i - 1] : TMarkerPlace{reinterpret_cast<xmlNodePtr>(res), nullptr, -1};
+        // A marker in an element that has no content of its own would keep it from
+        // being written as an empty element: it goes right after the element.
+        if (p.parent && p.parent->type == XML_ELEMENT_NODE && !p.parent->children
+            && p.parent->parent)
+            p = TMarkerPlace{p.parent->parent, p.parent, -1};
     }
     const QString method = styleString(style, &xsltStylesheet::method);
     const bool html = method == QLatin1String("html")
@@ -399,12 +404,25 @@ void TDebugger::FirstPass(xsltStylesheetPtr style)
         xmlFreeDoc(res);
         return;
     }
-    const auto newMarker = [&] {
+    const xmlNodePtr docNode = reinterpret_cast<xmlNodePtr>(res);
+    const auto newMarker = [&](xmlNodePtr parent = nullptr) {
         // The HTML serialiser formats around comments but not around text, so there
-        // the marker is a text node of its own.
-        return html ? xmlNewDocText(res, BAD_CAST m_markerToken.constData())
-                    : xmlNewDocComment(res, BAD_CAST m_markerToken.constData());
+        // the marker is a text node of its own; so it is beside the document's own
+        // children, where the serialiser puts a line break after every comment.
+        return html || parent == docNode
+                   ? xmlNewDocText(res, BAD_CAST m_markerToken.constData())
+                   : xmlNewDocComment(res, BAD_CAST m_markerToken.constData());
     };
+    // Markers after the document's last node stand before the final line break; put
+    // in, they would give a comment before them a line break of its own.
+    size_t trailing = 0;
+    if (!html)
+        while (trailing < places.size()) {
+            const TMarkerPlace &p = places[places.size() - 1 - trailing];
+            if (p.parent != docNode || p.after != res->last)
+                break;
+            ++trailing;
+        }
     // A marker inside a text node that later text was appended to splits the node;
     // each such node is split once, at all of its markers.
     const auto splitsText = [](const TMarkerPlace &p) {
@@ -458,10 +476,10 @@ void TDebugger::FirstPass(xsltStylesheetPtr style)
     }
     // The other markers, from the last to the first, so that markers at one place
     // keep their order.
-    for (size_t i = places.size(); i-- > 0;) {
+    for (size_t i = places.size() - trailing; i-- > 0;) {
         const TMarkerPlace &p = places[i];
         if (!p.after || p.textLength < 0 || splits.empty() || !splits.count(p.after))
-            linkAfter(p.parent, p.after, newMarker());
+            linkAfter(p.parent, p.after, newMarker(p.parent));
     }
 
     QString output;
@@ -474,23 +492,34 @@ void TDebugger::FirstPass(xsltStylesheetPtr style)
             QByteArray::fromRawData(reinterpret_cast<const char *>(buf), len),
             styleString(style, &xsltStylesheet::encoding));
         xmlFree(buf);
-        const QString token = html ? QString::fromLatin1(m_markerToken)
-                                   : QStringLiteral("<!--") + QString::fromLatin1(m_markerToken)
-                                         + QStringLiteral("-->");
+        // Markers are text beside the document's children and in HTML, comments
+        // elsewhere: the token is found bare and a comment's delimiters go with it.
+        const QString token = QString::fromLatin1(m_markerToken);
+        const QStringView all(text);
         // One matcher for all the markers: its skip table is built once.
         const QStringMatcher matcher(token);
         output.reserve(text.size());
         offsets.reserve(qsizetype(places.size()));
         qsizetype from = 0;
         for (;;) {
-            const qsizetype at = matcher.indexIn(text, from);
+            qsizetype at = matcher.indexIn(text, from);
             if (at < 0)
                 break;
-            output += QStringView(text).mid(from, at - from);
+            qsizetype end = at + token.size();
+            if (!html && at >= 4 && all.mid(at - 4, 4) == QLatin1String("<!--")
+                && all.mid(end, 3) == QLatin1String("-->")) {
+                at -= 4;
+                end += 3;
+            }
+            output += all.mid(from, at - from);
             offsets.append(int(output.size()));
-            from = at + token.size();
+            from = end;
         }
-        output += QStringView(text).mid(from);
+        output += all.mid(from);
+        const int beforeLastBreak =
+            int(output.size()) - (output.endsWith(QLatin1Char('\n')) ? 1 : 0);
+        for (size_t i = 0; i < trailing; ++i)
+            offsets.append(beforeLastBreak);
     }
     xmlFreeDoc(res);
     m_scanner = std::make_unique<TInternalScanner>(output, std::move(offsets));
