@@ -4,6 +4,7 @@
 #include "common/xmlparseexception.h"
 #include "debugger/dbgxml.h"
 #include "debugger/functionimpl.h"
+#include "debugger/instrumenter.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,6 +39,59 @@ QString errorText(const QString &name, int line, const QString &message)
         .arg(name)
         .arg(line, 3, 10, QLatin1Char('0'))
         .arg(message.trimmed());
+}
+
+void collectElementLines(xmlNodePtr n, std::vector<int> &out)
+{
+    for (xmlNodePtr c = n->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) {
+            out.push_back(int(xmlGetLineNo(c)));
+            collectElementLines(c, out);
+        }
+}
+
+// The instrumented sheet as UTF-8 text in which every element that came from the
+// sheet's own text starts on its own line there: line breaks go into the start
+// tags, after the name, where they change nothing. The processor's messages then
+// name the sheet's own lines. Should the tags and elements not pair up, the text
+// is left as it is.
+QByteArray withSourceLines(xmlDocPtr doc)
+{
+    xmlChar *buf = nullptr;
+    int len = 0;
+    xmlDocDumpMemoryEnc(doc, &buf, &len, "UTF-8");
+    const QByteArray bytes(reinterpret_cast<const char *>(buf), len);
+    xmlFree(buf);
+    std::vector<int> lines;
+    collectElementLines(reinterpret_cast<xmlNodePtr>(doc), lines);
+    const QString text = QString::fromUtf8(bytes);
+    const QList<int> tags = StartTagPositions(text);
+    if (size_t(tags.size()) != lines.size())
+        return bytes;
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    int line = 1;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < tags.size(); ++i) {
+        qsizetype nameEnd = qsizetype(tags[i]); // just past the '<'
+        while (nameEnd < text.size()) {
+            const QChar c = text.at(nameEnd);
+            if (c.isSpace() || c == QLatin1Char('/') || c == QLatin1Char('>'))
+                break;
+            ++nameEnd;
+        }
+        const QStringView piece = QStringView(text).mid(from, nameEnd - from);
+        line += int(piece.count(QLatin1Char('\n')));
+        out += piece;
+        from = nameEnd;
+        const int wanted = lines[size_t(i)];
+        if (wanted > line) {
+            out += QString(wanted - line, QLatin1Char('\n'));
+            line = wanted;
+        }
+    }
+    out += QStringView(text).mid(from);
+    return out.toUtf8();
 }
 
 bool hasTextOutput(xmlNodePtr n, const xmlChar *ns)
@@ -254,6 +308,14 @@ QString TDebugger::NextQueuedSheet()
     return m_current->tempPath;
 }
 
+QString TDebugger::WithSheetPaths(QString text) const
+{
+    for (const auto &holder : m_processedSheets)
+        if (!holder->tempPath.isEmpty())
+            text.replace(holder->tempPath, holder->key);
+    return text;
+}
+
 QString TDebugger::SheetPathOf(const QString &name) const
 {
     for (auto it = m_processedSheets.rbegin(); it != m_processedSheets.rend(); ++it)
@@ -269,14 +331,15 @@ void TDebugger::run()
     } catch (const TDropped &) {
     } catch (const TXMLParseException &e) {
         const QString name = SheetPathOf(e.SrcName);
-        ReportFailure(e.Line, name, errorText(name, e.Line, e.message()));
+        ReportFailure(e.Line, name, errorText(name, e.Line, WithSheetPaths(e.message())));
     } catch (const TXSLSpecificException &e) {
-        ReportFailure(1, SheetPathOf(m_currentKey), e.message());
+        ReportFailure(1, SheetPathOf(m_currentKey), WithSheetPaths(e.message()));
     } catch (const TSheetError &e) {
         ReportFailure(e.line, e.file, e.message);
     } catch (const std::exception &e) {
         // Any other failure ends the run with an error entry as well.
-        ReportFailure(1, SheetPathOf(m_currentKey), QString::fromLocal8Bit(e.what()));
+        ReportFailure(1, SheetPathOf(m_currentKey),
+                      WithSheetPaths(QString::fromLocal8Bit(e.what())));
     } catch (...) {
         ReportFailure(1, SheetPathOf(m_currentKey), QStringLiteral("Unexpected failure"));
     }
@@ -309,8 +372,9 @@ void TDebugger::Analyse()
         QList<int> positions = m_instrumenter.PositionsAbove(snapshot);
         if (!Hand([&](IDbgController *c) { c->BreakablePositions(key, std::move(positions)); }))
             throw TDropped();
-        const QByteArray file = QFile::encodeName(temp);
-        if (xmlSaveFileEnc(file.constData(), m_current->doc, "UTF-8") < 0)
+        QFile file(temp);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(withSourceLines(m_current->doc)) < 0 || !file.flush())
             throw TXSLSpecificException(QStringLiteral("Unable to write the temporary file ")
                                         + temp);
     }

@@ -109,6 +109,8 @@ private:
     QString QueueStyleSheet(const QString &href, xmlNodePtr element);
     QString NextQueuedSheet();
     QString SheetPathOf(const QString &name) const;
+    // The text with every temporary copy's path replaced by its sheet's own path.
+    QString WithSheetPaths(QString text) const;
     void FirstPass(xsltStylesheetPtr style);
     void SecondPass(xsltStylesheetPtr style);
     void TextOutputWithMarkers(xmlDocPtr res, const std::vector<TMarkerPlace> &places);

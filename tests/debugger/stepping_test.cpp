@@ -189,6 +189,30 @@ TEST(Stepping, SheetErrorsNameTheFileAndLine)
     }
 }
 
+TEST(Stepping, ProcessorMessagesNameTheSheetsOwnFilesAndLines)
+{
+    // The processor runs instrumented temporary copies; its messages name the sheets
+    // and lines the user wrote, an included sheet's included.
+    struct Case { const char *sheet; const char *named; };
+    const Case cases[] = {
+        {"runtime-error.xsl", "inc/runtime-error-part.xsl line 9 element value-of"},
+        {"compile-error-late.xsl", "compile-error-late.xsl line 6 element if"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.sheet);
+        TRecordingWorkspace ws;
+        TGUIController c(&ws);
+        StartRun(c, ws, Fixture(QLatin1String(k.sheet)), Fixture(QStringLiteral("steps.xml")),
+                 RunModeRun);
+        ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_LOGADD); }));
+        const auto it = std::find_if(ws.messages.begin(), ws.messages.end(),
+                                     [](const auto &m) { return m.number == WM_LOGADD; });
+        EXPECT_TRUE(it->text.contains(Fixture(QLatin1String(k.named)))) << it->text.toStdString();
+        EXPECT_FALSE(it->text.contains(QLatin1String(".tmp"))) << it->text.toStdString();
+        EXPECT_EQ(it->fileName, Fixture(QLatin1String(k.sheet)));
+    }
+}
+
 TEST(Stepping, ResumeGivesGoOnlyAtAStop)
 {
     // An engine that waits on Go (here for its input) while the controller counts
