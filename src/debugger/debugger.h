@@ -94,6 +94,8 @@ public:
     // ends without reporting anything. Never waits for the engine thread.
     void Drop();
     bool IsDropped() const { return m_dropped.load(std::memory_order_acquire); }
+    // The input document of the run; it does not change while the passes run.
+    xmlDocPtr InputDocument() const { return m_inputDoc; }
 
     const QString &MainPath() const { return m_mainPath; }
 

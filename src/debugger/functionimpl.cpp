@@ -196,7 +196,7 @@ void fnValue(xmlXPathParserContextPtr ctxt, int nargs)
         TDebugger &e = c.impl->Engine();
         const int op = a.number(0);
         const QString name = a.string(1);
-        const TLiveNodes value(a.nodes(2));
+        const TLiveNodes value(a.nodes(2), &c.impl->ValueReuse(name));
         const auto report = [&](IDbgController *ctl) { ctl->ReportValue(name, value); };
         bool ok;
         if (op == 1) {
@@ -242,6 +242,18 @@ void fnReport(xmlXPathParserContextPtr ctxt, int nargs)
 }
 
 } // namespace
+
+TFunctionImpl::TFunctionImpl(TDebugger &engine) : m_engine(engine) {}
+
+TFunctionImpl::~TFunctionImpl() = default;
+
+TSnapshotReuse &TFunctionImpl::ValueReuse(const QString &name)
+{
+    std::unique_ptr<TSnapshotReuse> &reuse = m_valueReuse[name];
+    if (!reuse)
+        reuse = std::make_unique<TSnapshotReuse>(m_engine.InputDocument());
+    return *reuse;
+}
 
 const QString &TFunctionImpl::Key(const xmlChar *utf8)
 {

@@ -5,11 +5,14 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+#include <map>
 #include <vector>
 
 #include <libxslt/xsltInternals.h>
 
 class TDebugger;
+class TSnapshotReuse;
 
 // Where a first-pass marker belongs: after the node `after` of `parent` (at the
 // start when after is null), and inside `after` at textLength bytes when it is a
@@ -23,7 +26,8 @@ struct TMarkerPlace {
 
 class TFunctionImpl {
 public:
-    explicit TFunctionImpl(TDebugger &engine) : m_engine(engine) {}
+    explicit TFunctionImpl(TDebugger &engine);
+    ~TFunctionImpl();
 
     // Registers the six functions on a context, under the namespace of the probes.
     void Register(xsltTransformContextPtr ctxt, const xmlChar *namespaceUri);
@@ -37,9 +41,12 @@ public:
     const QString &Key(const xmlChar *utf8);
     // The same for a key that came as another type of value.
     const QString &KeyText(const QString &text);
+    // The snapshots last reported under a value's name, for the next report of it.
+    TSnapshotReuse &ValueReuse(const QString &name);
 
 private:
     TDebugger &m_engine;
     QByteArray m_keyBytes;
     QString m_key;
+    std::map<QString, std::unique_ptr<TSnapshotReuse>> m_valueReuse;
 };

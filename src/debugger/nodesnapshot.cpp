@@ -101,6 +101,32 @@ TXmlNodeList SnapshotNodeSet(xmlNodeSetPtr set, bool withPath)
     return list;
 }
 
+TXmlNodeList TSnapshotReuse::Snapshot(xmlNodeSetPtr set)
+{
+    TXmlNodeList list;
+    QHash<xmlNodePtr, TXmlNodeSnapshot> kept;
+    if (set && set->nodeNr > 0) {
+        list.nodes.reserve(set->nodeNr);
+        kept.reserve(set->nodeNr);
+        for (int i = 0; i < set->nodeNr; ++i) {
+            const xmlNodePtr n = set->nodeTab[i];
+            // A namespace node is an xmlNs, which has no document field.
+            if (n->type == XML_NAMESPACE_DECL || n->doc != m_doc) {
+                list.nodes.append(SnapshotNode(n));
+                continue;
+            }
+            auto it = kept.constFind(n);
+            if (it == kept.constEnd()) {
+                const auto last = m_last.constFind(n);
+                it = kept.insert(n, last != m_last.constEnd() ? last.value() : SnapshotNode(n));
+            }
+            list.nodes.append(it.value());
+        }
+    }
+    m_last = std::move(kept);
+    return list;
+}
+
 QString NodeXPath(xmlNodePtr node)
 {
     if (!node || node->type == XML_NAMESPACE_DECL)

@@ -3,6 +3,8 @@
 #include "common/debugrecords.h"
 #include "debugger/debuggerinterfaces.h"
 
+#include <QHash>
+
 #include <libxml/xpath.h>
 
 TXmlNodeSnapshot SnapshotNode(xmlNodePtr node);
@@ -12,12 +14,32 @@ TXmlNodeList SnapshotNodeSet(xmlNodeSetPtr set, bool withPath);
 // node ("#document") included; an attribute gives the single step "@name[n]".
 QString NodeXPath(xmlNodePtr node);
 
+// The snapshots of one value report's nodes, kept until the next report under the
+// same name: a node-set handed down a recursion (the rest of a list) holds mostly
+// the same nodes at every call, and each of them is then copied once instead of
+// once per call. The kept snapshots are shared, never changed. Only nodes of the
+// given document are kept, and that document must not change while this lives
+// (the input document during a run).
+class TSnapshotReuse {
+public:
+    explicit TSnapshotReuse(xmlDocPtr doc) : m_doc(doc) {}
+    TXmlNodeList Snapshot(xmlNodeSetPtr set);
+
+private:
+    xmlDocPtr m_doc;
+    QHash<xmlNodePtr, TXmlNodeSnapshot> m_last;
+};
+
 // A node set lent to the controller for the length of one call.
 class TLiveNodes : public IDbgNodes {
 public:
-    explicit TLiveNodes(xmlNodeSetPtr set) : m_set(set) {}
+    explicit TLiveNodes(xmlNodeSetPtr set, TSnapshotReuse *reuse = nullptr)
+        : m_set(set), m_reuse(reuse) {}
     int Count() const override { return m_set ? m_set->nodeNr : 0; }
-    TXmlNodeList Snapshot() const override { return SnapshotNodeSet(m_set, false); }
+    TXmlNodeList Snapshot() const override
+    {
+        return m_reuse ? m_reuse->Snapshot(m_set) : SnapshotNodeSet(m_set, false);
+    }
     QString FirstNodePath() const override
     {
         return m_set && m_set->nodeNr > 0 ? NodeXPath(m_set->nodeTab[0]) : QString();
@@ -25,4 +47,5 @@ public:
 
 private:
     xmlNodeSetPtr m_set;
+    TSnapshotReuse *m_reuse;
 };
