@@ -18,6 +18,9 @@ struct Case {
     bool error = false;
 };
 
+// Test listings show the case's name instead of its bytes.
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
 std::string wrap(const char *body) { return std::string("program t;\n") + body; }
 
 class Scripts : public testing::TestWithParam<Case> {};
