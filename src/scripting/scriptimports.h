@@ -48,6 +48,16 @@ namespace scripting {
 QString qstr(const std::string &s);
 std::string sstr(const QString &s);
 
+// The object a host method was called on, as the class that registered the method.
+template <class T>
+T *self(pascal::Call &c)
+{
+    auto *t = dynamic_cast<T *>(c.self);
+    if (!t)
+        pascal::raiseError("EInvalidCast", "Invalid class typecast");
+    return t;
+}
+
 } // namespace scripting
 
 // Script binding of the string hash map: registers, in this order, tStrHashIterator,

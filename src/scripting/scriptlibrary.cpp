@@ -13,17 +13,9 @@ using pascal::Call;
 using pascal::Value;
 using scripting::qstr;
 using scripting::sstr;
+using scripting::self;
 
 namespace {
-
-template <class T>
-T *self(Call &c)
-{
-    auto *t = dynamic_cast<T *>(c.self);
-    if (!t)
-        pascal::raiseError("EInvalidCast", "Invalid class typecast");
-    return t;
-}
 
 int listIndex(Call &c, TStringList *l, int k)
 {

@@ -10,17 +10,9 @@ using pascal::Call;
 using pascal::Value;
 using scripting::qstr;
 using scripting::sstr;
+using scripting::self;
 
 namespace {
-
-template <class T>
-T *self(Call &c)
-{
-    auto *t = dynamic_cast<T *>(c.self);
-    if (!t)
-        pascal::raiseError("EInvalidCast", "Invalid class typecast");
-    return t;
-}
 
 // A map gets at least one bucket; a capacity no script could fill is refused rather
 // than allocated.
