@@ -1,4 +1,5 @@
 #include "generator/xmlquery.h"
+#include "generator/xsltransform.h"
 
 #include "common/apppath.h"
 
@@ -16,24 +17,6 @@ constexpr qsizetype kFlushSize = 1 << 16;
 QString fromXml(const xmlChar *text)
 {
     return QString::fromUtf8(reinterpret_cast<const char *>(text));
-}
-
-void appendLatin1(QByteArray &out, QStringView text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < 0x100) {
-            out += char(c);
-            continue;
-        }
-        char32_t code = c;
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size()
-            && QChar::isLowSurrogate(text[i + 1].unicode()))
-            code = QChar::surrogateToUcs4(c, text[++i].unicode());
-        out += "&#";
-        out += QByteArray::number(uint(code));
-        out += ';';
-    }
 }
 
 // The name as written in the resource, its namespace prefix included.
@@ -222,7 +205,7 @@ int TXMLQuery::WriteRows(std::unique_ptr<TDataSet> dataSet, const QString &paren
     // Tags are encoded once per result, not once per value.
     auto tag = [](const QString &text) {
         QByteArray bytes;
-        appendLatin1(bytes, text);
+        AppendLatin1(bytes, text);
         return bytes;
     };
     QList<QByteArray> opens, closes;
@@ -258,7 +241,7 @@ void TXMLQuery::put(const char *markup)
 
 void TXMLQuery::put(const QString &markup)
 {
-    appendLatin1(m_buffer, markup);
+    AppendLatin1(m_buffer, markup);
     if (m_buffer.size() >= kFlushSize)
         flush();
 }
@@ -326,7 +309,7 @@ void TXMLQuery::putCData(QStringView text)
         } else if (c.unicode() >= 0x100) {
             closeSection();
             const qsizetype width = pair ? 2 : 1;
-            appendLatin1(m_buffer, text.mid(i, width));
+            AppendLatin1(m_buffer, text.mid(i, width));
             i += width - 1;
         } else if (c == u'>' && i >= 2 && text.at(i - 1) == u']' && text.at(i - 2) == u']' && open) {
             closeSection();

@@ -82,10 +82,8 @@ QString ReadTextLines(const QString &path)
     return splitLines(text).join(QStringLiteral("\r\n"));
 }
 
-QByteArray Latin1Bytes(QStringView text)
+void AppendLatin1(QByteArray &out, QStringView text)
 {
-    QByteArray out;
-    out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         if (c < 0x100) {
@@ -96,8 +94,17 @@ QByteArray Latin1Bytes(QStringView text)
         if (QChar::isHighSurrogate(c) && i + 1 < text.size()
             && QChar::isLowSurrogate(text[i + 1].unicode()))
             code = QChar::surrogateToUcs4(c, text[++i].unicode());
-        out += "&#" + QByteArray::number(uint(code)) + ';';
+        out += "&#";
+        out += QByteArray::number(uint(code));
+        out += ';';
     }
+}
+
+QByteArray Latin1Bytes(QStringView text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    AppendLatin1(out, text);
     return out;
 }
 

@@ -50,6 +50,8 @@ QString PortableAppPaths(const QString &text);
 QString ReadTextLines(const QString &path);
 // The text as ISO-8859-1 bytes; characters outside it become character references.
 QByteArray Latin1Bytes(QStringView text);
+// The same, appended to a buffer.
+void AppendLatin1(QByteArray &out, QStringView text);
 
 // The bytes of a text that names no encoding in an XML declaration. Files the generator
 // builds (its output files) are ISO-8859-1; copies of the user's files keep UTF-8.
