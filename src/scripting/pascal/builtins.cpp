@@ -857,6 +857,17 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
             return Value::ofStr(std::move(out));
         }, strT, args);
     }
+    case Builtin::UpCase:
+        // The ASCII letters a..z made capital; every other character stays.
+        if (!argc(1, 1))
+            return errExpr(pos);
+        args[0] = coerce(args[0], charT, args[0]->pos);
+        if (failed())
+            return errExpr(pos);
+        return call([](Ctx &c, BuiltinCall &bc) {
+            int64_t ch = bc.args[0]->i(c);
+            return Value::ofInt(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+        }, charT, args);
     case Builtin::StringOfChar:
         if (!argc(2, 2))
             return errExpr(pos);

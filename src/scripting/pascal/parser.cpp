@@ -70,7 +70,7 @@ const std::unordered_map<std::string, Builtin> &builtinNames()
         {"inttostr", Builtin::IntToStr}, {"strtoint", Builtin::StrToInt},
         {"strtointdef", Builtin::StrToIntDef}, {"strtoint64", Builtin::StrToInt64},
         {"floattostr", Builtin::FloatToStr}, {"strtofloat", Builtin::StrToFloat},
-        {"format", Builtin::Format}, {"chr", Builtin::Chr}, {"ord", Builtin::Ord},
+        {"format", Builtin::Format}, {"chr", Builtin::Chr}, {"upcase", Builtin::UpCase}, {"ord", Builtin::Ord},
         {"inc", Builtin::Inc}, {"dec", Builtin::Dec}, {"succ", Builtin::Succ},
         {"pred", Builtin::Pred}, {"odd", Builtin::Odd}, {"abs", Builtin::Abs},
         {"sqr", Builtin::Sqr}, {"sqrt", Builtin::Sqrt}, {"round", Builtin::Round},
