@@ -68,6 +68,10 @@ const Case kCases[] = {
      "3.14|   2.500|1.23450000000000E+003|1,234,567.89\n"},
     {"format_exponent_of_infinity", "begin Writeln(Format('%e|%.3e', [Exp(1000), -0.00012])); end.",
      "INF|-1.20E-004\n"},
+    {"str_to_int_hex_prefixes", "begin Writeln(IntToStr(StrToInt('$1f') + StrToInt('x10') + StrToInt('0X1')) + ' ' +\n"
+     "IntToStr(StrToIntDef('1x', -1))); end.", "48 -1\n"},
+    {"upcase_letters_only", "var c: Char; begin c := UpCase('q'); Writeln(c + UpCase('Z') + UpCase('1') + UpCase(#233)); end.",
+     "QZ1\xe9\n"},
     {"str_to_float", "begin Writeln(FloatToStr(StrToFloat('2.25') * 2)); end.", "4.5\n"},
     {"case_on_strings", "var s: string; begin s := 'b'; case s of 'a': Writeln('A'); 'b': Writeln('B'); end; end.",
      "B\n"},

@@ -17,7 +17,8 @@ std::optional<int64_t> parseInt(const std::string &s, bool int64)
     if (i < s.size() && (s[i] == '+' || s[i] == '-'))
         neg = s[i++] == '-';
     int base = 10;
-    if (i < s.size() && s[i] == '$') {
+    // Hexadecimal is written $1F, 0x1F or x1F.
+    if (i < s.size() && (s[i] == '$' || s[i] == 'x' || s[i] == 'X')) {
         base = 16;
         ++i;
     } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
