@@ -72,6 +72,8 @@ const Case kCases[] = {
      "IntToStr(StrToIntDef('1x', -1))); end.", "48 -1\n"},
     {"upcase_letters_only", "var c: Char; begin c := UpCase('q'); Writeln(c + UpCase('Z') + UpCase('1') + UpCase(#233)); end.",
      "QZ1\xe9\n"},
+    {"local_typed_const_keeps_value", "function Next: Integer; const n: Integer = 10; begin Inc(n); Result := n; end;\n"
+     "begin Next; Writeln(IntToStr(Next) + ' ' + IntToStr(Next)); end.", "12 13\n"},
     {"str_to_float", "begin Writeln(FloatToStr(StrToFloat('2.25') * 2)); end.", "4.5\n"},
     {"case_on_strings", "var s: string; begin s := 'b'; case s of 'a': Writeln('A'); 'b': Writeln('B'); end; end.",
      "B\n"},

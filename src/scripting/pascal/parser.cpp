@@ -476,24 +476,23 @@ void Parser::parseConsts()
             Type *t = parseType();
             expect(Tok::Eq);
             Value v = parseInitializer(t);
+            // Stored with the globals, even when declared in a routine: it is set
+            // once before the program starts and keeps its value between calls.
             Sym s;
             s.k = SymK::Var;
             s.type = t;
-            s.slot = newSlot();
-            s.level = level();
-            addInit(s.slot, t);
+            s.slot = prog.nglobals++;
+            s.level = 0;
+            if (t->deep())
+                prog.globalInits.emplace_back(s.slot, t);
             auto *c = mk<ConstExpr>(pos);
             c->type = t;
             c->val = v;
             Expr *target = varExpr(s, pos);
             Stmt *assign = makeAssign(target, c, pos);
-            if (!frames.empty())
-                error(pos, "Local typed constants are not supported");
-            else {
-                if (!prog.init)
-                    prog.init = mk<Block>(pos);
-                static_cast<Block *>(prog.init)->list.push_back(assign);
-            }
+            if (!prog.init)
+                prog.init = mk<Block>(pos);
+            static_cast<Block *>(prog.init)->list.push_back(assign);
             declare(pos, name, s);
         } else {
             expect(Tok::Eq);
