@@ -12,14 +12,15 @@ namespace {
 // probes pass at most six; further arguments are popped and freed at once.
 class TArgs {
 public:
-    TArgs(xmlXPathParserContextPtr ctxt, int nargs) : m_count(nargs > 0 ? size_t(nargs) : 0)
+    TArgs(xmlXPathParserContextPtr ctxt, int nargs)
+        : m_ctxt(ctxt), m_count(nargs > 0 ? size_t(nargs) : 0)
     {
         for (size_t i = m_count; i-- > 0;) {
             xmlXPathObjectPtr o = valuePop(ctxt);
             if (i < MaxArgs)
                 m_args[i] = o;
-            else if (o)
-                xmlXPathFreeObject(o);
+            else
+                release(o);
         }
         if (m_count > MaxArgs)
             m_count = MaxArgs;
@@ -27,8 +28,7 @@ public:
     ~TArgs()
     {
         for (size_t i = 0; i < m_count; ++i)
-            if (m_args[i])
-                xmlXPathFreeObject(m_args[i]);
+            release(m_args[i]);
     }
     TArgs(const TArgs &) = delete;
     TArgs &operator=(const TArgs &) = delete;
@@ -45,6 +45,8 @@ public:
     {
         if (i >= m_count || !m_args[i])
             return QString();
+        if (m_args[i]->type == XPATH_STRING)
+            return QString::fromUtf8(reinterpret_cast<const char *>(m_args[i]->stringval));
         xmlChar *s = xmlXPathCastToString(m_args[i]);
         const QString r = QString::fromUtf8(reinterpret_cast<const char *>(s));
         xmlFree(s);
@@ -66,7 +68,23 @@ public:
     }
 
 private:
+    // Gives an argument back to the XPath context's object cache, as libxml2 does
+    // with the arguments of its own functions, so the probes' next arguments reuse
+    // the objects and node sets instead of allocating them again. Popping a boolean
+    // is the public way into that cache; when the stack has no room left the object
+    // is freed instead.
+    void release(xmlXPathObjectPtr o) const
+    {
+        if (!o)
+            return;
+        if (m_ctxt->valueNr < m_ctxt->valueMax && valuePush(m_ctxt, o) >= 0)
+            xmlXPathPopBoolean(m_ctxt);
+        else
+            xmlXPathFreeObject(o);
+    }
+
     static constexpr size_t MaxArgs = 6;
+    xmlXPathParserContextPtr m_ctxt;
     xmlXPathObjectPtr m_args[MaxArgs] = {};
     size_t m_count;
 };
@@ -82,9 +100,10 @@ TCall begin(xmlXPathParserContextPtr ctxt)
     return {t, t ? static_cast<TFunctionImpl *>(t->_private) : nullptr};
 }
 
-void finish(xmlXPathParserContextPtr ctxt, bool result = false)
+// The probes' tests are false: the boolean comes from the context's object cache.
+void finish(xmlXPathParserContextPtr ctxt)
 {
-    valuePush(ctxt, xmlXPathNewCString(result ? "1" : ""));
+    xmlXPathFalseFunction(ctxt, 0);
 }
 
 // The engine was dropped: the transformation ends without result.
