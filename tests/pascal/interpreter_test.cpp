@@ -74,6 +74,9 @@ const Case kCases[] = {
      "QZ1\xe9\n"},
     {"local_typed_const_keeps_value", "function Next: Integer; const n: Integer = 10; begin Inc(n); Result := n; end;\n"
      "begin Next; Writeln(IntToStr(Next) + ' ' + IntToStr(Next)); end.", "12 13\n"},
+    {"format_fixed_ties_round_away_from_zero",
+     "begin Writeln(Format('%.3f %.2f %.0f %.0f %.2f %.1f', [2.8125, 0.125, 2.5, -2.5, -0.125, 0.26])); end.",
+     "2.813 0.13 3 -3 -0.13 0.3\n"},
     {"str_to_float", "begin Writeln(FloatToStr(StrToFloat('2.25') * 2)); end.", "4.5\n"},
     {"case_on_strings", "var s: string; begin s := 'b'; case s of 'a': Writeln('A'); 'b': Writeln('B'); end; end.",
      "B\n"},

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <stdexcept>
 
 namespace pascal {
@@ -88,6 +90,28 @@ std::string floatToStr(double d)
     while (ex.size() > 1 && ex[0] == '0')
         ex.erase(0, 1);
     return mant + "E" + (sign == '-' ? "-" : "") + ex;
+}
+
+// A value exactly halfway between two numbers of `digits` decimals is moved to the
+// next double away from zero, so that printing rounds it up in magnitude (2.8125
+// gives 2.813, 0.125 gives 0.13) instead of to the even digit as printf does.
+// Everything else, 2.675 (stored as 2.67499...) included, prints as it is.
+double tieAwayFromZero(double v, int digits)
+{
+    if (!std::isfinite(v) || v == 0 || digits < 0 || digits > 1000)
+        return v;
+    // The exact decimal expansion of a double has at most 1074 fraction digits.
+    static thread_local std::vector<char> exact(1500);
+    int n = std::snprintf(exact.data(), exact.size(), "%.1080f", std::fabs(v));
+    if (n <= 0 || size_t(n) >= exact.size())
+        return v;
+    const char *dot = std::strchr(exact.data(), '.');
+    if (!dot || dot[1 + digits] != '5')
+        return v;
+    for (const char *p = dot + 2 + digits; *p; ++p)
+        if (*p != '0')
+            return v;
+    return std::nextafter(v, v > 0 ? HUGE_VAL : -HUGE_VAL);
 }
 
 int64_t roundHalfEven(double d)
@@ -278,7 +302,8 @@ std::string formatStr(const std::string &fmt, const std::vector<FmtArg> &args)
                 std::snprintf(buf, sizeof buf, "%.*G", prec < 0 ? 15 : std::max(prec, 1), v);
                 piece = buf;
             } else {
-                std::snprintf(buf, sizeof buf, "%.*f", prec < 0 ? 2 : prec, v);
+                int digits = prec < 0 ? 2 : prec;
+                std::snprintf(buf, sizeof buf, "%.*f", digits, tieAwayFromZero(v, digits));
                 piece = buf;
                 if (type == 'n' || type == 'm') {
                     std::string s = piece;
