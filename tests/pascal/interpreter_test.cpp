@@ -77,6 +77,8 @@ const Case kCases[] = {
     {"format_fixed_ties_round_away_from_zero",
      "begin Writeln(Format('%.3f %.2f %.0f %.0f %.2f %.1f', [2.8125, 0.125, 2.5, -2.5, -0.125, 0.26])); end.",
      "2.813 0.13 3 -3 -0.13 0.3\n"},
+    {"int_to_hex_negative_by_width_of_type", "var i: Int64; n: Integer; begin i := -1; n := -2;\n"
+     "Writeln(IntToHex(i, 4) + ' ' + IntToHex(n, 4) + ' ' + IntToHex(-3, 2)); end.", "FFFFFFFFFFFFFFFF FFFFFFFE FFFFFFFD\n"},
     {"str_to_float", "begin Writeln(FloatToStr(StrToFloat('2.25') * 2)); end.", "4.5\n"},
     {"case_on_strings", "var s: string; begin s := 'b'; case s of 'a': Writeln('A'); 'b': Writeln('B'); end; end.",
      "B\n"},

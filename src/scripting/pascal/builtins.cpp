@@ -446,11 +446,20 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
     case Builtin::IntToHex:
         if (!argc(2, 2) || (int_(0), int_(1), failed()))
             return errExpr(pos);
+        // A negative Integer shows its 32 bits, a negative Int64 its 64 bits.
+        if (args[0]->type->kind == Kind::Int64)
+            return call([](Ctx &c, BuiltinCall &bc) {
+                int64_t v = bc.args[0]->i(c), w = bc.args[1]->i(c);
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "%0*llX", int(std::clamp<int64_t>(w, 0, 16)),
+                              (unsigned long long)(v));
+                return Value::ofStr(buf);
+            }, strT, args);
         return call([](Ctx &c, BuiltinCall &bc) {
             int64_t v = bc.args[0]->i(c), w = bc.args[1]->i(c);
             char buf[32];
             std::snprintf(buf, sizeof buf, "%0*llX", int(std::clamp<int64_t>(w, 0, 16)),
-                          (unsigned long long)(v));
+                          (unsigned long long)(uint32_t(v)));
             return Value::ofStr(buf);
         }, strT, args);
     case Builtin::StrToInt:
