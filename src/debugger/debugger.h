@@ -17,6 +17,7 @@
 #include <deque>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include <libxml/tree.h>
@@ -83,10 +84,19 @@ public:
     {
         if (IsDropped())
             return false;
-        return m_handOver.Invoke([&] {
-            if (!IsDropped())
-                call(m_controller);
-        }) && !IsDropped();
+        // A call that can be copied byte by byte goes by value, to travel inside the
+        // hand-over's request.
+        if constexpr (std::is_trivially_copyable_v<std::remove_cvref_t<F>>) {
+            return m_handOver.Invoke([this, call] {
+                if (!IsDropped())
+                    call(m_controller);
+            }) && !IsDropped();
+        } else {
+            return m_handOver.Invoke([&] {
+                if (!IsDropped())
+                    call(m_controller);
+            }) && !IsDropped();
+        }
     }
 
     // Called on the GUI thread. From now on no controller call of this engine has any

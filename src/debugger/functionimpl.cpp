@@ -6,10 +6,12 @@
 #include <libxml/xpathInternals.h>
 #include <libxslt/extensions.h>
 
+#include <type_traits>
+
 namespace {
 
-// The arguments of one call, popped from the XPath stack and freed with this. The
-// probes pass at most six; further arguments are popped and freed at once.
+// The arguments of one call, popped from the XPath stack and given back with this.
+// The probes pass at most six; further arguments are given back at once.
 class TArgs {
 public:
     TArgs(xmlXPathParserContextPtr ctxt, int nargs)
@@ -124,16 +126,20 @@ bool stopAt(TFunctionImpl &impl, int position, const QString &key, xmlNodeSetPtr
     TDebugger &e = impl.Engine();
     const int depth = impl.Depth;
     const TLiveNodes nodes(context);
-    return e.Hand([&](IDbgController *c) {
-               before(c);
+    // Plain values and pointers, so each call travels inside the hand-over.
+    const TLiveNodes *nodesPointer = &nodes;
+    std::remove_reference_t<Before> *beforePointer = &before;
+    std::remove_reference_t<After> *afterPointer = &after;
+    return e.Hand([&e, beforePointer, position, depth, &key, nodesPointer](IDbgController *c) {
+               (*beforePointer)(c);
                if (!e.IsDropped())
-                   c->Enter(position, depth, key, nodes);
+                   c->Enter(position, depth, key, *nodesPointer);
            })
            && e.WaitGo()
-           && e.Hand([&](IDbgController *c) {
+           && e.Hand([&e, afterPointer, position, depth, &key](IDbgController *c) {
                c->Leave(position, depth, key);
                if (!e.IsDropped())
-                   after(c);
+                   (*afterPointer)(c);
            });
 }
 
@@ -148,8 +154,11 @@ void fnEntry(xmlXPathParserContextPtr ctxt, int nargs)
         const int position = e.FindPosition(a.number(0));
         const QString &key = a.key(1, *c.impl);
         const TLiveNodes nodes(a.nodes(2));
+        const TLiveNodes *nodesPointer = &nodes;
         const int depth = c.impl->Depth;
-        if (e.Hand([&](IDbgController *ctl) { ctl->Enter(position, depth, key, nodes); })
+        if (e.Hand([position, depth, &key, nodesPointer](IDbgController *ctl) {
+                ctl->Enter(position, depth, key, *nodesPointer);
+            })
             && e.WaitGo())
             ++c.impl->Depth;
         else
@@ -193,7 +202,7 @@ void fnIssue(xmlXPathParserContextPtr ctxt, int nargs)
     const int position = e.FindPosition(a.number(0));
     const QString &key = a.key(1, *c.impl);
     const int depth = c.impl->Depth;
-    if (!e.Hand([&](IDbgController *ctl) { ctl->Leave(position, depth, key); }))
+    if (!e.Hand([position, depth, &key](IDbgController *ctl) { ctl->Leave(position, depth, key); }))
         abandon(c);
     finish(ctxt);
 }
@@ -254,7 +263,10 @@ void fnReport(xmlXPathParserContextPtr ctxt, int nargs)
         const int position = e.FindPosition(a.number(0));
         const QString &key = a.key(1, *c.impl);
         const TLiveNodes nodes(a.nodes(2));
-        if (!e.Hand([&](IDbgController *ctl) { ctl->ReportMessage(position, key, nodes); }))
+        const TLiveNodes *nodesPointer = &nodes;
+        if (!e.Hand([position, &key, nodesPointer](IDbgController *ctl) {
+                ctl->ReportMessage(position, key, *nodesPointer);
+            }))
             abandon(c);
     }
     finish(ctxt);

@@ -40,13 +40,13 @@ void THandOver::PostServe()
     QCoreApplication::postEvent(this, new QEvent(ServeEvent));
 }
 
-bool THandOver::InvokeRaw(void (*function)(void *), void *argument)
+bool THandOver::InvokeRaw(void (*function)(void *), const void *call, std::size_t size)
 {
     if (IsCancelled())
         return false;
     const std::uint64_t sequence = m_request.sequence.load(std::memory_order_relaxed) + 1;
     m_request.function = function;
-    m_request.argument = argument;
+    std::memcpy(m_request.call, call, size < InlineSize ? size : InlineSize);
     m_request.sequence.store(sequence, std::memory_order_seq_cst);
     // A serving loop that is running sees the call; otherwise one is started.
     if (m_answer.serving.load(std::memory_order_seq_cst) == 0)
@@ -134,7 +134,7 @@ void THandOver::Serve()
                 break;
             m_taken = sequence;
             m_running.store(sequence, std::memory_order_relaxed);
-            m_request.function(m_request.argument);
+            m_request.function(m_request.call);
             m_running.store(0, std::memory_order_relaxed);
             Complete(sequence);
             idleRounds = 0;

@@ -15,7 +15,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <type_traits>
 
@@ -26,13 +28,24 @@ public:
 
     // Worker side. Returns false when the hand-over was cancelled (before or while
     // waiting); the call has then not been carried out, or its effect is void.
+    // A small call that can be copied byte by byte travels inside the request
+    // itself, so the owning thread reads it with the request instead of fetching it
+    // from the worker's stack afterwards; any other travels as a pointer.
     template <class F>
     bool Invoke(F &&call)
     {
-        using Fn = std::remove_reference_t<F>;
-        return InvokeRaw([](void *f) { (*static_cast<Fn *>(f))(); }, &call);
+        using Fn = std::remove_cvref_t<F>;
+        if constexpr (sizeof(Fn) <= InlineSize && alignof(Fn) <= alignof(std::max_align_t)
+                      && std::is_trivially_copyable_v<Fn>) {
+            return InvokeRaw([](void *f) { (*static_cast<Fn *>(f))(); }, &call, sizeof(Fn));
+        } else {
+            auto *pointer = &call;
+            return InvokeRaw([](void *f) { (**static_cast<decltype(pointer) *>(f))(); }, &pointer,
+                             sizeof(pointer));
+        }
     }
-    bool InvokeRaw(void (*function)(void *), void *argument);
+    // Copies size bytes at call into the request; function gets the copy.
+    bool InvokeRaw(void (*function)(void *), const void *call, std::size_t size);
 
     // On the owning thread, or on the worker between its calls. Releases a waiting
     // worker; no later call is carried out.
@@ -53,12 +66,13 @@ private:
     // the worker's frame).
     enum : int { NotCancelled = 0, Cancelled = 1, CancelledWhileRunning = 2 };
 
-    // Written by the worker only.
-    struct alignas(64) TRequest {
+    static constexpr std::size_t InlineSize = 96;
+    // Written by the worker only (the call's bytes before its sequence number).
+    struct alignas(128) TRequest {
         std::atomic<std::uint64_t> sequence{0};
         void (*function)(void *) = nullptr;
-        void *argument = nullptr;
         std::atomic<bool> sleeping{false};
+        alignas(std::max_align_t) unsigned char call[InlineSize];
     } m_request;
     // Written by the owning thread only.
     struct alignas(64) TAnswer {
