@@ -79,6 +79,11 @@ const Case kCases[] = {
      "2.813 0.13 3 -3 -0.13 0.3\n"},
     {"int_to_hex_negative_by_width_of_type", "var i: Int64; n: Integer; begin i := -1; n := -2;\n"
      "Writeln(IntToHex(i, 4) + ' ' + IntToHex(n, 4) + ' ' + IntToHex(-3, 2)); end.", "FFFFFFFFFFFFFFFF FFFFFFFE FFFFFFFD\n"},
+    {"subrange_types_bound_low_high_and_indexes",
+     "type TRange = 1..5; TLetters = 'a'..'e'; var a: array[TRange] of Integer; r: TRange;\n"
+     "begin for r := Low(TRange) to High(TRange) do a[r] := r * r;\n"
+     "Writeln(IntToStr(a[5]) + ' ' + IntToStr(Length(a)) + ' ' + IntToStr(Low(a)) + ' ' + Low(TLetters) + High(TLetters)); end.",
+     "25 5 1 ae\n"},
     {"str_to_float", "begin Writeln(FloatToStr(StrToFloat('2.25') * 2)); end.", "4.5\n"},
     {"case_on_strings", "var s: string; begin s := 'b'; case s of 'a': Writeln('A'); 'b': Writeln('B'); end; end.",
      "B\n"},

@@ -211,6 +211,8 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
         if (t->kind == Kind::StaticArray)
             return constInt(pos, high ? t->hi : t->lo,
                             t->indexType && !t->indexType->isInt() ? t->indexType : intT);
+        if (typeArg && t->subrange)
+            return constInt(pos, high ? t->hi : t->lo, t);
         if (typeArg) {
             switch (t->kind) {
             case Kind::Integer: return constInt(pos, high ? 2147483647 : -2147483648LL, t);

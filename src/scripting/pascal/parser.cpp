@@ -609,7 +609,7 @@ Type *Parser::parseType()
             int64_t lo = 0, hi = -1;
             if (is(Tok::Ident) && (peek().kind == Tok::Comma || peek().kind == Tok::RBrack)) {
                 it = parseTypeRef();
-                if (it->kind == Kind::Enum) {
+                if (it->kind == Kind::Enum || it->subrange) {
                     lo = it->lo;
                     hi = it->hi;
                 } else if (it->kind == Kind::Char || it->kind == Kind::Byte) {
@@ -757,7 +757,16 @@ Type *Parser::parseType()
             error(pos, "Ordinal constant range expected");
             return builtinType(Kind::Error);
         }
-        return ta->isInt() ? builtinType(Kind::Integer) : ta;
+        if (ta->kind == Kind::Enum || ta->kind == Kind::Boolean || ta->kind == Kind::Error)
+            return ta;
+        // Values are held as those of the base type; the bounds serve Low, High
+        // and array indexes.
+        Type *sub = newType(ta->isInt() ? Kind::Integer : ta->kind,
+                            ta->isInt() ? builtinType(Kind::Integer)->name : ta->name);
+        sub->subrange = true;
+        sub->lo = constValue(a, ta).i;
+        sub->hi = constValue(b, tb).i;
+        return sub;
     }
     }
 }
