@@ -84,6 +84,9 @@ const Case kCases[] = {
      "begin for r := Low(TRange) to High(TRange) do a[r] := r * r;\n"
      "Writeln(IntToStr(a[5]) + ' ' + IntToStr(Length(a)) + ' ' + IntToStr(Low(a)) + ' ' + Low(TLetters) + High(TLetters)); end.",
      "25 5 1 ae\n"},
+    {"not_keeps_unsigned_width", "var b: Byte; w: Word; c: Cardinal; begin b := 0; w := 1; c := 2;\n"
+     "Writeln(IntToStr(not b) + ' ' + IntToStr(not w) + ' ' + IntToStr(not c) + ' ' + IntToStr(not b + 1)); end.",
+     "255 65534 4294967293 256\n"},
     {"str_to_float", "begin Writeln(FloatToStr(StrToFloat('2.25') * 2)); end.", "4.5\n"},
     {"case_on_strings", "var s: string; begin s := 'b'; case s of 'a': Writeln('A'); 'b': Writeln('B'); end; end.",
      "B\n"},

@@ -2578,7 +2578,15 @@ Expr *Parser::unary(Tok op, Expr *a, SrcPos pos)
             auto *n = mk<NotInt>(pos);
             n->a = a;
             n->type = t;
-            return fold(n);
+            if (t->kind != Kind::Byte && t->kind != Kind::Word && t->kind != Kind::Cardinal)
+                return fold(n);
+            // The complement of an unsigned value stays within its own width:
+            // not Byte(0) is 255.
+            auto *c = mk<OrdCast>(pos);
+            c->a = fold(n);
+            c->n = narrowFor(t);
+            c->type = t;
+            return fold(c);
         }
     }
     error(pos, "Operator not applicable to this operand type");
