@@ -87,6 +87,11 @@ const Case kCases[] = {
     {"not_keeps_unsigned_width", "var b: Byte; w: Word; c: Cardinal; begin b := 0; w := 1; c := 2;\n"
      "Writeln(IntToStr(not b) + ' ' + IntToStr(not w) + ' ' + IntToStr(not c) + ' ' + IntToStr(not b + 1)); end.",
      "255 65534 4294967293 256\n"},
+    {"enum_subrange_bounds_and_values",
+     "type TDay = (Mon, Tue, Wed, Thu, Fri, Sat, Sun); TWork = Tue..Fri; var d: TWork; h: array[TWork] of Integer;\n"
+     "begin d := Wed; if d < Thu then d := Succ(d);\n"
+     "Writeln(IntToStr(Ord(d)) + ' ' + IntToStr(Ord(High(TWork))) + ' ' + IntToStr(Length(h)) + ' ' + IntToStr(Ord(Low(h)))); end.",
+     "3 4 4 1\n"},
     {"str_to_float", "begin Writeln(FloatToStr(StrToFloat('2.25') * 2)); end.", "4.5\n"},
     {"case_on_strings", "var s: string; begin s := 'b'; case s of 'a': Writeln('A'); 'b': Writeln('B'); end; end.",
      "B\n"},

@@ -7,6 +7,12 @@
 
 namespace pascal {
 
+// A subrange of an enumeration takes its values from the enumeration it narrows.
+static const Type *enumBase(const Type *t)
+{
+    return t->kind == Kind::Enum && t->subrange && t->elem ? t->elem : t;
+}
+
 namespace {
 
 struct OpAdd { static int64_t f(int64_t a, int64_t b, SrcPos) { return int64_t(uint64_t(a) + uint64_t(b)); } };
@@ -757,8 +763,17 @@ Type *Parser::parseType()
             error(pos, "Ordinal constant range expected");
             return builtinType(Kind::Error);
         }
-        if (ta->kind == Kind::Enum || ta->kind == Kind::Boolean || ta->kind == Kind::Error)
+        if (ta->kind == Kind::Boolean || ta->kind == Kind::Error)
             return ta;
+        if (ta->kind == Kind::Enum) {
+            Type *sub = newType(Kind::Enum, ta->name);
+            sub->subrange = true;
+            sub->elem = const_cast<Type *>(enumBase(ta));
+            sub->enumNames = ta->enumNames;
+            sub->lo = constValue(a, ta).i;
+            sub->hi = constValue(b, tb).i;
+            return sub;
+        }
         // Values are held as those of the base type; the bounds serve Low, High
         // and array indexes.
         Type *sub = newType(ta->isInt() ? Kind::Integer : ta->kind,
@@ -2182,7 +2197,7 @@ Expr *Parser::cast(Type *t, Expr *e, SrcPos pos)
 
 bool Parser::sameType(const Type *a, const Type *b) const
 {
-    if (a == b)
+    if (a == b || (a->kind == Kind::Enum && enumBase(a) == enumBase(b)))
         return true;
     if (a->kind == Kind::Error || b->kind == Kind::Error)
         return true;
@@ -2212,7 +2227,7 @@ bool Parser::assignable(const Type *from, const Type *to) const
     case Kind::Boolean:
         return from->kind == to->kind;
     case Kind::Enum:
-        return false;
+        return from->kind == Kind::Enum && enumBase(from) == enumBase(to);
     case Kind::Class:
         return from->kind == Kind::Nil ||
                (from->kind == Kind::Class && from->cls->derivesFrom(to->cls));
@@ -2481,7 +2496,7 @@ Expr *Parser::binary(Tok op, Expr *a, Expr *b, SrcPos pos)
     }
     case Tok::Eq: case Tok::Ne: case Tok::Lt: case Tok::Le: case Tok::Gt: case Tok::Ge: {
         bool ords = (ints) || (ta->isOrdinal() && tb->isOrdinal() && ta->kind == tb->kind &&
-                               (ta->kind != Kind::Enum || ta == tb));
+                               (ta->kind != Kind::Enum || enumBase(ta) == enumBase(tb)));
         if (ords || (ta->kind == Kind::Set && tb->kind == Kind::Set &&
                      (op == Tok::Eq || op == Tok::Ne))) {
             switch (op) {
