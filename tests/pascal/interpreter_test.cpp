@@ -92,6 +92,10 @@ const Case kCases[] = {
      "begin d := Wed; if d < Thu then d := Succ(d);\n"
      "Writeln(IntToStr(Ord(d)) + ' ' + IntToStr(Ord(High(TWork))) + ' ' + IntToStr(Length(h)) + ' ' + IntToStr(Ord(Low(h)))); end.",
      "3 4 4 1\n"},
+    {"low_high_of_ordinal_variables", "var i: Integer; b: Byte; c: Char; ok: Boolean;\n"
+     "begin i := 0; b := 0; c := 'a'; ok := False;\n"
+     "Writeln(IntToStr(High(i)) + ' ' + IntToStr(Low(b)) + ' ' + IntToStr(Ord(High(c))) + ' ' + BoolToStr(High(ok), True)); end.",
+     "2147483647 0 255 True\n"},
     {"str_to_float", "begin Writeln(FloatToStr(StrToFloat('2.25') * 2)); end.", "4.5\n"},
     {"case_on_strings", "var s: string; begin s := 'b'; case s of 'a': Writeln('A'); 'b': Writeln('B'); end; end.",
      "B\n"},

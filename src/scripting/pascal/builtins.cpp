@@ -211,9 +211,11 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
         if (t->kind == Kind::StaticArray)
             return constInt(pos, high ? t->hi : t->lo,
                             t->indexType && !t->indexType->isInt() ? t->indexType : intT);
-        if (typeArg && t->subrange)
+        // Of an ordinal type or a variable of one: the bounds of the type.
+        bool ordinalBounds = typeArg || t->isOrdinal();
+        if (ordinalBounds && t->subrange)
             return constInt(pos, high ? t->hi : t->lo, t);
-        if (typeArg) {
+        if (ordinalBounds) {
             switch (t->kind) {
             case Kind::Integer: return constInt(pos, high ? 2147483647 : -2147483648LL, t);
             case Kind::Int64: return constInt(pos, high ? INT64_MAX : INT64_MIN, t);
