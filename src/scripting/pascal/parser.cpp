@@ -1051,16 +1051,18 @@ Block *Parser::parseStmtList(std::initializer_list<Tok> stops)
     return b;
 }
 
-Stmt *Parser::parseStatement()
+Parser::NestingLevel Parser::enterNesting(const char *what)
 {
     if (++nesting > 200) {
         --nesting;
-        syntax(cur().pos, "Statements nested too deeply");
+        syntax(cur().pos, what);
     }
-    struct Unnest {
-        int &n;
-        ~Unnest() { --n; }
-    } unnest{nesting};
+    return NestingLevel{nesting};
+}
+
+Stmt *Parser::parseStatement()
+{
+    const NestingLevel level = enterNesting("Statements nested too deeply");
     SrcPos pos = cur().pos;
     switch (cur().kind) {
     case Tok::kBegin: {
@@ -1562,14 +1564,7 @@ Stmt *Parser::parseRaise()
 
 Expr *Parser::parseExpr()
 {
-    if (++nesting > 200) {
-        --nesting;
-        syntax(cur().pos, "Expression nested too deeply");
-    }
-    struct Unnest {
-        int &n;
-        ~Unnest() { --n; }
-    } unnest{nesting};
+    const NestingLevel level = enterNesting("Expression nested too deeply");
     Expr *a = parseSimple();
     for (;;) {
         Tok k = cur().kind;
@@ -1656,14 +1651,7 @@ Expr *Parser::parseFactor()
 
 Expr *Parser::parsePrimary()
 {
-    if (++nesting > 200) {
-        --nesting;
-        syntax(cur().pos, "Expression nested too deeply");
-    }
-    struct Unnest {
-        int &n;
-        ~Unnest() { --n; }
-    } unnest{nesting};
+    const NestingLevel level = enterNesting("Expression nested too deeply");
     const Token &t = cur();
     SrcPos pos = t.pos;
     switch (t.kind) {

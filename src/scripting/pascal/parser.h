@@ -62,6 +62,14 @@ public:
     bool lexFatal = false;
     int nesting = 0;
 
+    // One level of statement or expression nesting, counted for as long as it lives;
+    // past 200 levels the source is refused before the parser's own stack runs out.
+    struct NestingLevel {
+        int &n;
+        ~NestingLevel() { --n; }
+    };
+    NestingLevel enterNesting(const char *what);
+
     const Token &cur() const { return toks[p]; }
     const Token &peek(int k = 1) const { return toks[std::min(p + k, toks.size() - 1)]; }
     void next()
