@@ -1,24 +1,11 @@
 #include "common/debugrecords.h"
+#include "xml/escape.h"
 
 namespace {
 
 QString escaped(const QString &s, bool inAttribute)
 {
-    QString r;
-    r.reserve(s.size());
-    for (QChar c : s) {
-        switch (c.unicode()) {
-        case '&': r += QLatin1String("&amp;"); break;
-        case '<': r += QLatin1String("&lt;"); break;
-        case '>': r += QLatin1String("&gt;"); break;
-        case '"':
-            if (inAttribute) { r += QLatin1String("&quot;"); break; }
-            r += c;
-            break;
-        default: r += c;
-        }
-    }
-    return r;
+    return xmlx::escaped(s, inAttribute ? u"&<>\"" : u"&<>");
 }
 
 void appendXml(const TXmlNodeSnapshot &n, QString &out)

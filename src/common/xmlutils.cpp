@@ -1,4 +1,5 @@
 #include "common/xmlutils.h"
+#include "xml/escape.h"
 
 #include "common/apppath.h"
 #include "common/stringhash.h"
@@ -665,19 +666,7 @@ QString decodeControlFile(const QByteArray &bytes)
 // The application folder as it may stand inside XML text.
 QString xmlEscaped(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case '&': out += QStringLiteral("&amp;"); break;
-        case '<': out += QStringLiteral("&lt;"); break;
-        case '>': out += QStringLiteral("&gt;"); break;
-        case '"': out += QStringLiteral("&quot;"); break;
-        case '\'': out += QStringLiteral("&apos;"); break;
-        default: out += c;
-        }
-    }
-    return out;
+    return xmlx::escaped(text, u"&<>\"'");
 }
 
 QString expandPlaceholder(const QString &text)

@@ -1,4 +1,5 @@
 #include "generator/controlfile.h"
+#include "xml/escape.h"
 
 #include "common/xmlutils.h"
 #include "generator/dataseprovider.h"
@@ -49,17 +50,7 @@ namespace {
 
 QString escapeText(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        default: out += c;
-        }
-    }
-    return out;
+    return xmlx::escaped(text, u"&<>");
 }
 
 void writeNode(const TControlNode &node, int depth, QString &out)

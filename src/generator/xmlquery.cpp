@@ -1,5 +1,6 @@
 #include "generator/xmlquery.h"
 #include "generator/xsltransform.h"
+#include "xml/escape.h"
 
 #include "common/apppath.h"
 
@@ -97,19 +98,7 @@ bool TXMLQuery::IsQueryText(const QString &text) const
 
 QString TXMLQuery::Escape(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case '"': out += QLatin1String("&quot;"); break;
-        case '&': out += QLatin1String("&amp;"); break;
-        case '\'': out += QLatin1String("&apos;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        default: out += c;
-        }
-    }
-    return out;
+    return xmlx::escaped(text, u"\"&'<>");
 }
 
 int TXMLQuery::WriteNode(xmlNodePtr node, const QString &parentName)
@@ -248,17 +237,7 @@ void TXMLQuery::put(const QString &markup)
 
 void TXMLQuery::putText(const QString &text)
 {
-    QString escaped;
-    escaped.reserve(text.size());
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case '&': escaped += QLatin1String("&amp;"); break;
-        case '<': escaped += QLatin1String("&lt;"); break;
-        case '>': escaped += QLatin1String("&gt;"); break;
-        default: escaped += c;
-        }
-    }
-    put(escaped);
+    put(xmlx::escaped(text, u"&<>"));
 }
 
 void TXMLQuery::putCData(QStringView text)

@@ -1,4 +1,5 @@
 #include "xml/node.h"
+#include "xml/escape.h"
 
 #include "xml/docdata_p.h"
 #include "xml/document.h"
@@ -59,16 +60,7 @@ QString dump(xmlNodePtr node)
 
 QString escapeAttribute(const QString &value)
 {
-    QString out;
-    for (QChar c : value) {
-        switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        default: out += c;
-        }
-    }
-    return out;
+    return escaped(value, u"&<\"");
 }
 
 // Links child into parent's child list before ref (at the end without ref), without the text
