@@ -45,6 +45,13 @@ public:
         m_cond.notify_all();
     }
     bool IsCancelled() const { return m_cancelled.load(std::memory_order_acquire); }
+    // Lets the Wait that was to come through now, for whoever waits: true when the
+    // event was set (it is reset now).
+    bool TryTake()
+    {
+        return m_set.load(std::memory_order_acquire)
+               && m_set.exchange(false, std::memory_order_acq_rel);
+    }
 
 private:
     alignas(64) std::atomic<bool> m_set{false};

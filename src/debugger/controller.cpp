@@ -9,7 +9,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSaveFile>
+
+#include <deque>
 
 static void initDebuggerResources()
 {
@@ -39,7 +42,55 @@ QString fileNamePart(const QString &path)
     return QFileInfo(path).fileName();
 }
 
+const QEvent::Type DeliverEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
 } // namespace
+
+// The controller's messages to the workspace, delivered in the order they were
+// posted. During a run they come many to each turn of the event loop: one posted
+// event then carries all that gathered since the last turn, instead of one posted
+// event and one wake-up of the event loop each.
+class TMessageOutbox : public QObject {
+public:
+    explicit TMessageOutbox(QObject *receiver) : m_receiver(receiver) {}
+    ~TMessageOutbox() override
+    {
+        // What was not delivered yet still reaches the workspace, in order.
+        for (auto &m : m_queue)
+            QCoreApplication::postEvent(m_receiver, m.release());
+    }
+    void Post(TDebuggerMessage *message)
+    {
+        m_queue.emplace_back(message);
+        if (!m_posted) {
+            m_posted = true;
+            QCoreApplication::postEvent(this, new QEvent(DeliverEvent));
+        }
+    }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != DeliverEvent)
+            return QObject::event(e);
+        m_posted = false;
+        // A message's handler may post further messages (they join the queue), open
+        // a nested event loop (which goes on with the queue in order) or end the
+        // controller (which posts the rest).
+        const QPointer<TMessageOutbox> alive(this);
+        while (alive && !m_queue.empty()) {
+            const std::unique_ptr<TDebuggerMessage> m = std::move(m_queue.front());
+            m_queue.pop_front();
+            QCoreApplication::sendEvent(m_receiver, m.get());
+        }
+        return true;
+    }
+
+private:
+    QObject *m_receiver;
+    std::deque<std::unique_ptr<TDebuggerMessage>> m_queue;
+    bool m_posted = false;
+};
 
 QStringList &TempFiles()
 {
@@ -60,7 +111,9 @@ QString ReadHTMLResource(const QString &name)
     return QString::fromLatin1(f.readAll());
 }
 
-TGUIController::TGUIController(IDbgWorkspace *workspace) : m_workspace(workspace)
+TGUIController::TGUIController(IDbgWorkspace *workspace)
+    : m_workspace(workspace),
+      m_outbox(std::make_unique<TMessageOutbox>(workspace->MessageReceiver()))
 {
     m_output = QStringLiteral("<HTML>");
     Post(WM_NEWOUTPUTARRIVE);
@@ -87,7 +140,12 @@ void TGUIController::Post(int number, qintptr lParam)
     auto *m = new TDebuggerMessage(number, lParam);
     if (number == WM_NEWOUTPUTARRIVE)
         m->output = &m_output;
-    QCoreApplication::postEvent(m_workspace->MessageReceiver(), m);
+    Post(m);
+}
+
+void TGUIController::Post(TDebuggerMessage *message)
+{
+    m_outbox->Post(message);
 }
 
 void TGUIController::DropEngine()
@@ -294,7 +352,7 @@ bool TGUIController::SaveText(const QString &path, const QString &text)
         m->record = std::make_unique<TLogRecordHolder>(
             1, path, TLogRecordHolder::TextEntry,
             QStringLiteral("Unable to save file - %1").arg(path));
-        QCoreApplication::postEvent(m_workspace->MessageReceiver(), m);
+        Post(m);
     }
     return ok;
 }
@@ -456,7 +514,7 @@ void TGUIController::Enter(int position, int depth, const QString &key, const ID
         auto *m = new TDebuggerMessage(WM_NEWCONTEXTARRIVE);
         m->context = std::make_unique<TXmlNodeList>(context.Snapshot());
         m->context->firstNodePath = context.FirstNodePath();
-        QCoreApplication::postEvent(m_workspace->MessageReceiver(), m);
+        Post(m);
         ShowDocument(key, true, -1);
         const int line = PositionToLine(position);
         RunMode = RunModeStopped;
@@ -518,7 +576,7 @@ void TGUIController::ReportError(const TDebuggerException &error)
     auto *m = new TDebuggerMessage(WM_LOGADD);
     m->record = std::make_unique<TLogRecordHolder>(error.line, error.fileName,
                                                    TLogRecordHolder::TextEntry, error.message);
-    QCoreApplication::postEvent(m_workspace->MessageReceiver(), m);
+    Post(m);
     Stop(false);
 }
 
@@ -528,14 +586,14 @@ void TGUIController::ReportMessage(int position, const QString &key, const IDbgN
     m->record = std::make_unique<TLogRecordHolder>(
         position, key, TLogRecordHolder::MessageEntry,
         std::make_unique<TVariableHolder>(QString(), nodes.Snapshot()));
-    QCoreApplication::postEvent(m_workspace->MessageReceiver(), m);
+    Post(m);
 }
 
 void TGUIController::ReportValue(const QString &name, const IDbgNodes &nodes)
 {
     auto *m = new TDebuggerMessage(WM_UPDATEVARIABLE);
     m->variable = std::make_unique<TVariableHolder>(name, nodes.Snapshot());
-    QCoreApplication::postEvent(m_workspace->MessageReceiver(), m);
+    Post(m);
 }
 
 void TGUIController::BreakablePositions(const QString &key, QList<int> positions)

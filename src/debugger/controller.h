@@ -16,6 +16,8 @@
 
 class IDbgWorkspace;
 class TDebugger;
+class TDebuggerMessage;
+class TMessageOutbox;
 
 // One document the workspace's editor shows.
 class TGUIControllerDataHolder {
@@ -101,10 +103,13 @@ public:
 
 private:
     void Post(int number, qintptr lParam = 0);
+    // Posts a message to the workspace, after those posted before it.
+    void Post(TDebuggerMessage *message);
     void DropEngine();
     void NewEngine();
 
     IDbgWorkspace *m_workspace;
+    std::unique_ptr<TMessageOutbox> m_outbox;
     std::map<QString, std::unique_ptr<TGUIControllerDataHolder>> m_documents;
     std::unique_ptr<TDebugger> m_engine;
     bool m_engineReady = false; // the engine has loaded its input and waits for the run

@@ -29,10 +29,13 @@ void throwParseError(const xmlx::ParseError &e, const QString &path)
 }
 
 // The engine's own copy of a loaded document, without the declaration node (the
-// processor does not see it, and a saved copy must not write it twice).
-DocPtr ownCopy(const xmlx::Document &doc)
+// processor does not see it, and a saved copy must not write it twice). A document
+// nothing else shares is taken over instead of copied.
+DocPtr ownCopy(xmlx::Document &doc)
 {
-    DocPtr copy(xmlCopyDoc(doc.raw(), 1));
+    DocPtr copy(doc.release());
+    if (!copy)
+        copy.reset(xmlCopyDoc(doc.raw(), 1));
     if (!copy)
         throw TXSLSpecificException(QStringLiteral("The document could not be copied."));
     xmlNodePtr first = copy->children;
@@ -52,7 +55,7 @@ void Initialize()
 
 DocPtr LoadStyleSheet(const QString &path)
 {
-    const xmlx::Document doc = xmlx::loadStyleSheetFile(path);
+    xmlx::Document doc = xmlx::loadStyleSheetFile(path);
     if (doc.parseError().failed())
         throwParseError(doc.parseError(), path);
     return ownCopy(doc);
@@ -60,7 +63,7 @@ DocPtr LoadStyleSheet(const QString &path)
 
 DocPtr LoadInput(const QString &path)
 {
-    const xmlx::Document doc = xmlx::loadInputFile(path);
+    xmlx::Document doc = xmlx::loadInputFile(path);
     if (doc.parseError().failed())
         throwParseError(doc.parseError(), path);
     return ownCopy(doc);

@@ -180,6 +180,8 @@ TInterfaceHolder::~TInterfaceHolder()
         xmlFreeDoc(doc);
     if (!tempPath.isEmpty())
         QFile::remove(tempPath);
+    if (!firstPassPath.isEmpty())
+        QFile::remove(firstPassPath);
 }
 
 TDebugger::TDebugger(const QString &mainPath, IDbgController *controller)
@@ -214,7 +216,41 @@ QString TDebugger::GetSourceText(const QString &key)
 
 QString TDebugger::GetOutputChunk()
 {
-    return m_chunkAvailable && m_scanner ? m_scanner->GetChunk() : QString();
+    QString chunk;
+    AppendOutputChunk(chunk);
+    return chunk;
+}
+
+const QString &TDebugger::Intern(std::string_view utf8)
+{
+    auto it = m_interned.find(utf8);
+    if (it == m_interned.end())
+        it = m_interned
+                 .emplace(std::string(utf8), std::make_unique<QString>(QString::fromUtf8(
+                                                 utf8.data(), qsizetype(utf8.size()))))
+                 .first;
+    return *it->second;
+}
+
+bool TDebugger::Leave(int position, int depth, const QString &key,
+                      void (*after)(IDbgController *))
+{
+    TChunkRange chunk;
+    if (m_chunkAvailable && m_scanner)
+        chunk = {m_scanner->ChunkStart(), m_scanner->ChunkEnd(), true};
+    const QString *keyPointer = &key;
+    auto leave = [this, position, depth, keyPointer, chunk, after](IDbgController *c) {
+        m_deliveredChunk = &chunk;
+        c->Leave(position, depth, *keyPointer);
+        m_deliveredChunk = nullptr;
+        if (after && !IsDropped())
+            after(c);
+    };
+    if (!m_stoppedSinceLeave)
+        return Defer(std::move(leave));
+    const bool handed = Hand(leave);
+    m_stoppedSinceLeave = false;
+    return handed;
 }
 
 void TDebugger::SetInputFile(const QString &path)
@@ -294,6 +330,8 @@ QString TDebugger::QueueStyleSheet(const QString &href, xmlNodePtr element)
     xmlDocPtr doc = LoadDocument(key, true, false);
     auto holder = std::make_unique<TInterfaceHolder>(doc, QString(), key, chain);
     holder->tempPath = MakeTempFileName(QStringLiteral("ext"));
+    holder->firstPassPath = MakeTempFileName(QStringLiteral("ext"));
+    m_firstPassPaths.insert(holder->tempPath, holder->firstPassPath);
     const QString temp = holder->tempPath;
     m_sheetQueue.push_back(std::move(holder));
     return temp;
@@ -310,16 +348,19 @@ QString TDebugger::NextQueuedSheet()
 
 QString TDebugger::WithSheetPaths(QString text) const
 {
-    for (const auto &holder : m_processedSheets)
+    for (const auto &holder : m_processedSheets) {
         if (!holder->tempPath.isEmpty())
             text.replace(holder->tempPath, holder->key);
+        if (!holder->firstPassPath.isEmpty())
+            text.replace(holder->firstPassPath, holder->key);
+    }
     return text;
 }
 
 QString TDebugger::SheetPathOf(const QString &name) const
 {
     for (auto it = m_processedSheets.rbegin(); it != m_processedSheets.rend(); ++it)
-        if ((*it)->tempPath == name)
+        if ((*it)->tempPath == name || (*it)->firstPassPath == name)
             return (*it)->key;
     return name;
 }
@@ -377,13 +418,43 @@ void TDebugger::Analyse()
             || file.write(withSourceLines(m_current->doc)) < 0 || !file.flush())
             throw TXSLSpecificException(QStringLiteral("Unable to write the temporary file ")
                                         + temp);
+        WriteFirstPassCopy();
     }
+}
+
+void TDebugger::WriteFirstPassCopy()
+{
+    // The first pass only finds where each step's output ends; the probes that report
+    // would only evaluate their arguments to do nothing. Taking them out changes no
+    // output: they are empty and their tests are false.
+    for (xmlNodePtr probe : m_instrumenter.ReportingProbes()) {
+        xmlUnlinkNode(probe);
+        xmlFreeNode(probe);
+    }
+    xmlNodePtr root = xmlDocGetRootElement(m_current->doc);
+    for (xmlNodePtr c = root && root->ns ? root->children : nullptr; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE || !c->ns || !xmlStrEqual(c->ns->href, root->ns->href)
+            || !(xmlStrEqual(c->name, BAD_CAST "import") || xmlStrEqual(c->name, BAD_CAST "include")))
+            continue;
+        xmlChar *href = xmlGetProp(c, BAD_CAST "href");
+        const auto it = m_firstPassPaths.constFind(
+            QString::fromUtf8(reinterpret_cast<const char *>(href)));
+        xmlFree(href);
+        if (it != m_firstPassPaths.constEnd())
+            xmlSetProp(c, BAD_CAST "href", BAD_CAST it.value().toUtf8().constData());
+    }
+    QFile file(m_current->firstPassPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(withSourceLines(m_current->doc)) < 0 || !file.flush())
+        throw TXSLSpecificException(QStringLiteral("Unable to write the temporary file ")
+                                    + m_current->firstPassPath);
 }
 
 void TDebugger::Execute()
 {
     Analyse();
     const QString mainTemp = m_processedSheets.front()->tempPath;
+    const QString mainFirstPass = m_processedSheets.front()->firstPassPath;
     if (!WaitGo())
         throw TDropped();
     m_currentKey = m_inputPath;
@@ -393,10 +464,12 @@ void TDebugger::Execute()
     if (!WaitGo())
         throw TDropped();
     m_currentKey = m_mainPath;
-    // Both passes run one compiled copy of the instrumented sheets, each with a
-    // transform context of its own.
+    // Each pass runs its own compiled copy of the instrumented sheets with a transform
+    // context of its own. The full copy is compiled first: its errors are the ones
+    // the user is shown.
     const std::shared_ptr<xmlx::CompiledStyleSheet> compiled = dbgxml::Compile(mainTemp);
-    FirstPass(compiled->raw());
+    const std::shared_ptr<xmlx::CompiledStyleSheet> firstPass = dbgxml::Compile(mainFirstPass);
+    FirstPass(firstPass->raw());
     const bool markup = m_markup;
     if (!Hand([&](IDbgController *c) { c->SetOutputIsMarkup(markup); }))
         throw TDropped();

@@ -15,6 +15,10 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <memory>
 #include <stdexcept>
 #include <type_traits>
@@ -35,13 +39,15 @@ private:
 };
 
 // One loaded sheet: its document, the temporary file its instrumented copy goes to,
-// its key, and the chain of sheets that led to it (for finding circular imports).
+// the one its first-pass copy goes to, its key, and the chain of sheets that led to
+// it (for finding circular imports).
 class TInterfaceHolder {
 public:
     TInterfaceHolder(xmlDocPtr doc, QString tempPath, QString key, QStringList chain);
-    ~TInterfaceHolder(); // frees the document and deletes the temporary file
+    ~TInterfaceHolder(); // frees the document and deletes the temporary files
     xmlDocPtr doc;
     QString tempPath;
+    QString firstPassPath;
     QString key;
     QStringList chain;
 };
@@ -73,31 +79,76 @@ public:
     // GetOutputChunk appended to out, without an intermediate copy.
     void AppendOutputChunk(QString &out)
     {
-        if (m_chunkAvailable && m_scanner)
+        if (m_deliveredChunk) {
+            if (m_deliveredChunk->available && m_scanner)
+                out += m_scanner->Text(m_deliveredChunk->start, m_deliveredChunk->end);
+        } else if (m_chunkAvailable && m_scanner) {
             m_scanner->AppendChunk(out);
+        }
     }
 
-    // Hands a controller call to the GUI thread and waits until it has run there.
-    // Returns false once the engine has been dropped: the call had no effect.
+    // Hands a controller call to the GUI thread and waits until it has run there,
+    // after every call handed over before it. Returns false once the engine has been
+    // dropped: the call had no effect.
     template <class F>
     bool Hand(F &&call)
     {
         if (IsDropped())
             return false;
+        bool handed;
         // A call that can be copied byte by byte goes by value, to travel inside the
-        // hand-over's request.
+        // hand-over's slot.
         if constexpr (std::is_trivially_copyable_v<std::remove_cvref_t<F>>) {
-            return m_handOver.Invoke([this, call] {
+            handed = m_handOver.Invoke([this, call] {
                 if (!IsDropped())
                     call(m_controller);
-            }) && !IsDropped();
+            });
         } else {
-            return m_handOver.Invoke([&] {
+            handed = m_handOver.Invoke([&] {
                 if (!IsDropped())
                     call(m_controller);
-            }) && !IsDropped();
+            });
         }
+        return handed && !IsDropped();
     }
+
+    // A controller call whose answer the engine does not need (a report, a Leave
+    // that follows no stop) is handed over without waiting: the GUI thread carries it
+    // out in its turn while the engine goes on, so the controller still sees every
+    // call in order. The call must own all it uses: nothing of the running
+    // transformation may be read by then. Returns false once dropped.
+    template <class F>
+    bool Defer(F &&call)
+    {
+        if (IsDropped())
+            return false;
+        return m_handOver.Post([this, call = std::forward<F>(call)]() mutable {
+            if (!IsDropped())
+                call(m_controller);
+        });
+    }
+
+    // The controller's Leave, with the output chunk of this moment, and then after
+    // (when given). After an Enter at which the controller stopped it is handed over
+    // at once, so that the controller shows the run going on before it can take
+    // another Go; otherwise it is put off. key is an interned text (Intern).
+    bool Leave(int position, int depth, const QString &key,
+               void (*after)(IDbgController *) = nullptr);
+    // On the GUI thread, right after the controller's Enter. A Go given there is
+    // taken at once and travels back with the hand-over's answer, so the engine does
+    // not fetch it from the event's cache line; no Go means the controller stopped.
+    void EnterAnswered()
+    {
+        if (m_go.TryTake())
+            m_handOver.SetAnswer(GoTaken);
+        else
+            m_stoppedSinceLeave = true;
+    }
+    // After the hand-over of an Enter: waits for Go unless it came with the answer.
+    bool WaitGoAfterEnter() { return m_handOver.Answer() == GoTaken || WaitGo(); }
+
+    // The text, kept once for the engine's life: calls put off refer to it.
+    const QString &Intern(std::string_view utf8);
 
     // Called on the GUI thread. From now on no controller call of this engine has any
     // effect, every wait is released, a running pass is abandoned, and the thread
@@ -114,6 +165,13 @@ protected:
 
 private:
     struct TDropped {};
+    static constexpr int GoTaken = 1;
+    // The part of the output a Leave hands out, taken when the call is made.
+    struct TChunkRange {
+        int start = 0;
+        int end = 0;
+        bool available = false;
+    };
     void Execute();
     void Analyse();
     QString MakeTempFileName(const QString &prefix);
@@ -123,6 +181,9 @@ private:
     QString SheetPathOf(const QString &name) const;
     // The text with every temporary copy's path replaced by its sheet's own path.
     QString WithSheetPaths(QString text) const;
+    // The copy for the first pass: the reporting probes go, imports and includes
+    // name the other sheets' first-pass copies.
+    void WriteFirstPassCopy();
     void FirstPass(xsltStylesheetPtr style);
     void SecondPass(xsltStylesheetPtr style);
     void TextOutputWithMarkers(xmlDocPtr res, const std::vector<TMarkerPlace> &places);
@@ -137,6 +198,20 @@ private:
     std::atomic<bool> m_dropped{false};
     std::atomic<bool> m_isRunning{false};
     bool m_chunkAvailable = false;
+    // Interned texts: fixed places, kept for the engine's life.
+    struct TTextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    std::unordered_map<std::string, std::unique_ptr<QString>, TTextHash, std::equal_to<>>
+        m_interned;
+    // The controller stopped at an Enter and no Leave has been handed over since.
+    bool m_stoppedSinceLeave = false;
+    // Set on the GUI thread while a put-off Leave runs: the chunk it hands out. On a
+    // line of its own, so that writing it does not take the engine's fields from
+    // the engine's core.
+    alignas(64) const TChunkRange *m_deliveredChunk = nullptr;
+    alignas(64) char m_guiWrittenEnd = 0;
     bool m_markup = true;
     bool m_cleanedUp = false;
 
@@ -146,6 +221,7 @@ private:
     QHash<QString, QString> m_sourceText;
     std::deque<std::unique_ptr<TInterfaceHolder>> m_sheetQueue;
     std::vector<std::unique_ptr<TInterfaceHolder>> m_processedSheets;
+    QHash<QString, QString> m_firstPassPaths; // temporary path -> first-pass path
     TInterfaceHolder *m_current = nullptr;
     QString m_currentKey;
     xmlDocPtr m_inputDoc = nullptr;

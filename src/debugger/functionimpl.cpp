@@ -54,12 +54,18 @@ public:
         xmlFree(s);
         return r;
     }
-    // The key argument; the text is kept by impl, so no copy is made per call.
+    // The key argument and a name argument, as the engine's interned texts.
     const QString &key(size_t i, TFunctionImpl &impl) const
     {
         if (i < m_count && m_args[i] && m_args[i]->type == XPATH_STRING)
             return impl.Key(m_args[i]->stringval);
-        return impl.KeyText(string(i));
+        return impl.Text(BAD_CAST string(i).toUtf8().constData());
+    }
+    const QString &name(size_t i, TFunctionImpl &impl) const
+    {
+        if (i < m_count && m_args[i] && m_args[i]->type == XPATH_STRING)
+            return impl.Text(m_args[i]->stringval);
+        return impl.Text(BAD_CAST string(i).toUtf8().constData());
     }
     xmlNodeSetPtr nodes(size_t i) const
     {
@@ -115,32 +121,28 @@ void abandon(const TCall &c)
         c.tctxt->state = XSLT_STATE_STOPPED;
 }
 
-// A stop: Enter, the wait for Go, Leave. Calls that follow one another with nothing
-// done on this thread in between travel in one hand-over and are still carried out
-// one after the other on the GUI thread while this thread waits: `before` goes with
-// Enter and `after` with Leave. Returns false when the engine was dropped.
-template <class Before, class After>
+// A stop: Enter, the wait for Go, Leave. `before` runs in the hand-over of Enter,
+// just before it, and `after` (when given) follows Leave. Returns false when the
+// engine was dropped.
+template <class Before>
 bool stopAt(TFunctionImpl &impl, int position, const QString &key, xmlNodeSetPtr context,
-            Before &&before, After &&after)
+            Before &&before, void (*after)(IDbgController *))
 {
     TDebugger &e = impl.Engine();
     const int depth = impl.Depth;
     const TLiveNodes nodes(context);
-    // Plain values and pointers, so each call travels inside the hand-over.
+    // Plain values and pointers, so the call travels inside the hand-over.
     const TLiveNodes *nodesPointer = &nodes;
     std::remove_reference_t<Before> *beforePointer = &before;
-    std::remove_reference_t<After> *afterPointer = &after;
-    return e.Hand([&e, beforePointer, position, depth, &key, nodesPointer](IDbgController *c) {
+    TDebugger *engine = &e;
+    return e.Hand([engine, beforePointer, position, depth, &key, nodesPointer](IDbgController *c) {
                (*beforePointer)(c);
-               if (!e.IsDropped())
+               if (!engine->IsDropped()) {
                    c->Enter(position, depth, key, *nodesPointer);
+                   engine->EnterAnswered();
+               }
            })
-           && e.WaitGo()
-           && e.Hand([&e, afterPointer, position, depth, &key](IDbgController *c) {
-               c->Leave(position, depth, key);
-               if (!e.IsDropped())
-                   (*afterPointer)(c);
-           });
+           && e.WaitGoAfterEnter() && e.Leave(position, depth, key, after);
 }
 
 void nothing(IDbgController *) {}
@@ -156,10 +158,12 @@ void fnEntry(xmlXPathParserContextPtr ctxt, int nargs)
         const TLiveNodes nodes(a.nodes(2));
         const TLiveNodes *nodesPointer = &nodes;
         const int depth = c.impl->Depth;
-        if (e.Hand([position, depth, &key, nodesPointer](IDbgController *ctl) {
+        TDebugger *engine = &e;
+        if (e.Hand([engine, position, depth, &key, nodesPointer](IDbgController *ctl) {
                 ctl->Enter(position, depth, key, *nodesPointer);
+                engine->EnterAnswered();
             })
-            && e.WaitGo())
+            && e.WaitGoAfterEnter())
             ++c.impl->Depth;
         else
             abandon(c);
@@ -201,8 +205,7 @@ void fnIssue(xmlXPathParserContextPtr ctxt, int nargs)
         e.Scanner()->Advance();
     const int position = e.FindPosition(a.number(0));
     const QString &key = a.key(1, *c.impl);
-    const int depth = c.impl->Depth;
-    if (!e.Hand([position, depth, &key](IDbgController *ctl) { ctl->Leave(position, depth, key); }))
+    if (!e.Leave(position, c.impl->Depth, key))
         abandon(c);
     finish(ctxt);
 }
@@ -223,16 +226,19 @@ void fnValue(xmlXPathParserContextPtr ctxt, int nargs)
     if (c.impl && c.impl->Engine().IsRunning()) {
         TDebugger &e = c.impl->Engine();
         const int op = a.number(0);
-        const QString name = a.string(1);
-        const TLiveNodes value(a.nodes(2), &c.impl->ValueReuse(name));
-        const auto report = [&](IDbgController *ctl) { ctl->ReportValue(name, value); };
+        const QString &name = a.name(1, *c.impl);
         bool ok;
         if (op == 1) {
+            const TLiveNodes value(a.nodes(2), &c.impl->ValueReuse(name));
+            const auto report = [&](IDbgController *ctl) { ctl->ReportValue(name, value); };
             e.SetChunkAvailable(false);
             ok = stopAt(*c.impl, e.FindPosition(a.number(3)), a.key(4, *c.impl), a.nodes(5),
-                        report, nothing);
+                        report, nullptr);
         } else {
-            ok = e.Hand(report);
+            // A report alone: it travels with the next call, with its nodes taken now.
+            ok = e.Defer([name = &name,
+                          value = TTakenNodes(c.impl->ValueReuse(name).Snapshot(a.nodes(2)))](
+                             IDbgController *ctl) { ctl->ReportValue(*name, value); });
         }
         if (!ok)
             abandon(c);
@@ -261,12 +267,10 @@ void fnReport(xmlXPathParserContextPtr ctxt, int nargs)
     if (c.impl && c.impl->Engine().IsRunning()) {
         TDebugger &e = c.impl->Engine();
         const int position = e.FindPosition(a.number(0));
-        const QString &key = a.key(1, *c.impl);
-        const TLiveNodes nodes(a.nodes(2));
-        const TLiveNodes *nodesPointer = &nodes;
-        if (!e.Hand([position, &key, nodesPointer](IDbgController *ctl) {
-                ctl->ReportMessage(position, key, *nodesPointer);
-            }))
+        const QString *key = &a.key(1, *c.impl);
+        // A report alone: it travels with the next call, with its nodes taken now.
+        if (!e.Defer([position, key, nodes = TTakenNodes(SnapshotNodeSet(a.nodes(2), false))](
+                         IDbgController *ctl) { ctl->ReportMessage(position, *key, nodes); }))
             abandon(c);
     }
     finish(ctxt);
@@ -280,7 +284,7 @@ TFunctionImpl::~TFunctionImpl() = default;
 
 TSnapshotReuse &TFunctionImpl::ValueReuse(const QString &name)
 {
-    std::unique_ptr<TSnapshotReuse> &reuse = m_valueReuse[name];
+    std::unique_ptr<TSnapshotReuse> &reuse = m_valueReuse[&name];
     if (!reuse)
         reuse = std::make_unique<TSnapshotReuse>(m_engine.InputDocument());
     return *reuse;
@@ -289,20 +293,16 @@ TSnapshotReuse &TFunctionImpl::ValueReuse(const QString &name)
 const QString &TFunctionImpl::Key(const xmlChar *utf8)
 {
     const char *s = reinterpret_cast<const char *>(utf8 ? utf8 : BAD_CAST "");
-    if (m_keyBytes != s) {
+    if (!m_key || m_keyBytes != s) {
         m_keyBytes = s;
-        m_key = QString::fromUtf8(m_keyBytes);
+        m_key = &m_engine.Intern(std::string_view(m_keyBytes.constData(), size_t(m_keyBytes.size())));
     }
-    return m_key;
+    return *m_key;
 }
 
-const QString &TFunctionImpl::KeyText(const QString &text)
+const QString &TFunctionImpl::Text(const xmlChar *utf8)
 {
-    if (m_key != text) {
-        m_key = text;
-        m_keyBytes = text.toUtf8();
-    }
-    return m_key;
+    return m_engine.Intern(reinterpret_cast<const char *>(utf8 ? utf8 : BAD_CAST ""));
 }
 
 void TFunctionImpl::Register(xsltTransformContextPtr ctxt, const xmlChar *ns)

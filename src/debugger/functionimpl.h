@@ -6,7 +6,7 @@
 #include <QString>
 
 #include <memory>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include <libxslt/xsltInternals.h>
@@ -37,16 +37,17 @@ public:
     std::vector<TMarkerPlace> Markers; // first pass
 
     TDebugger &Engine() { return m_engine; }
-    // The key argument as text; the conversion is kept for the next call with the same key.
+    // A key or name argument as the engine's interned text; the last key is
+    // remembered, since the calls of one sheet all pass the same.
     const QString &Key(const xmlChar *utf8);
-    // The same for a key that came as another type of value.
-    const QString &KeyText(const QString &text);
-    // The snapshots last reported under a value's name, for the next report of it.
+    const QString &Text(const xmlChar *utf8);
+    // The snapshots last reported under a value's name (an interned text), for the
+    // next report of it.
     TSnapshotReuse &ValueReuse(const QString &name);
 
 private:
     TDebugger &m_engine;
     QByteArray m_keyBytes;
-    QString m_key;
-    std::map<QString, std::unique_ptr<TSnapshotReuse>> m_valueReuse;
+    const QString *m_key = nullptr;
+    std::unordered_map<const QString *, std::unique_ptr<TSnapshotReuse>> m_valueReuse;
 };

@@ -10,8 +10,8 @@ namespace {
 
 const QEvent::Type ServeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-// How long the worker spins before it sleeps, and how long the serving loop waits
-// for a further call before it returns to the event loop.
+// How long a waiting worker spins before it sleeps, and how long the serving loop
+// waits for a further call before it returns to the event loop.
 constexpr qint64 WorkerSpinNs = 200'000;
 constexpr qint64 ServeIdleNs = 300'000;
 // The serving loop returns to the event loop at least this often.
@@ -28,11 +28,18 @@ inline void cpuRelax()
 
 } // namespace
 
-THandOver::THandOver(QObject *parent) : QObject(parent) {}
+THandOver::THandOver(QObject *parent) : QObject(parent), m_ring(new TSlot[RingSize]) {}
 
 THandOver::~THandOver()
 {
     Cancel();
+    // The calls handed over and never carried out.
+    const std::uint64_t count = m_requests.count.load(std::memory_order_acquire);
+    for (std::uint64_t i = m_taken; i < count; ++i) {
+        TSlot &slot = m_ring[i & (RingSize - 1)];
+        if (slot.release)
+            slot.release(slot.call);
+    }
 }
 
 void THandOver::PostServe()
@@ -40,27 +47,64 @@ void THandOver::PostServe()
     QCoreApplication::postEvent(this, new QEvent(ServeEvent));
 }
 
-bool THandOver::InvokeRaw(void (*function)(void *), const void *call, std::size_t size)
+THandOver::TSlot *THandOver::TakeSlot()
 {
     if (IsCancelled())
-        return false;
-    const std::uint64_t sequence = m_request.sequence.load(std::memory_order_relaxed) + 1;
-    m_request.function = function;
-    std::memcpy(m_request.call, call, size < InlineSize ? size : InlineSize);
-    m_request.sequence.store(sequence, std::memory_order_seq_cst);
-    // A serving loop that is running sees the call; otherwise one is started.
-    if (m_answer.serving.load(std::memory_order_seq_cst) == 0)
-        PostServe();
+        return nullptr;
+    const std::uint64_t index = m_requests.count.load(std::memory_order_relaxed);
+    // The ring is full: wait for the oldest call to be carried out. The count of
+    // calls carried out is read again only when the one known says the ring is full.
+    if (index - m_knownDone >= RingSize) {
+        m_knownDone = m_done.count.load(std::memory_order_acquire);
+        if (index - m_knownDone >= RingSize) {
+            RequestServing();
+            if (!WaitDone(index - RingSize + 1))
+                return nullptr;
+            m_knownDone = m_done.count.load(std::memory_order_acquire);
+        }
+    }
+    return &m_ring[index & (RingSize - 1)];
+}
 
+void THandOver::RequestServing()
+{
+    // The store of the count before this and the look at the serving loops must not
+    // pass each other (the loop looks at the count after it has stopped serving).
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (m_serving.load(std::memory_order_seq_cst) == 0
+        && !m_servePosted.exchange(true, std::memory_order_seq_cst))
+        PostServe();
+}
+
+bool THandOver::Publish(bool wait)
+{
+    const std::uint64_t count = m_requests.count.load(std::memory_order_relaxed) + 1;
+    if (!wait) {
+        // A call that is not waited for only needs a serving loop before the worker
+        // next waits (which makes sure of one): a cheap look is enough here.
+        m_requests.count.store(count, std::memory_order_release);
+        if (m_serving.load(std::memory_order_relaxed) == 0
+            && !m_servePosted.load(std::memory_order_relaxed)
+            && !m_servePosted.exchange(true, std::memory_order_seq_cst))
+            PostServe();
+        return !IsCancelled();
+    }
+    m_requests.count.store(count, std::memory_order_seq_cst);
+    RequestServing();
+    return WaitDone(count) && !IsCancelled();
+}
+
+bool THandOver::WaitDone(std::uint64_t count)
+{
     // Spin first (the clock is read only now and then), then sleep.
     QElapsedTimer spin;
     int rounds = 0;
     for (;;) {
-        if (m_answer.done.load(std::memory_order_acquire) == sequence)
-            break;
+        if (m_done.count.load(std::memory_order_acquire) >= count)
+            return true;
         const int cancel = m_cancel.load(std::memory_order_acquire);
-        // A call cancelled before it was taken is never carried out; one that was
-        // being carried out refers to this frame and is waited for.
+        // Calls not taken when the cancel came are never carried out; the one that
+        // was being carried out may refer to this frame and is waited for.
         if (cancel == Cancelled)
             return false;
         bool sleep = cancel == CancelledWhileRunning;
@@ -75,14 +119,13 @@ bool THandOver::InvokeRaw(void (*function)(void *), const void *call, std::size_
             continue;
         }
         std::unique_lock lock(m_mutex);
-        m_request.sleeping.store(true, std::memory_order_seq_cst);
+        m_requests.sleeping.store(true, std::memory_order_seq_cst);
         m_cond.wait(lock, [&] {
-            return m_answer.done.load(std::memory_order_seq_cst) == sequence
+            return m_done.count.load(std::memory_order_seq_cst) >= count
                    || m_cancel.load(std::memory_order_seq_cst) == Cancelled;
         });
-        m_request.sleeping.store(false, std::memory_order_relaxed);
+        m_requests.sleeping.store(false, std::memory_order_relaxed);
     }
-    return !IsCancelled();
 }
 
 void THandOver::Cancel()
@@ -107,10 +150,22 @@ bool THandOver::event(QEvent *e)
     return true;
 }
 
-void THandOver::Complete(std::uint64_t sequence)
+void THandOver::Complete(std::uint64_t count)
 {
-    m_answer.done.store(sequence, std::memory_order_seq_cst);
-    if (m_request.sleeping.load(std::memory_order_seq_cst)) {
+    m_done.value = m_pendingAnswer;
+    m_pendingAnswer = 0;
+    m_done.count.store(count, std::memory_order_seq_cst);
+    // The call that was running when the cancel came has ended: no call is carried
+    // out any more, so a worker waiting for a later one is released.
+    if (m_cancel.load(std::memory_order_seq_cst) == CancelledWhileRunning) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_cancel.store(Cancelled, std::memory_order_seq_cst);
+        }
+        m_cond.notify_all();
+        return;
+    }
+    if (m_requests.sleeping.load(std::memory_order_seq_cst)) {
         std::lock_guard lock(m_mutex);
         m_cond.notify_all();
     }
@@ -118,25 +173,31 @@ void THandOver::Complete(std::uint64_t sequence)
 
 void THandOver::Serve()
 {
+    m_servePosted.store(false, std::memory_order_seq_cst);
+    // A call that opened a nested event loop is still being carried out further
+    // down the stack: the calls after it wait until it has ended.
+    if (m_running.load(std::memory_order_relaxed) != 0)
+        return;
     QElapsedTimer budget;
     budget.start();
-    m_answer.serving.fetch_add(1, std::memory_order_seq_cst);
+    m_serving.fetch_add(1, std::memory_order_seq_cst);
+    m_servePosted.store(false, std::memory_order_seq_cst);
     // The clock is read every few hundred idle rounds and every few hundred calls.
     qint64 idleSince = -1;
     int idleRounds = 0;
     int calls = 0;
     for (;;) {
-        const std::uint64_t sequence = m_request.sequence.load(std::memory_order_acquire);
-        // A call taken by a loop further down the stack (one that opened a nested
-        // event loop) is not taken again.
-        if (sequence != m_taken) {
+        if (m_requests.count.load(std::memory_order_acquire) != m_taken) {
             if (IsCancelled())
                 break;
-            m_taken = sequence;
-            m_running.store(sequence, std::memory_order_relaxed);
-            m_request.function(m_request.call);
+            TSlot &slot = m_ring[m_taken & (RingSize - 1)];
+            const std::uint64_t count = ++m_taken;
+            m_running.store(count, std::memory_order_relaxed);
+            slot.run(slot.call);
+            if (slot.release)
+                slot.release(slot.call);
             m_running.store(0, std::memory_order_relaxed);
-            Complete(sequence);
+            Complete(count);
             idleRounds = 0;
             idleSince = -1;
             if ((++calls & 255) == 0 && budget.nsecsElapsed() > ServeBudgetNs)
@@ -154,9 +215,9 @@ void THandOver::Serve()
         }
         cpuRelax();
     }
-    m_answer.serving.fetch_sub(1, std::memory_order_seq_cst);
+    m_serving.fetch_sub(1, std::memory_order_seq_cst);
     // A call handed over after the last look but before the loop ended posted no
     // event: serve it through a new one.
-    if (m_request.sequence.load(std::memory_order_seq_cst) != m_taken && !IsCancelled())
+    if (m_requests.count.load(std::memory_order_seq_cst) != m_taken && !IsCancelled())
         PostServe();
 }

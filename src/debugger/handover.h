@@ -1,51 +1,88 @@
 #pragma once
 // Hands calls from a worker thread to the thread that owns this object (the GUI
-// thread) and makes the worker wait until each call has been carried out there, in
-// the order of the calls. A queued call, never a blocking queued connection: Cancel
-// releases a waiting worker at any moment, and calls handed over after Cancel are
-// not carried out.
+// thread), where they are carried out one after the other in the order they were
+// handed over. Invoke makes the worker wait until its call has been carried out;
+// Post lets it go on (the call must then own everything it uses). A queued call,
+// never a blocking queued connection: Cancel releases a waiting worker at any
+// moment, and calls not yet carried out when it comes never are.
 //
-// While calls keep coming the owning thread serves them in a short loop instead of
-// going back to its event loop for each one, and the worker spins briefly before it
-// sleeps. The worker's request and the owning thread's answer are sequence numbers
-// on cache lines of their own, so one hand-over moves each line once. The loop gives
-// up after a short idle time and after a time budget, so the event loop keeps
-// running often enough for the program to stay responsive.
+// The calls wait in a ring of slots. While calls keep coming the owning thread
+// serves them in a short loop instead of going back to its event loop for each
+// one, and a waiting worker spins briefly before it sleeps. The worker's count of
+// calls handed over and the owning thread's count of calls carried out lie on cache
+// lines of their own. The loop gives up after a short idle time and after a time
+// budget, so the event loop keeps running often enough for the program to stay
+// responsive.
 #include <QObject>
 
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <type_traits>
+#include <utility>
 
 class THandOver : public QObject {
 public:
     explicit THandOver(QObject *parent = nullptr);
+    // Cancels; calls never carried out are released. The worker must have ended.
     ~THandOver() override;
 
     // Worker side. Returns false when the hand-over was cancelled (before or while
     // waiting); the call has then not been carried out, or its effect is void.
-    // A small call that can be copied byte by byte travels inside the request
-    // itself, so the owning thread reads it with the request instead of fetching it
-    // from the worker's stack afterwards; any other travels as a pointer.
+    // A small call that can be copied byte by byte travels inside its slot, so the
+    // owning thread reads it with the slot instead of fetching it from the worker's
+    // stack afterwards; any other travels as a pointer (the worker waits).
     template <class F>
     bool Invoke(F &&call)
     {
         using Fn = std::remove_cvref_t<F>;
-        if constexpr (sizeof(Fn) <= InlineSize && alignof(Fn) <= alignof(std::max_align_t)
-                      && std::is_trivially_copyable_v<Fn>) {
-            return InvokeRaw([](void *f) { (*static_cast<Fn *>(f))(); }, &call, sizeof(Fn));
+        TSlot *slot = TakeSlot();
+        if (!slot)
+            return false;
+        if constexpr (fitsInSlot<Fn>() && std::is_trivially_copyable_v<Fn>) {
+            new (slot->call) Fn(call);
+            slot->run = [](void *f) { (*static_cast<Fn *>(f))(); };
         } else {
-            auto *pointer = &call;
-            return InvokeRaw([](void *f) { (**static_cast<decltype(pointer) *>(f))(); }, &pointer,
-                             sizeof(pointer));
+            *reinterpret_cast<Fn **>(slot->call) = &call;
+            slot->run = [](void *f) { (**static_cast<Fn **>(f))(); };
         }
+        slot->release = nullptr;
+        return Publish(true);
     }
-    // Copies size bytes at call into the request; function gets the copy.
-    bool InvokeRaw(void (*function)(void *), const void *call, std::size_t size);
+    // Worker side: hands the call over without waiting for it. The call is moved
+    // into its slot (or onto the heap when it does not fit). Returns false when the
+    // hand-over was cancelled: the call is then never carried out.
+    template <class F>
+    bool Post(F &&call)
+    {
+        using Fn = std::decay_t<F>;
+        TSlot *slot = TakeSlot();
+        if (!slot)
+            return false;
+        if constexpr (fitsInSlot<Fn>() && std::is_nothrow_move_constructible_v<Fn>) {
+            new (slot->call) Fn(std::forward<F>(call));
+            slot->run = [](void *f) { (*static_cast<Fn *>(f))(); };
+            if constexpr (std::is_trivially_destructible_v<Fn>)
+                slot->release = nullptr;
+            else
+                slot->release = [](void *f) { static_cast<Fn *>(f)->~Fn(); };
+        } else {
+            *reinterpret_cast<Fn **>(slot->call) = new Fn(std::forward<F>(call));
+            slot->run = [](void *f) { (**static_cast<Fn **>(f))(); };
+            slot->release = [](void *f) { delete *static_cast<Fn **>(f); };
+        }
+        return Publish(false);
+    }
+
+    // On the owning thread, inside a call: a small answer that reaches the worker
+    // with the call's completion, on the same cache line.
+    void SetAnswer(int value) { m_pendingAnswer = value; }
+    // Worker side, after Invoke returned true: the answer of that call (0: none).
+    int Answer() const { return m_done.value; }
 
     // On the owning thread, or on the worker between its calls. Releases a waiting
     // worker; no later call is carried out.
@@ -56,33 +93,63 @@ protected:
     bool event(QEvent *e) override;
 
 private:
+    static constexpr std::size_t CallSize = 112;
+    struct alignas(64) TSlot {
+        void (*run)(void *) = nullptr;
+        void (*release)(void *) = nullptr; // ends the call's object (null: nothing to end)
+        alignas(std::max_align_t) unsigned char call[CallSize];
+    };
+    template <class Fn>
+    static constexpr bool fitsInSlot()
+    {
+        return sizeof(Fn) <= CallSize && alignof(Fn) <= alignof(std::max_align_t);
+    }
+    static constexpr std::uint64_t RingSize = 2048; // a power of two
+
+    // The next free slot, after waiting for one; null when cancelled.
+    TSlot *TakeSlot();
+    // Makes the slot taken last visible to the owning thread; with wait, waits until
+    // its call has been carried out.
+    bool Publish(bool wait);
+    // Worker side: makes sure a serving loop runs or is on its way.
+    void RequestServing();
+    // Waits until count calls have been carried out; false when cancelled first
+    // (or when a call of the worker's was being carried out, once it has ended).
+    bool WaitDone(std::uint64_t count);
     void Serve();
-    void Complete(std::uint64_t sequence);
+    void Complete(std::uint64_t count);
     void PostServe();
 
-    // NotCancelled; Cancelled: the waiting call (if any) is never carried out;
-    // CancelledWhileRunning: the owning thread was carrying out the worker's call
-    // when it cancelled, so the worker waits for that call to end (it refers to
-    // the worker's frame).
+    // NotCancelled; Cancelled: no waiting call is carried out any more;
+    // CancelledWhileRunning: the owning thread was carrying out a call when it
+    // cancelled, so a waiting worker waits for that call to end (it may refer to the
+    // worker's frame).
     enum : int { NotCancelled = 0, Cancelled = 1, CancelledWhileRunning = 2 };
 
-    static constexpr std::size_t InlineSize = 96;
-    // Written by the worker only (the call's bytes before its sequence number).
-    struct alignas(128) TRequest {
-        std::atomic<std::uint64_t> sequence{0};
-        void (*function)(void *) = nullptr;
+    std::unique_ptr<TSlot[]> m_ring;
+    // Written by the worker only: the calls handed over, and whether it sleeps.
+    struct alignas(64) TRequests {
+        std::atomic<std::uint64_t> count{0};
         std::atomic<bool> sleeping{false};
-        alignas(std::max_align_t) unsigned char call[InlineSize];
-    } m_request;
-    // Written by the owning thread only.
-    struct alignas(64) TAnswer {
-        std::atomic<std::uint64_t> done{0};
-        std::atomic<int> serving{0}; // serving loops on the stack (a call may open a nested loop)
-    } m_answer;
+    } m_requests;
+    // Worker only: the count of calls carried out, as last read.
+    std::uint64_t m_knownDone = 0;
+    // Written by the owning thread only, once per call: the calls carried out and
+    // the answer of the last one, on the one line the worker waits on.
+    struct alignas(64) TDone {
+        std::atomic<std::uint64_t> count{0};
+        int value = 0;
+    } m_done;
+    // Serving loops on the stack, and whether a serving event waits in the event
+    // queue; written now and then, so on a line of their own.
+    alignas(64) std::atomic<int> m_serving{0};
+    std::atomic<bool> m_servePosted{false};
     alignas(64) std::atomic<int> m_cancel{NotCancelled};
-    // Owning thread only: the last call taken and the one being carried out (0: none).
-    std::uint64_t m_taken = 0;
+    // Owning thread only, away from the lines the worker reads while it waits: the
+    // calls taken, the one being carried out (its count; 0: none), the answer being made.
+    alignas(64) std::uint64_t m_taken = 0;
     std::atomic<std::uint64_t> m_running{0};
-    std::mutex m_mutex;
+    int m_pendingAnswer = 0;
+    alignas(64) std::mutex m_mutex;
     std::condition_variable m_cond;
 };

@@ -72,10 +72,11 @@ class TSheetInstrumenting {
 public:
     TSheetInstrumenting(xmlDocPtr doc, const QString &key, bool markup, int &idCounter,
                         int &messageCounter, QHash<int, int> &positions,
-                        QStringList &globalNames, QHash<QString, TGlobalName> &globals)
+                        QStringList &globalNames, QHash<QString, TGlobalName> &globals,
+                        std::vector<xmlNodePtr> &reportingProbes)
         : m_doc(doc), m_key(key), m_markup(markup), m_idCounter(idCounter),
           m_messageCounter(messageCounter), m_positions(positions), m_globalNames(globalNames),
-          m_globals(globals)
+          m_globals(globals), m_reportingProbes(reportingProbes)
     {
     }
 
@@ -176,6 +177,7 @@ private:
     QHash<int, int> &m_positions;
     QStringList &m_globalNames;
     QHash<QString, TGlobalName> &m_globals;
+    std::vector<xmlNodePtr> &m_reportingProbes;
     const xmlChar *m_nsHref = nullptr;
     xmlNsPtr m_ns = nullptr;
     QString m_p;
@@ -334,8 +336,11 @@ xmlNodePtr TSheetInstrumenting::newElement(const char *local)
 xmlNodePtr TSheetInstrumenting::probe(const QString &test, bool passesNodes)
 {
     xmlNodePtr p = newElement("if");
-    if (passesNodes)
+    // The probes that pass nodes only report; the others mark output and blocks.
+    if (passesNodes) {
         xmlNewNs(p, BAD_CAST "urn:schemas-microsoft-com:xslt", BAD_CAST "msxsl");
+        m_reportingProbes.push_back(p);
+    }
     xmlSetProp(p, BAD_CAST "test", BAD_CAST utf8(test).constData());
     return p;
 }
@@ -570,8 +575,9 @@ void TInstrumenter::InstrumentStyleSheet(xmlDocPtr doc, const QString &key,
                                          const QString &sourceText, bool markup,
                                          const QueueFunction &queue)
 {
+    m_reportingProbes.clear();
     TSheetInstrumenting s(doc, key, markup, m_idCounter, m_messageCounter, m_positions,
-                          m_globalNames, m_globals);
+                          m_globalNames, m_globals, m_reportingProbes);
     s.run(sourceText, queue);
 }
 

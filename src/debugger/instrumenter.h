@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 #include <libxml/tree.h>
 
@@ -55,6 +56,9 @@ public:
     // Positions of the ids above snapshot, by ascending id.
     QList<int> PositionsAbove(int snapshot) const;
     const QStringList &GlobalNames() const { return m_globalNames; }
+    // The probes of the sheet instrumented last that only report to the controller
+    // (entries, values, template starts, messages): nodes of that sheet's document.
+    const std::vector<xmlNodePtr> &ReportingProbes() const { return m_reportingProbes; }
 
 private:
     int m_idCounter = 0;
@@ -62,4 +66,5 @@ private:
     QHash<int, int> m_positions;
     QStringList m_globalNames; // sorted, no duplicates
     QHash<QString, TGlobalName> m_globals;
+    std::vector<xmlNodePtr> m_reportingProbes;
 };

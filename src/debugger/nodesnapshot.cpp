@@ -107,7 +107,6 @@ TXmlNodeList TSnapshotReuse::Snapshot(xmlNodeSetPtr set)
     QHash<xmlNodePtr, TXmlNodeSnapshot> kept;
     if (set && set->nodeNr > 0) {
         list.nodes.reserve(set->nodeNr);
-        kept.reserve(set->nodeNr);
         for (int i = 0; i < set->nodeNr; ++i) {
             const xmlNodePtr n = set->nodeTab[i];
             // A namespace node is an xmlNs, which has no document field.
@@ -115,6 +114,8 @@ TXmlNodeList TSnapshotReuse::Snapshot(xmlNodeSetPtr set)
                 list.nodes.append(SnapshotNode(n));
                 continue;
             }
+            if (kept.isEmpty())
+                kept.reserve(set->nodeNr - i); // only sets with nodes of the input allocate
             auto it = kept.constFind(n);
             if (it == kept.constEnd()) {
                 const auto last = m_last.constFind(n);

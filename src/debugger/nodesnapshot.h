@@ -49,3 +49,17 @@ private:
     xmlNodeSetPtr m_set;
     TSnapshotReuse *m_reuse;
 };
+
+// Nodes taken into an owned list when the call was made, for a call that runs later.
+// Their location is not kept: walking to it would cost as much as the preceding
+// siblings, at every report.
+class TTakenNodes : public IDbgNodes {
+public:
+    explicit TTakenNodes(TXmlNodeList nodes) : m_nodes(std::move(nodes)) {}
+    int Count() const override { return int(m_nodes.nodes.size()); }
+    TXmlNodeList Snapshot() const override { return m_nodes; }
+    QString FirstNodePath() const override { return QString(); }
+
+private:
+    TXmlNodeList m_nodes;
+};

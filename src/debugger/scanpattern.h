@@ -37,6 +37,14 @@ public:
     {
         out += QStringView(m_text).mid(m_chunkStart, m_chunkEnd - m_chunkStart);
     }
+    // Where the current chunk lies in the output; the output itself never changes, so
+    // a chunk taken now can be read later by another thread.
+    int ChunkStart() const { return m_chunkStart; }
+    int ChunkEnd() const { return m_chunkEnd; }
+    QStringView Text(int start, int end) const
+    {
+        return QStringView(m_text).mid(start, end - start);
+    }
     bool AtEnd() const { return m_finished; }
 
 private:

@@ -444,6 +444,18 @@ void Document::setParseSettings(const ParseSettings &settings) { m_data->setting
 const ParseError &Document::parseError() const { return m_data->parseError; }
 xmlDocPtr Document::raw() const { return m_data->tree->doc; }
 
+xmlDocPtr Document::release()
+{
+    const std::shared_ptr<Tree> &tree = m_data->tree;
+    if (m_data.use_count() != 1 || tree.use_count() != 1 || !tree->detached.empty()
+        || !tree->looseNs.empty())
+        return nullptr;
+    xmlDocPtr doc = tree->doc;
+    tree->doc = nullptr;
+    m_data->tree = detail::newEmptyTree();
+    return doc;
+}
+
 namespace {
 
 // Parses the input with the document's settings; on success replaces its tree.

@@ -119,6 +119,10 @@ public:
 
     // The libxml2 document. It stays owned by this Document.
     xmlDocPtr raw() const;
+    // Hands the libxml2 document over to the caller when no other handle, node or
+    // loose node shares it; this Document is then empty. Null (and nothing changed)
+    // otherwise.
+    xmlDocPtr release();
     const std::shared_ptr<detail::DocData> &data() const { return m_data; }
 
 private:

@@ -52,7 +52,7 @@ TEST(ControllerDocuments, ToggleAndLineStates)
     s.c.Stop(false); // an edit: the analysis is stale
     EXPECT_EQ(s.c.LineState(4, false), LineBreakpointStale);
     EXPECT_EQ(s.c.LineState(5, false), LineNothing);
-    QCoreApplication::sendPostedEvents(&s.ws);
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(s.ws.has(WM_XSLCANCELED));
     // The input document takes no breakpoints.
     s.c.SetXMLSource(Fixture(QStringLiteral("steps.xml")));
@@ -108,7 +108,7 @@ TEST(ControllerDocuments, SavingANewSheetAndAFailedWrite)
     ws.saveAs = dir.filePath(QStringLiteral("missing/folder/d.xsl"));
     c.SaveAll();
     EXPECT_TRUE(c.CurrentDocument->Modified);
-    QCoreApplication::sendPostedEvents(&ws);
+    QCoreApplication::sendPostedEvents();
     const auto it = std::find_if(ws.messages.begin(), ws.messages.end(),
                                  [](const auto &m) { return m.number == WM_LOGADD; });
     ASSERT_NE(it, ws.messages.end());

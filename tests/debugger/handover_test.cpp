@@ -84,6 +84,78 @@ TEST(HandOver, CancelInsideATakenCallWaitsForItAndRunsItOnce)
     EXPECT_EQ(result, 0);
 }
 
+TEST(HandOver, PostedCallsKeepTheirPlaceAmongWaitedOnesAndFillTheRing)
+{
+    // Far more calls than the ring holds are posted while the GUI thread is busy
+    // elsewhere: the worker waits for room instead of overwriting calls not carried
+    // out, and every call runs once, in the order of handing over, with what it owns.
+    THandOver h;
+    std::vector<int> seen;
+    std::atomic<bool> done{false};
+    std::atomic<bool> serve{false};
+    std::thread worker([&] {
+        for (int i = 0; i < 10000; ++i) {
+            if (i % 3000 == 2999) {
+                EXPECT_TRUE(h.Invoke([&, i] { seen.push_back(i); }));
+            } else {
+                const auto owned = std::make_shared<int>(i);
+                EXPECT_TRUE(h.Post([&seen, owned] { seen.push_back(*owned); }));
+            }
+            if (i == 100)
+                serve = true;
+        }
+        done = true;
+    });
+    while (!serve)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (!done)
+        QCoreApplication::processEvents();
+    worker.join();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(seen.size(), 10000u);
+    for (int i = 0; i < 10000; ++i)
+        ASSERT_EQ(seen[size_t(i)], i);
+}
+
+TEST(HandOver, CallsPostedAndNotCarriedOutBeforeTheCancelNeverRun)
+{
+    THandOver h;
+    int ran = 0;
+    const auto owned = std::make_shared<int>(7);
+    std::thread worker([&] {
+        for (int i = 0; i < 50; ++i)
+            EXPECT_TRUE(h.Post([&ran, owned] { ran += *owned; }));
+    });
+    worker.join();
+    h.Cancel();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, 0);
+    EXPECT_FALSE(h.Post([&ran, owned] { ran += *owned; }));
+    EXPECT_FALSE(h.Invoke([&] { ++ran; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, 0);
+    EXPECT_GT(owned.use_count(), 1); // the calls not carried out are still held
+}
+
+TEST(HandOver, AWorkerWaitingBehindARunningPostedCallIsReleasedByTheCancel)
+{
+    // A posted call that cancels (a stop from a report) runs while the worker waits
+    // for a later call: the worker must be released, and the later call never runs.
+    THandOver h;
+    bool laterRan = false;
+    std::atomic<int> result{-1};
+    std::thread worker([&] {
+        h.Post([&h] { h.Cancel(); });
+        result = h.Invoke([&] { laterRan = true; }) ? 1 : 0;
+    });
+    while (result < 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    worker.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(laterRan);
+}
+
 TEST(AutoResetEvent, SetsCoalesceAndCancelReleasesForGood)
 {
     TAutoResetEvent e;
