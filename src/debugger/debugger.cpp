@@ -431,6 +431,15 @@ void TDebugger::WriteFirstPassCopy()
         xmlUnlinkNode(probe);
         xmlFreeNode(probe);
     }
+    // The marking probes need no arguments there: the marker's place is all.
+    for (xmlNodePtr probe : m_instrumenter.IssueProbes()) {
+        xmlChar *test = xmlGetProp(probe, BAD_CAST "test");
+        QByteArray call(reinterpret_cast<const char *>(test));
+        xmlFree(test);
+        const qsizetype open = call.indexOf('(');
+        if (open > 0)
+            xmlSetProp(probe, BAD_CAST "test", BAD_CAST(call.left(open) + "()").constData());
+    }
     xmlNodePtr root = xmlDocGetRootElement(m_current->doc);
     for (xmlNodePtr c = root && root->ns ? root->children : nullptr; c; c = c->next) {
         if (c->type != XML_ELEMENT_NODE || !c->ns || !xmlStrEqual(c->ns->href, root->ns->href)

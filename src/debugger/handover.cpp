@@ -34,9 +34,10 @@ THandOver::~THandOver()
 {
     Cancel();
     // The calls handed over and never carried out.
-    const std::uint64_t count = m_requests.count.load(std::memory_order_acquire);
-    for (std::uint64_t i = m_taken; i < count; ++i) {
+    for (std::uint64_t i = m_taken; i < m_taken + RingSize; ++i) {
         TSlot &slot = m_ring[i & (RingSize - 1)];
+        if (slot.number.load(std::memory_order_acquire) != i + 1)
+            break;
         if (slot.release)
             slot.release(slot.call);
     }
@@ -51,13 +52,13 @@ THandOver::TSlot *THandOver::TakeSlot()
 {
     if (IsCancelled())
         return nullptr;
-    const std::uint64_t index = m_requests.count.load(std::memory_order_relaxed);
+    const std::uint64_t index = m_handed;
     // The ring is full: wait for the oldest call to be carried out. The count of
     // calls carried out is read again only when the one known says the ring is full.
     if (index - m_knownDone >= RingSize) {
         m_knownDone = m_done.count.load(std::memory_order_acquire);
         if (index - m_knownDone >= RingSize) {
-            RequestServing();
+            RequestServing(true);
             if (!WaitDone(index - RingSize + 1))
                 return nullptr;
             m_knownDone = m_done.count.load(std::memory_order_acquire);
@@ -66,11 +67,13 @@ THandOver::TSlot *THandOver::TakeSlot()
     return &m_ring[index & (RingSize - 1)];
 }
 
-void THandOver::RequestServing()
+void THandOver::RequestServing(bool fence)
 {
     // The store of the count before this and the look at the serving loops must not
-    // pass each other (the loop looks at the count after it has stopped serving).
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // pass each other (the loop looks at the count after it has stopped serving);
+    // the store of a waited-for call is sequentially consistent itself.
+    if (fence)
+        std::atomic_thread_fence(std::memory_order_seq_cst);
     if (m_serving.load(std::memory_order_seq_cst) == 0
         && !m_servePosted.exchange(true, std::memory_order_seq_cst))
         PostServe();
@@ -78,19 +81,20 @@ void THandOver::RequestServing()
 
 bool THandOver::Publish(bool wait)
 {
-    const std::uint64_t count = m_requests.count.load(std::memory_order_relaxed) + 1;
+    const std::uint64_t count = ++m_handed;
+    TSlot &slot = m_ring[(count - 1) & (RingSize - 1)];
     if (!wait) {
         // A call that is not waited for only needs a serving loop before the worker
         // next waits (which makes sure of one): a cheap look is enough here.
-        m_requests.count.store(count, std::memory_order_release);
+        slot.number.store(count, std::memory_order_release);
         if (m_serving.load(std::memory_order_relaxed) == 0
             && !m_servePosted.load(std::memory_order_relaxed)
             && !m_servePosted.exchange(true, std::memory_order_seq_cst))
             PostServe();
         return !IsCancelled();
     }
-    m_requests.count.store(count, std::memory_order_seq_cst);
-    RequestServing();
+    slot.number.store(count, std::memory_order_seq_cst);
+    RequestServing(false);
     return WaitDone(count) && !IsCancelled();
 }
 
@@ -119,12 +123,12 @@ bool THandOver::WaitDone(std::uint64_t count)
             continue;
         }
         std::unique_lock lock(m_mutex);
-        m_requests.sleeping.store(true, std::memory_order_seq_cst);
+        m_sleeping.store(true, std::memory_order_seq_cst);
         m_cond.wait(lock, [&] {
             return m_done.count.load(std::memory_order_seq_cst) >= count
                    || m_cancel.load(std::memory_order_seq_cst) == Cancelled;
         });
-        m_requests.sleeping.store(false, std::memory_order_relaxed);
+        m_sleeping.store(false, std::memory_order_relaxed);
     }
 }
 
@@ -165,7 +169,7 @@ void THandOver::Complete(std::uint64_t count)
         m_cond.notify_all();
         return;
     }
-    if (m_requests.sleeping.load(std::memory_order_seq_cst)) {
+    if (m_sleeping.load(std::memory_order_seq_cst)) {
         std::lock_guard lock(m_mutex);
         m_cond.notify_all();
     }
@@ -187,10 +191,10 @@ void THandOver::Serve()
     int idleRounds = 0;
     int calls = 0;
     for (;;) {
-        if (m_requests.count.load(std::memory_order_acquire) != m_taken) {
+        TSlot &slot = m_ring[m_taken & (RingSize - 1)];
+        if (slot.number.load(std::memory_order_acquire) == m_taken + 1) {
             if (IsCancelled())
                 break;
-            TSlot &slot = m_ring[m_taken & (RingSize - 1)];
             const std::uint64_t count = ++m_taken;
             m_running.store(count, std::memory_order_relaxed);
             slot.run(slot.call);
@@ -218,6 +222,7 @@ void THandOver::Serve()
     m_serving.fetch_sub(1, std::memory_order_seq_cst);
     // A call handed over after the last look but before the loop ended posted no
     // event: serve it through a new one.
-    if (m_requests.count.load(std::memory_order_seq_cst) != m_taken && !IsCancelled())
+    if (m_ring[m_taken & (RingSize - 1)].number.load(std::memory_order_seq_cst) == m_taken + 1
+        && !IsCancelled())
         PostServe();
 }

@@ -93,8 +93,11 @@ protected:
     bool event(QEvent *e) override;
 
 private:
-    static constexpr std::size_t CallSize = 112;
+    static constexpr std::size_t CallSize = 96;
+    // A slot is ready when its number is the count of calls handed over with it, so
+    // the owning thread finds the call and its readiness on the same line.
     struct alignas(64) TSlot {
+        std::atomic<std::uint64_t> number{0};
         void (*run)(void *) = nullptr;
         void (*release)(void *) = nullptr; // ends the call's object (null: nothing to end)
         alignas(std::max_align_t) unsigned char call[CallSize];
@@ -112,7 +115,7 @@ private:
     // its call has been carried out.
     bool Publish(bool wait);
     // Worker side: makes sure a serving loop runs or is on its way.
-    void RequestServing();
+    void RequestServing(bool fence);
     // Waits until count calls have been carried out; false when cancelled first
     // (or when a call of the worker's was being carried out, once it has ended).
     bool WaitDone(std::uint64_t count);
@@ -127,12 +130,11 @@ private:
     enum : int { NotCancelled = 0, Cancelled = 1, CancelledWhileRunning = 2 };
 
     std::unique_ptr<TSlot[]> m_ring;
-    // Written by the worker only: the calls handed over, and whether it sleeps.
-    struct alignas(64) TRequests {
-        std::atomic<std::uint64_t> count{0};
-        std::atomic<bool> sleeping{false};
-    } m_requests;
-    // Worker only: the count of calls carried out, as last read.
+    // Written by the worker only: whether it sleeps.
+    alignas(64) std::atomic<bool> m_sleeping{false};
+    // Worker only: the calls handed over, and the count of those carried out as
+    // last read.
+    std::uint64_t m_handed = 0;
     std::uint64_t m_knownDone = 0;
     // Written by the owning thread only, once per call: the calls carried out and
     // the answer of the last one, on the one line the worker waits on.

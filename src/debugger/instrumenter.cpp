@@ -73,10 +73,11 @@ public:
     TSheetInstrumenting(xmlDocPtr doc, const QString &key, bool markup, int &idCounter,
                         int &messageCounter, QHash<int, int> &positions,
                         QStringList &globalNames, QHash<QString, TGlobalName> &globals,
-                        std::vector<xmlNodePtr> &reportingProbes)
+                        std::vector<xmlNodePtr> &reportingProbes,
+                        std::vector<xmlNodePtr> &issueProbes)
         : m_doc(doc), m_key(key), m_markup(markup), m_idCounter(idCounter),
           m_messageCounter(messageCounter), m_positions(positions), m_globalNames(globalNames),
-          m_globals(globals), m_reportingProbes(reportingProbes)
+          m_globals(globals), m_reportingProbes(reportingProbes), m_issueProbes(issueProbes)
     {
     }
 
@@ -178,6 +179,7 @@ private:
     QStringList &m_globalNames;
     QHash<QString, TGlobalName> &m_globals;
     std::vector<xmlNodePtr> &m_reportingProbes;
+    std::vector<xmlNodePtr> &m_issueProbes;
     const xmlChar *m_nsHref = nullptr;
     xmlNsPtr m_ns = nullptr;
     QString m_p;
@@ -348,6 +350,7 @@ xmlNodePtr TSheetInstrumenting::probe(const QString &test, bool passesNodes)
 xmlNodePtr TSheetInstrumenting::issueProbe(int id)
 {
     xmlNodePtr p = probe(call("issue", id) + QLatin1Char(')'), false);
+    m_issueProbes.push_back(p);
     if (m_markup)
         xmlAddChild(p, newElement("comment"));
     else
@@ -576,8 +579,9 @@ void TInstrumenter::InstrumentStyleSheet(xmlDocPtr doc, const QString &key,
                                          const QueueFunction &queue)
 {
     m_reportingProbes.clear();
+    m_issueProbes.clear();
     TSheetInstrumenting s(doc, key, markup, m_idCounter, m_messageCounter, m_positions,
-                          m_globalNames, m_globals, m_reportingProbes);
+                          m_globalNames, m_globals, m_reportingProbes, m_issueProbes);
     s.run(sourceText, queue);
 }
 

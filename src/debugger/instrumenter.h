@@ -59,6 +59,8 @@ public:
     // The probes of the sheet instrumented last that only report to the controller
     // (entries, values, template starts, messages): nodes of that sheet's document.
     const std::vector<xmlNodePtr> &ReportingProbes() const { return m_reportingProbes; }
+    // Its probes that mark where a step's output ends.
+    const std::vector<xmlNodePtr> &IssueProbes() const { return m_issueProbes; }
 
 private:
     int m_idCounter = 0;
@@ -67,4 +69,5 @@ private:
     QStringList m_globalNames; // sorted, no duplicates
     QHash<QString, TGlobalName> m_globals;
     std::vector<xmlNodePtr> m_reportingProbes;
+    std::vector<xmlNodePtr> m_issueProbes;
 };

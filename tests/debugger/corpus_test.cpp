@@ -3,6 +3,7 @@
 #include "debuggertesting.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -80,6 +81,35 @@ TEST(DebuggerCorpus, RunToTheEndGivesThePlainOutput)
         TRecordingWorkspace stepped;
         EXPECT_EQ(runToEnd(sheet, input, stepped, RunModeStepIn).toStdString(), got.toStdString());
     }
+}
+
+TEST(DebuggerCorpus, TheTemporaryCopiesOfEverySheetAreRemoved)
+{
+    // Each sheet of a run (a diamond of imports here) has two instrumented copies,
+    // one for each pass; none may stay behind, neither after a run nor after a stop.
+    QTemporaryDir temp;
+    const QByteArray previous = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    const QDir dir(Fixture(QStringLiteral("corpus")));
+    {
+        TRecordingWorkspace ws;
+        EXPECT_FALSE(runToEnd(dir.filePath(QStringLiteral("12-diamond.xsl")),
+                              dir.filePath(QStringLiteral("input.xml")), ws)
+                         .isEmpty());
+    }
+    {
+        TRecordingWorkspace ws;
+        TGUIController c(&ws);
+        ws.onMessage = [&](const TRecordedMessage &m) {
+            if (m.number == WM_NEWCONTEXTARRIVE)
+                c.Stop(false);
+        };
+        StartRun(c, ws, dir.filePath(QStringLiteral("11-import-nested.xsl")),
+                 dir.filePath(QStringLiteral("input.xml")), RunModeStepIn);
+        ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_STOPPED); }));
+    }
+    qputenv("TMPDIR", previous);
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString(), "");
 }
 
 TEST(DebuggerCorpus, CircularIncludeIsReportedAndNeverLoops)
