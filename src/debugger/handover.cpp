@@ -10,9 +10,11 @@ namespace {
 
 const QEvent::Type ServeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-// How long a waiting worker spins before it sleeps, and how long the serving loop
-// waits for a further call before it returns to the event loop.
-constexpr qint64 WorkerSpinNs = 200'000;
+// How long a waiting worker spins before it sleeps (longer than a usual turn of the
+// event loop between two serving loops: waking a sleeping thread and then the event
+// loop again costs more), and how long the serving loop waits for a further call
+// before it returns to the event loop.
+constexpr qint64 WorkerSpinNs = 5'000'000;
 constexpr qint64 ServeIdleNs = 300'000;
 // The serving loop returns to the event loop at least this often.
 constexpr qint64 ServeBudgetNs = 15'000'000;
@@ -190,6 +192,7 @@ void THandOver::Serve()
     qint64 idleSince = -1;
     int idleRounds = 0;
     int calls = 0;
+    bool outOfTime = false;
     for (;;) {
         TSlot &slot = m_ring[m_taken & (RingSize - 1)];
         if (slot.number.load(std::memory_order_acquire) == m_taken + 1) {
@@ -204,8 +207,10 @@ void THandOver::Serve()
             Complete(count);
             idleRounds = 0;
             idleSince = -1;
-            if ((++calls & 255) == 0 && budget.nsecsElapsed() > ServeBudgetNs)
+            if ((++calls & 255) == 0 && budget.nsecsElapsed() > ServeBudgetNs) {
+                outOfTime = true;
                 break;
+            }
             continue;
         }
         if (IsCancelled())
@@ -220,9 +225,13 @@ void THandOver::Serve()
         cpuRelax();
     }
     m_serving.fetch_sub(1, std::memory_order_seq_cst);
-    // A call handed over after the last look but before the loop ended posted no
-    // event: serve it through a new one.
-    if (m_ring[m_taken & (RingSize - 1)].number.load(std::memory_order_seq_cst) == m_taken + 1
-        && !IsCancelled())
+    // Calls keep coming: the loop goes on after the events that wait now, without
+    // waiting for the worker to ask for it. A call handed over after the last look
+    // but before the loop ended posted no event either: it is served the same way.
+    if (!IsCancelled()
+        && (outOfTime
+            || m_ring[m_taken & (RingSize - 1)].number.load(std::memory_order_seq_cst)
+                   == m_taken + 1)
+        && !m_servePosted.exchange(true, std::memory_order_seq_cst))
         PostServe();
 }
