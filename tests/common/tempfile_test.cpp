@@ -59,8 +59,9 @@ TEST(CreateTempFile, MakesEmptyUniqueFilesNamedByThePrefix)
         EXPECT_EQ(info.absolutePath(), QDir(dir.path()).absolutePath());
         EXPECT_TRUE(path.endsWith(".tmp"));
     }
+    // Three characters of the prefix, six random ones, ".tmp".
     EXPECT_TRUE(QFileInfo(a).fileName().startsWith("exs"));
-    EXPECT_FALSE(QFileInfo(a).fileName().startsWith("exsl"));
+    EXPECT_EQ(QFileInfo(a).fileName().size(), 13) << a.toStdString();
     EXPECT_TRUE(QFileInfo(shortPrefix).fileName().startsWith("x"));
     EXPECT_NE(a, b);
 
