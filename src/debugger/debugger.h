@@ -113,16 +113,17 @@ public:
     }
 
     // A controller call whose answer the engine does not need (a report, a Leave
-    // that follows no stop) is handed over without waiting: the GUI thread carries it
-    // out in its turn while the engine goes on, so the controller still sees every
-    // call in order. The call must own all it uses: nothing of the running
-    // transformation may be read by then. Returns false once dropped.
+    // that follows no stop, the start of a template) travels with the next call
+    // handed over and is carried out just before it, while the engine waits for
+    // that one: the controller sees every call in the order the engine made them,
+    // for a fraction of the hand-overs. The call must own all it uses: nothing of
+    // the running transformation may be read by then. Returns false once dropped.
     template <class F>
     bool Defer(F &&call)
     {
         if (IsDropped())
             return false;
-        return m_handOver.Post([this, call = std::forward<F>(call)]() mutable {
+        return m_handOver.Queue([this, call = std::forward<F>(call)]() mutable {
             if (!IsDropped())
                 call(m_controller);
         });
@@ -131,7 +132,8 @@ public:
     // The controller's Leave, with the output chunk of this moment, and then after
     // (when given). After an Enter at which the controller stopped it is handed over
     // at once, so that the controller shows the run going on before it can take
-    // another Go; otherwise it is put off. key is an interned text (Intern).
+    // another Go; otherwise it travels with the next call (Defer). key is an
+    // interned text (Intern).
     bool Leave(int position, int depth, const QString &key,
                void (*after)(IDbgController *) = nullptr);
     // On the GUI thread, right after the controller's Enter. A Go given there is
@@ -147,7 +149,7 @@ public:
     // After the hand-over of an Enter: waits for Go unless it came with the answer.
     bool WaitGoAfterEnter() { return m_handOver.Answer() == GoTaken || WaitGo(); }
 
-    // The text, kept once for the engine's life: calls put off refer to it.
+    // The text, kept once for the engine's life: deferred calls refer to it.
     const QString &Intern(std::string_view utf8);
 
     // Called on the GUI thread. From now on no controller call of this engine has any

@@ -19,7 +19,8 @@ public:
     virtual int Count() const = 0;
     // The nodes without their location (firstNodePath stays empty).
     virtual TXmlNodeList Snapshot() const = 0;
-    // The location path of the first node (costs a walk over preceding siblings).
+    // The location path of the first node (costs a walk over preceding siblings);
+    // empty for the nodes of a report, which are taken before the call.
     virtual QString FirstNodePath() const = 0;
 };
 

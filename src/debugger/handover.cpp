@@ -35,11 +35,9 @@ THandOver::THandOver(QObject *parent) : QObject(parent), m_ring(new TSlot[RingSi
 THandOver::~THandOver()
 {
     Cancel();
-    // The calls handed over and never carried out.
-    for (std::uint64_t i = m_taken; i < m_taken + RingSize; ++i) {
+    // The calls made and never carried out.
+    for (std::uint64_t i = m_taken; i < m_handed; ++i) {
         TSlot &slot = m_ring[i & (RingSize - 1)];
-        if (slot.number.load(std::memory_order_acquire) != i + 1)
-            break;
         if (slot.release)
             slot.release(slot.call);
     }
@@ -55,11 +53,13 @@ THandOver::TSlot *THandOver::TakeSlot()
     if (IsCancelled())
         return nullptr;
     const std::uint64_t index = m_handed;
-    // The ring is full: wait for the oldest call to be carried out. The count of
-    // calls carried out is read again only when the one known says the ring is full.
+    // The ring is full: the calls kept so far are handed over, and the worker waits
+    // until the oldest has been carried out. The count of calls carried out is read
+    // again only when the one known says the ring is full.
     if (index - m_knownDone >= RingSize) {
         m_knownDone = m_done.count.load(std::memory_order_acquire);
         if (index - m_knownDone >= RingSize) {
+            PublishPending(m_handed);
             RequestServing(true);
             if (!WaitDone(index - RingSize + 1))
                 return nullptr;
@@ -71,9 +71,10 @@ THandOver::TSlot *THandOver::TakeSlot()
 
 void THandOver::RequestServing(bool fence)
 {
-    // The store of the count before this and the look at the serving loops must not
-    // pass each other (the loop looks at the count after it has stopped serving);
-    // the store of a waited-for call is sequentially consistent itself.
+    // The store of the last ready number before this and the look at the serving
+    // loops must not pass each other (the loop looks at the next slot after it has
+    // stopped serving); the store of a waited-for call is sequentially consistent
+    // itself.
     if (fence)
         std::atomic_thread_fence(std::memory_order_seq_cst);
     if (m_serving.load(std::memory_order_seq_cst) == 0
@@ -81,21 +82,21 @@ void THandOver::RequestServing(bool fence)
         PostServe();
 }
 
+void THandOver::PublishPending(std::uint64_t upTo)
+{
+    for (; m_published < upTo; ++m_published)
+        m_ring[m_published & (RingSize - 1)].number.store(m_published + 1,
+                                                          std::memory_order_release);
+}
+
 bool THandOver::Publish(bool wait)
 {
     const std::uint64_t count = ++m_handed;
-    TSlot &slot = m_ring[(count - 1) & (RingSize - 1)];
-    if (!wait) {
-        // A call that is not waited for only needs a serving loop before the worker
-        // next waits (which makes sure of one): a cheap look is enough here.
-        slot.number.store(count, std::memory_order_release);
-        if (m_serving.load(std::memory_order_relaxed) == 0
-            && !m_servePosted.load(std::memory_order_relaxed)
-            && !m_servePosted.exchange(true, std::memory_order_seq_cst))
-            PostServe();
+    if (!wait)
         return !IsCancelled();
-    }
-    slot.number.store(count, std::memory_order_seq_cst);
+    PublishPending(count - 1);
+    m_ring[(count - 1) & (RingSize - 1)].number.store(count, std::memory_order_seq_cst);
+    m_published = count;
     RequestServing(false);
     return WaitDone(count) && !IsCancelled();
 }

@@ -1,18 +1,18 @@
 #pragma once
 // Hands calls from a worker thread to the thread that owns this object (the GUI
 // thread), where they are carried out one after the other in the order they were
-// handed over. Invoke makes the worker wait until its call has been carried out;
-// Post lets it go on (the call must then own everything it uses). A queued call,
-// never a blocking queued connection: Cancel releases a waiting worker at any
-// moment, and calls not yet carried out when it comes never are.
+// made, while the worker waits. Invoke hands a call over and waits until it has been
+// carried out. Queue keeps a call whose answer the worker does not need (it must own
+// everything it uses) until the next Invoke, which hands it over with its own call:
+// the owning thread carries out both, in order, while the worker waits for the
+// last. A queued call, never a blocking queued connection: Cancel releases a waiting
+// worker at any moment, and calls not yet carried out when it comes never are.
 //
-// The calls wait in a ring of slots. While calls keep coming the owning thread
-// serves them in a short loop instead of going back to its event loop for each
-// one, and a waiting worker spins briefly before it sleeps. The worker's count of
-// calls handed over and the owning thread's count of calls carried out lie on cache
-// lines of their own. The loop gives up after a short idle time and after a time
-// budget, so the event loop keeps running often enough for the program to stay
-// responsive.
+// The calls wait in a ring of slots, each marked ready by its number. While calls
+// keep coming the owning thread serves them in a short loop instead of going back
+// to its event loop for each one, and a waiting worker spins before it sleeps. The
+// loop gives up after a short idle time and after a time budget, so the event loop
+// keeps running often enough for the program to stay responsive.
 #include <QObject>
 
 #include <atomic>
@@ -53,11 +53,12 @@ public:
         slot->release = nullptr;
         return Publish(true);
     }
-    // Worker side: hands the call over without waiting for it. The call is moved
+    // Worker side: keeps the call for the next Invoke (when the ring is full, the
+    // calls kept so far are handed over and waited for at once). The call is moved
     // into its slot (or onto the heap when it does not fit). Returns false when the
     // hand-over was cancelled: the call is then never carried out.
     template <class F>
-    bool Post(F &&call)
+    bool Queue(F &&call)
     {
         using Fn = std::decay_t<F>;
         TSlot *slot = TakeSlot();
@@ -111,11 +112,14 @@ private:
 
     // The next free slot, after waiting for one; null when cancelled.
     TSlot *TakeSlot();
-    // Makes the slot taken last visible to the owning thread; with wait, waits until
-    // its call has been carried out.
+    // Counts the slot taken last as handed over; with wait, makes it and the calls
+    // queued before it ready for the owning thread and waits until they have been
+    // carried out.
     bool Publish(bool wait);
     // Worker side: makes sure a serving loop runs or is on its way.
     void RequestServing(bool fence);
+    // Marks the queued slots up to the count upTo ready.
+    void PublishPending(std::uint64_t upTo);
     // Waits until count calls have been carried out; false when cancelled first
     // (or when a call of the worker's was being carried out, once it has ended).
     bool WaitDone(std::uint64_t count);
@@ -132,9 +136,10 @@ private:
     std::unique_ptr<TSlot[]> m_ring;
     // Written by the worker only: whether it sleeps.
     alignas(64) std::atomic<bool> m_sleeping{false};
-    // Worker only: the calls handed over, and the count of those carried out as
-    // last read.
+    // Worker only: the calls made, those marked ready, and the count of those
+    // carried out as last read.
     std::uint64_t m_handed = 0;
+    std::uint64_t m_published = 0;
     std::uint64_t m_knownDone = 0;
     // Written by the owning thread only, once per call: the calls carried out and
     // the answer of the last one, on the one line the worker waits on.

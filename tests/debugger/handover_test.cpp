@@ -84,22 +84,23 @@ TEST(HandOver, CancelInsideATakenCallWaitsForItAndRunsItOnce)
     EXPECT_EQ(result, 0);
 }
 
-TEST(HandOver, PostedCallsKeepTheirPlaceAmongWaitedOnesAndFillTheRing)
+TEST(HandOver, QueuedCallsKeepTheirPlaceAmongWaitedOnesAndFillTheRing)
 {
-    // Far more calls than the ring holds are posted while the GUI thread is busy
-    // elsewhere: the worker waits for room instead of overwriting calls not carried
-    // out, and every call runs once, in the order of handing over, with what it owns.
+    // Far more calls than the ring holds are queued while the GUI thread is busy
+    // elsewhere: the worker hands them over and waits for room instead of
+    // overwriting calls not carried out, and every call runs once, in the order the
+    // calls were made, with what it owns.
     THandOver h;
     std::vector<int> seen;
     std::atomic<bool> done{false};
     std::atomic<bool> serve{false};
     std::thread worker([&] {
         for (int i = 0; i < 10000; ++i) {
-            if (i % 3000 == 2999) {
+            if (i % 3000 == 2999 || i == 9999) {
                 EXPECT_TRUE(h.Invoke([&, i] { seen.push_back(i); }));
             } else {
                 const auto owned = std::make_shared<int>(i);
-                EXPECT_TRUE(h.Post([&seen, owned] { seen.push_back(*owned); }));
+                EXPECT_TRUE(h.Queue([&seen, owned] { seen.push_back(*owned); }));
             }
             if (i == 100)
                 serve = true;
@@ -118,35 +119,69 @@ TEST(HandOver, PostedCallsKeepTheirPlaceAmongWaitedOnesAndFillTheRing)
         ASSERT_EQ(seen[size_t(i)], i);
 }
 
-TEST(HandOver, CallsPostedAndNotCarriedOutBeforeTheCancelNeverRun)
+TEST(HandOver, AQueuedCallRunsWithTheNextWaitedOneWhileTheWorkerWaits)
+{
+    THandOver h;
+    std::vector<int> seen;
+    std::atomic<int> stage{0};
+    std::atomic<bool> workerWaiting{false};
+    bool queuedRanWhileWaiting = false;
+    std::thread worker([&] {
+        EXPECT_TRUE(h.Queue([&] {
+            seen.push_back(1);
+            queuedRanWhileWaiting = workerWaiting;
+        }));
+        stage = 1;
+        while (stage != 2)
+            std::this_thread::yield();
+        workerWaiting = true;
+        EXPECT_TRUE(h.Invoke([&] { seen.push_back(2); }));
+        workerWaiting = false;
+        stage = 3;
+    });
+    while (stage != 1)
+        std::this_thread::yield();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    EXPECT_TRUE(seen.empty()); // kept until a call is waited for
+    stage = 2;
+    while (stage != 3)
+        QCoreApplication::processEvents();
+    worker.join();
+    EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(queuedRanWhileWaiting);
+}
+
+TEST(HandOver, CallsQueuedAndNotCarriedOutBeforeTheCancelNeverRun)
 {
     THandOver h;
     int ran = 0;
     const auto owned = std::make_shared<int>(7);
     std::thread worker([&] {
         for (int i = 0; i < 50; ++i)
-            EXPECT_TRUE(h.Post([&ran, owned] { ran += *owned; }));
+            EXPECT_TRUE(h.Queue([&ran, owned] { ran += *owned; }));
     });
     worker.join();
     h.Cancel();
     QCoreApplication::processEvents();
     EXPECT_EQ(ran, 0);
-    EXPECT_FALSE(h.Post([&ran, owned] { ran += *owned; }));
+    EXPECT_FALSE(h.Queue([&ran, owned] { ran += *owned; }));
     EXPECT_FALSE(h.Invoke([&] { ++ran; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(ran, 0);
     EXPECT_GT(owned.use_count(), 1); // the calls not carried out are still held
 }
 
-TEST(HandOver, AWorkerWaitingBehindARunningPostedCallIsReleasedByTheCancel)
+TEST(HandOver, AWorkerWaitingBehindARunningQueuedCallIsReleasedByTheCancel)
 {
-    // A posted call that cancels (a stop from a report) runs while the worker waits
-    // for a later call: the worker must be released, and the later call never runs.
+    // A queued call that cancels (a stop from a report) runs while the worker waits
+    // for the call it came with: the worker must be released, and that call never
+    // runs.
     THandOver h;
     bool laterRan = false;
     std::atomic<int> result{-1};
     std::thread worker([&] {
-        h.Post([&h] { h.Cancel(); });
+        h.Queue([&h] { h.Cancel(); });
         result = h.Invoke([&] { laterRan = true; }) ? 1 : 0;
     });
     while (result < 0)
