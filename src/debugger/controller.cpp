@@ -55,9 +55,11 @@ public:
     explicit TMessageOutbox(QObject *receiver) : m_receiver(receiver) {}
     ~TMessageOutbox() override
     {
-        // What was not delivered yet still reaches the workspace, in order.
+        // What was not delivered yet still reaches the workspace, in order; the
+        // notes of new output go, since the output goes with the controller.
         for (auto &m : m_queue)
-            QCoreApplication::postEvent(m_receiver, m.release());
+            if (m_receiver && !m->output)
+                QCoreApplication::postEvent(m_receiver, m.release());
     }
     void Post(TDebuggerMessage *message)
     {
@@ -81,13 +83,14 @@ protected:
         while (alive && !m_queue.empty()) {
             const std::unique_ptr<TDebuggerMessage> m = std::move(m_queue.front());
             m_queue.pop_front();
-            QCoreApplication::sendEvent(m_receiver, m.get());
+            if (m_receiver)
+                QCoreApplication::sendEvent(m_receiver, m.get());
         }
         return true;
     }
 
 private:
-    QObject *m_receiver;
+    const QPointer<QObject> m_receiver;
     std::deque<std::unique_ptr<TDebuggerMessage>> m_queue;
     bool m_posted = false;
 };
@@ -472,8 +475,12 @@ void TGUIController::Resume()
 {
     // Go is given only to an engine held at a stop: while the pass runs, a new run
     // mode takes effect at the next entry by itself.
-    if (m_engine && (State & Paused))
+    // The run goes on from now: a second Resume before the engine has moved on
+    // must not leave a Go behind for the next stop.
+    if (m_engine && (State & Paused)) {
+        State = (State & ~Paused) | Executing;
         m_engine->SignalGo();
+    }
 }
 
 void TGUIController::Stop(bool endOfRun)

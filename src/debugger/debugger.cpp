@@ -246,11 +246,7 @@ bool TDebugger::Leave(int position, int depth, const QString &key,
         if (after && !IsDropped())
             after(c);
     };
-    if (!m_stoppedSinceLeave)
-        return Defer(std::move(leave));
-    const bool handed = Hand(leave);
-    m_stoppedSinceLeave = false;
-    return handed;
+    return Defer(std::move(leave));
 }
 
 void TDebugger::SetInputFile(const QString &path)

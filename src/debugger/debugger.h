@@ -130,21 +130,17 @@ public:
     }
 
     // The controller's Leave, with the output chunk of this moment, and then after
-    // (when given). After an Enter at which the controller stopped it is handed over
-    // at once, so that the controller shows the run going on before it can take
-    // another Go; otherwise it travels with the next call (Defer). key is an
+    // (when given); it travels with the next call handed over (Defer). key is an
     // interned text (Intern).
     bool Leave(int position, int depth, const QString &key,
                void (*after)(IDbgController *) = nullptr);
     // On the GUI thread, right after the controller's Enter. A Go given there is
     // taken at once and travels back with the hand-over's answer, so the engine does
-    // not fetch it from the event's cache line; no Go means the controller stopped.
+    // not fetch it from the event's cache line.
     void EnterAnswered()
     {
         if (m_go.TryTake())
             m_handOver.SetAnswer(GoTaken);
-        else
-            m_stoppedSinceLeave = true;
     }
     // After the hand-over of an Enter: waits for Go unless it came with the answer.
     bool WaitGoAfterEnter() { return m_handOver.Answer() == GoTaken || WaitGo(); }
@@ -207,8 +203,6 @@ private:
     };
     std::unordered_map<std::string, std::unique_ptr<QString>, TTextHash, std::equal_to<>>
         m_interned;
-    // The controller stopped at an Enter and no Leave has been handed over since.
-    bool m_stoppedSinceLeave = false;
     // Set on the GUI thread while a put-off Leave runs: the chunk it hands out. On a
     // line of its own, so that writing it does not take the engine's fields from
     // the engine's core.

@@ -53,17 +53,17 @@ THandOver::TSlot *THandOver::TakeSlot()
     if (IsCancelled())
         return nullptr;
     const std::uint64_t index = m_handed;
-    // The ring is full: the calls kept so far are handed over, and the worker waits
-    // until the oldest has been carried out. The count of calls carried out is read
-    // again only when the one known says the ring is full.
+    // The ring is full: the calls kept so far are handed over and waited for, as if
+    // a waited call had come. The count of calls carried out is read again only
+    // when the one known says the ring is full.
     if (index - m_knownDone >= RingSize) {
         m_knownDone = m_done.count.load(std::memory_order_acquire);
         if (index - m_knownDone >= RingSize) {
             PublishPending(m_handed);
             RequestServing(true);
-            if (!WaitDone(index - RingSize + 1))
+            if (!WaitDone(index))
                 return nullptr;
-            m_knownDone = m_done.count.load(std::memory_order_acquire);
+            m_knownDone = index;
         }
     }
     return &m_ring[index & (RingSize - 1)];
@@ -94,10 +94,13 @@ bool THandOver::Publish(bool wait)
     const std::uint64_t count = ++m_handed;
     if (!wait)
         return !IsCancelled();
+    // The serving loop's last look is at the first slot marked now; when that is a
+    // kept call's (marked with a release store) the fence orders it too.
+    const bool kept = m_published < count - 1;
     PublishPending(count - 1);
     m_ring[(count - 1) & (RingSize - 1)].number.store(count, std::memory_order_seq_cst);
     m_published = count;
-    RequestServing(false);
+    RequestServing(kept);
     return WaitDone(count) && !IsCancelled();
 }
 

@@ -88,7 +88,18 @@ TEST(DebuggerCorpus, TheTemporaryCopiesOfEverySheetAreRemoved)
     // Each sheet of a run (a diamond of imports here) has two instrumented copies,
     // one for each pass; none may stay behind, neither after a run nor after a stop.
     QTemporaryDir temp;
-    const QByteArray previous = qgetenv("TMPDIR");
+    // TMPDIR comes back as it was however the test ends.
+    struct TTempDirGuard {
+        bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
+        QByteArray previous = qgetenv("TMPDIR");
+        ~TTempDirGuard()
+        {
+            if (wasSet)
+                qputenv("TMPDIR", previous);
+            else
+                qunsetenv("TMPDIR");
+        }
+    } guard;
     qputenv("TMPDIR", temp.path().toLocal8Bit());
     const QDir dir(Fixture(QStringLiteral("corpus")));
     {
@@ -108,7 +119,6 @@ TEST(DebuggerCorpus, TheTemporaryCopiesOfEverySheetAreRemoved)
                  dir.filePath(QStringLiteral("input.xml")), RunModeStepIn);
         ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_STOPPED); }));
     }
-    qputenv("TMPDIR", previous);
     EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString(), "");
 }
 

@@ -4,6 +4,9 @@
 
 #include <QTimer>
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,9 +17,12 @@ struct TStop {
 };
 
 // Runs steps.xsl: starts in mode first, and at each stop takes the next mode of
-// then (run mode once they are used up). Returns the stops.
+// then (run mode once they are used up) and resumes; with resumeTwice it resumes
+// again once the engine has had the time to take the first Go and reach the next
+// step. Returns the stops.
 std::vector<int> stops(quint8 first, std::vector<quint8> then, QList<int> breakpoints = {},
-                       const QString &sheet = QStringLiteral("steps.xsl"))
+                       const QString &sheet = QStringLiteral("steps.xsl"),
+                       bool resumeTwice = false)
 {
     TRecordingWorkspace ws;
     TGUIController c(&ws);
@@ -35,6 +41,10 @@ std::vector<int> stops(quint8 first, std::vector<quint8> then, QList<int> breakp
         EXPECT_EQ(c.LineState(lines.back(), true), LineCurrentStop);
         c.SetRunMode(next < then.size() ? then[next++] : quint8(RunModeRun));
         c.Resume();
+        if (resumeTwice) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            c.Resume();
+        }
     };
     StartRun(c, ws, Fixture(sheet), Fixture(QStringLiteral("steps.xml")), first);
     EXPECT_TRUE(PumpUntil([&] { return ws.has(WM_STOPSESSION) || ws.has(WM_LOGADD); }));
@@ -54,6 +64,10 @@ TEST(Stepping, StopsFallOnTheExpectedLines)
     EXPECT_EQ(stops(in, {over, over, over}), (V{2, 3, 4}));
     EXPECT_EQ(stops(in, {in, in, out}), (V{2, 3, 6, 4}));
     EXPECT_EQ(stops(in, {in, in, over, over}), (V{2, 3, 6, 7, 6}));
+    // A second Resume while the engine goes on to the next step leaves no Go behind
+    // that would carry it past that step.
+    EXPECT_EQ(stops(in, {in, in, in, in, in, in, in}, {}, QStringLiteral("steps.xsl"), true),
+              (V{2, 3, 6, 7, 6, 7, 4}));
     // Lines are counted the same whatever the file's line ends.
     for (const char *sheet : {"steps-crlf.xsl", "steps-cr.xsl"})
         EXPECT_EQ(stops(in, {in, in, in, in, in, in, in}, {}, QLatin1String(sheet)),
