@@ -203,12 +203,11 @@ private:
     };
     std::unordered_map<std::string, std::unique_ptr<QString>, TTextHash, std::equal_to<>>
         m_interned;
-    // Set on the GUI thread while a put-off Leave runs: the chunk it hands out. On a
+    // Set on the GUI thread while a deferred Leave runs: the chunk it hands out. On a
     // line of its own, so that writing it does not take the engine's fields from
     // the engine's core.
     alignas(64) const TChunkRange *m_deliveredChunk = nullptr;
-    alignas(64) char m_guiWrittenEnd = 0;
-    bool m_markup = true;
+    alignas(64) bool m_markup = true;
     bool m_cleanedUp = false;
 
     TInstrumenter m_instrumenter;

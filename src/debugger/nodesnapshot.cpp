@@ -1,5 +1,7 @@
 #include "debugger/nodesnapshot.h"
 
+#include "xml/node.h"
+
 namespace {
 
 QString str(const xmlChar *s)
@@ -7,45 +9,11 @@ QString str(const xmlChar *s)
     return s ? QString::fromUtf8(reinterpret_cast<const char *>(s)) : QString();
 }
 
-QString qualifiedName(xmlNodePtr n)
-{
-    if (n->ns && n->ns->prefix)
-        return str(n->ns->prefix) + QLatin1Char(':') + str(n->name);
-    return str(n->name);
-}
-
-QString domName(xmlNodePtr n)
-{
-    switch (n->type) {
-    case XML_ELEMENT_NODE:
-    case XML_ATTRIBUTE_NODE:
-        return qualifiedName(n);
-    case XML_TEXT_NODE: return QStringLiteral("#text");
-    case XML_CDATA_SECTION_NODE: return QStringLiteral("#cdata-section");
-    case XML_COMMENT_NODE: return QStringLiteral("#comment");
-    case XML_DOCUMENT_NODE:
-    case XML_HTML_DOCUMENT_NODE: return QStringLiteral("#document");
-    case XML_DOCUMENT_FRAG_NODE: return QStringLiteral("#document-fragment");
-    default: return str(n->name);
-    }
-}
-
-int domType(xmlNodePtr n)
-{
-    switch (n->type) {
-    case XML_HTML_DOCUMENT_NODE: return TXmlNodeSnapshot::Document;
-    case XML_DTD_NODE:
-    case XML_DOCUMENT_TYPE_NODE: return TXmlNodeSnapshot::DocumentType;
-    case XML_ENTITY_DECL: return TXmlNodeSnapshot::Entity;
-    default: return int(n->type) <= 12 ? int(n->type) : 0;
-    }
-}
-
 TXmlNodeSnapshot namespaceSnapshot(const xmlNs *ns)
 {
     TXmlNodeSnapshot s;
     s.nodeType = TXmlNodeSnapshot::Attribute;
-    s.nodeName = ns->prefix ? QStringLiteral("xmlns:") + str(ns->prefix) : QStringLiteral("xmlns");
+    s.nodeName = xmlx::domNodeName(reinterpret_cast<const xmlNode *>(ns));
     s.nodeValue = str(ns->href);
     return s;
 }
@@ -57,8 +25,8 @@ TXmlNodeSnapshot SnapshotNode(xmlNodePtr n)
     if (n->type == XML_NAMESPACE_DECL)
         return namespaceSnapshot(reinterpret_cast<xmlNsPtr>(n));
     TXmlNodeSnapshot s;
-    s.nodeType = domType(n);
-    s.nodeName = domName(n);
+    s.nodeType = xmlx::domNodeType(n);
+    s.nodeName = xmlx::domNodeName(n);
     switch (n->type) {
     case XML_ELEMENT_NODE:
         for (xmlNsPtr ns = n->nsDef; ns; ns = ns->next)
@@ -133,13 +101,13 @@ QString NodeXPath(xmlNodePtr node)
     if (!node || node->type == XML_NAMESPACE_DECL)
         return QString();
     if (node->type == XML_ATTRIBUTE_NODE)
-        return QLatin1Char('@') + qualifiedName(node) + QStringLiteral("[1]");
+        return QLatin1Char('@') + xmlx::domNodeName(node) + QStringLiteral("[1]");
     QString path;
     for (xmlNodePtr n = node; n; n = n->parent) {
         int pos = 1;
-        const QString name = domName(n);
+        const QString name = xmlx::domNodeName(n);
         for (xmlNodePtr p = n->prev; p; p = p->prev)
-            if (p->type == n->type && domName(p) == name)
+            if (p->type == n->type && xmlx::domNodeName(p) == name)
                 ++pos;
         path.prepend(QLatin1Char('/') + name + QLatin1Char('[') + QString::number(pos)
                      + QLatin1Char(']'));

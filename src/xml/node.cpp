@@ -279,6 +279,46 @@ const char *typeName(int type)
 
 }  // namespace
 
+int domNodeType(const xmlNode *node)
+{
+    switch (node->type) {
+    case XML_ELEMENT_NODE: return NODE_ELEMENT;
+    case XML_ATTRIBUTE_NODE: return NODE_ATTRIBUTE;
+    case XML_NAMESPACE_DECL: return NODE_ATTRIBUTE;
+    case XML_TEXT_NODE: return NODE_TEXT;
+    case XML_CDATA_SECTION_NODE: return NODE_CDATA_SECTION;
+    case XML_ENTITY_REF_NODE: return NODE_ENTITY_REFERENCE;
+    case XML_ENTITY_NODE:
+    case XML_ENTITY_DECL: return NODE_ENTITY;
+    case XML_PI_NODE: return NODE_PROCESSING_INSTRUCTION;
+    case XML_COMMENT_NODE: return NODE_COMMENT;
+    case XML_DOCUMENT_NODE:
+    case XML_HTML_DOCUMENT_NODE: return NODE_DOCUMENT;
+    case XML_DOCUMENT_TYPE_NODE:
+    case XML_DTD_NODE: return NODE_DOCUMENT_TYPE;
+    case XML_DOCUMENT_FRAG_NODE: return NODE_DOCUMENT_FRAGMENT;
+    case XML_NOTATION_NODE: return NODE_NOTATION;
+    default: return NODE_INVALID;
+    }
+}
+
+QString domNodeName(const xmlNode *node)
+{
+    switch (node->type) {
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE: return qualifiedName(node->name, node->ns);
+    case XML_NAMESPACE_DECL:
+        return nsDeclName(reinterpret_cast<xmlNsPtr>(const_cast<xmlNode *>(node)));
+    case XML_TEXT_NODE: return QStringLiteral("#text");
+    case XML_CDATA_SECTION_NODE: return QStringLiteral("#cdata-section");
+    case XML_COMMENT_NODE: return QStringLiteral("#comment");
+    case XML_DOCUMENT_NODE:
+    case XML_HTML_DOCUMENT_NODE: return QStringLiteral("#document");
+    case XML_DOCUMENT_FRAG_NODE: return QStringLiteral("#document-fragment");
+    default: return str(node->name);
+    }
+}
+
 void detail::checkNodeData(int nodeType, const QString &data)
 {
     switch (nodeType) {
@@ -311,27 +351,7 @@ Node Node::wrap(const std::shared_ptr<DocData> &doc, xmlNodePtr node)
 
 int Node::nodeType() const
 {
-    if (!m_node)
-        return NODE_INVALID;
-    switch (m_node->type) {
-    case XML_ELEMENT_NODE: return NODE_ELEMENT;
-    case XML_ATTRIBUTE_NODE: return NODE_ATTRIBUTE;
-    case XML_NAMESPACE_DECL: return NODE_ATTRIBUTE;
-    case XML_TEXT_NODE: return NODE_TEXT;
-    case XML_CDATA_SECTION_NODE: return NODE_CDATA_SECTION;
-    case XML_ENTITY_REF_NODE: return NODE_ENTITY_REFERENCE;
-    case XML_ENTITY_NODE:
-    case XML_ENTITY_DECL: return NODE_ENTITY;
-    case XML_PI_NODE: return NODE_PROCESSING_INSTRUCTION;
-    case XML_COMMENT_NODE: return NODE_COMMENT;
-    case XML_DOCUMENT_NODE:
-    case XML_HTML_DOCUMENT_NODE: return NODE_DOCUMENT;
-    case XML_DOCUMENT_TYPE_NODE:
-    case XML_DTD_NODE: return NODE_DOCUMENT_TYPE;
-    case XML_DOCUMENT_FRAG_NODE: return NODE_DOCUMENT_FRAGMENT;
-    case XML_NOTATION_NODE: return NODE_NOTATION;
-    default: return NODE_INVALID;
-    }
+    return m_node ? domNodeType(m_node) : NODE_INVALID;
 }
 
 QString Node::nodeTypeString() const
@@ -355,20 +375,7 @@ QString Node::nodeTypeString() const
 
 QString Node::nodeName() const
 {
-    if (!m_node)
-        return {};
-    switch (m_node->type) {
-    case XML_ELEMENT_NODE:
-    case XML_ATTRIBUTE_NODE: return qualifiedName(m_node->name, m_node->ns);
-    case XML_NAMESPACE_DECL: return nsDeclName(asNs(m_node));
-    case XML_TEXT_NODE: return QStringLiteral("#text");
-    case XML_CDATA_SECTION_NODE: return QStringLiteral("#cdata-section");
-    case XML_COMMENT_NODE: return QStringLiteral("#comment");
-    case XML_DOCUMENT_NODE:
-    case XML_HTML_DOCUMENT_NODE: return QStringLiteral("#document");
-    case XML_DOCUMENT_FRAG_NODE: return QStringLiteral("#document-fragment");
-    default: return str(m_node->name);
-    }
+    return m_node ? domNodeName(m_node) : QString();
 }
 
 QString Node::baseName() const

@@ -41,6 +41,11 @@ enum NodeType {
     NODE_NOTATION = 12,
 };
 
+// The DOM's type number and name of a libxml2 node; a namespace node (an xmlNs) is an
+// attribute named "xmlns" or "xmlns:prefix".
+int domNodeType(const xmlNode *node);
+QString domNodeName(const xmlNode *node);
+
 // Raised when the document model refuses an operation (bad name, bad place, wrong node).
 class DomError : public std::runtime_error {
 public:
