@@ -49,6 +49,12 @@ struct TRemoveOnExit {
     ~TRemoveOnExit() { QFile::remove(path); }
 };
 
+// Resets the query when the scope ends, whatever happened.
+struct TQueryReset {
+    TXMLQuery &q;
+    ~TQueryReset() { q.Reset(); }
+};
+
 } // namespace
 
 TXMLCatalogue::TXMLCatalogue()
@@ -189,10 +195,7 @@ void TXMLCatalogue::GenerateToFile(const QString &name, const QString &xmlFileNa
 QString TXMLCatalogue::TransformFromDatabase(const QString &name, const QString &xmlFileName)
 {
     TXMLQuery &xml = query();
-    struct TResetOnExit {
-        TXMLQuery &q;
-        ~TResetOnExit() { q.Reset(); }
-    } reset{xml};
+    const TQueryReset reset{xml};
     LoadMetadata(MetadataPathFile);
     xml.templateDocument = m_metadataDocument;
     xml.Execute(name);
@@ -333,10 +336,7 @@ void TXMLCatalogue::BuildScenarioXML(const QString &text)
     if (s.scenario == 3 || s.scenario == 4)
         return;
     TXMLQuery &xml = query();
-    struct TResetOnExit {
-        TXMLQuery &q;
-        ~TResetOnExit() { q.Reset(); }
-    } reset{xml};
+    const TQueryReset reset{xml};
     LoadMetadata(MetadataPathFile);
     xml.templateDocument = m_metadataDocument;
     if (xml.Execute(s.objectName) == 1 && XMLGenerateFile)
