@@ -60,11 +60,11 @@ ClassInfo *Engine::addClass(const std::string &name, const std::string &parent,
     return r;
 }
 
-void Engine::addMethod(ClassInfo *cls, const std::string &decl, HostFn fn)
+namespace {
+
+// A host routine or method as its declaration gives it.
+HostMethod hostMethod(const HostDecl &d, HostFn fn)
 {
-    HostDecl d = parseHostDecl(decl, reg_);
-    if (d.kind == HostDecl::Property)
-        throw std::invalid_argument("not a method: " + decl);
     HostMethod m;
     m.name = d.name;
     m.lower = lowerAscii(d.name);
@@ -72,7 +72,17 @@ void Engine::addMethod(ClassInfo *cls, const std::string &decl, HostFn fn)
     m.ret = d.kind == HostDecl::Function ? d.type : nullptr;
     m.ctor = d.kind == HostDecl::Constructor;
     m.fn = std::move(fn);
-    cls->methods.push_back(std::move(m));
+    return m;
+}
+
+} // namespace
+
+void Engine::addMethod(ClassInfo *cls, const std::string &decl, HostFn fn)
+{
+    HostDecl d = parseHostDecl(decl, reg_);
+    if (d.kind == HostDecl::Property)
+        throw std::invalid_argument("not a method: " + decl);
+    cls->methods.push_back(hostMethod(d, std::move(fn)));
 }
 
 void Engine::addProperty(ClassInfo *cls, const std::string &decl, HostFn get, HostFn set)
@@ -96,12 +106,7 @@ void Engine::addFunction(const std::string &decl, HostFn fn)
     HostDecl d = parseHostDecl(decl, reg_);
     if (d.kind != HostDecl::Function && d.kind != HostDecl::Procedure)
         throw std::invalid_argument("not a routine: " + decl);
-    HostMethod m;
-    m.name = d.name;
-    m.lower = lowerAscii(d.name);
-    m.params = d.params;
-    m.ret = d.kind == HostDecl::Function ? d.type : nullptr;
-    m.fn = std::move(fn);
+    HostMethod m = hostMethod(d, std::move(fn));
     reg_.functions[m.lower].push_back(std::move(m));
 }
 
