@@ -519,6 +519,28 @@ QList<int> StartTagPositions(const QString &text)
         const int at = int(text.indexOf(QLatin1String(end), from));
         return at < 0 ? n : at + int(qstrlen(end));
     };
+    // Past the '>' that ends a tag or a declaration; a '>' inside quotes or inside
+    // brackets (a document type's internal subset) does not end it.
+    auto skipTag = [&](int from) {
+        int depth = 0;
+        char16_t quote = 0;
+        for (int k = from; k < n; ++k) {
+            const char16_t c = t[k].unicode();
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '[') {
+                ++depth;
+            } else if (c == ']') {
+                --depth;
+            } else if (c == '>' && depth <= 0) {
+                return k + 1;
+            }
+        }
+        return n;
+    };
     int i = 0;
     while (i < n) {
         if (t[i] != QLatin1Char('<')) {
@@ -534,41 +556,12 @@ QList<int> StartTagPositions(const QString &text)
             i = skipTo(i + 2, "?>");
         } else if (rest.startsWith(QLatin1String("<!"))) {
             // Document type declaration, with its internal subset.
-            int depth = 0;
-            char quote = 0;
-            for (++i; i < n; ++i) {
-                const char16_t c = t[i].unicode();
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = char(c);
-                } else if (c == '[') {
-                    ++depth;
-                } else if (c == ']') {
-                    --depth;
-                } else if (c == '>' && depth <= 0) {
-                    ++i;
-                    break;
-                }
-            }
+            i = skipTag(i + 2);
         } else if (rest.startsWith(QLatin1String("</"))) {
             i = skipTo(i + 2, ">");
         } else {
             out.append(i + 1);
-            char quote = 0;
-            for (++i; i < n; ++i) {
-                const char16_t c = t[i].unicode();
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = char(c);
-                } else if (c == '>') {
-                    ++i;
-                    break;
-                }
-            }
+            i = skipTag(i + 1);
         }
     }
     return out;
