@@ -94,6 +94,15 @@ QByteArray withSourceLines(xmlDocPtr doc)
     return out.toUtf8();
 }
 
+// Writes an instrumented sheet to its temporary file.
+void writeSheet(xmlDocPtr doc, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(withSourceLines(doc)) < 0 || !file.flush())
+        throw TXSLSpecificException(QStringLiteral("Unable to write the temporary file ") + path);
+}
+
 bool hasTextOutput(xmlNodePtr n, const xmlChar *ns)
 {
     for (xmlNodePtr c = n->children; c; c = c->next) {
@@ -409,11 +418,7 @@ void TDebugger::Analyse()
         QList<int> positions = m_instrumenter.PositionsAbove(snapshot);
         if (!Hand([&](IDbgController *c) { c->BreakablePositions(key, std::move(positions)); }))
             throw TDropped();
-        QFile file(temp);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || file.write(withSourceLines(m_current->doc)) < 0 || !file.flush())
-            throw TXSLSpecificException(QStringLiteral("Unable to write the temporary file ")
-                                        + temp);
+        writeSheet(m_current->doc, temp);
         WriteFirstPassCopy();
     }
 }
@@ -448,11 +453,7 @@ void TDebugger::WriteFirstPassCopy()
         if (it != m_firstPassPaths.constEnd())
             xmlSetProp(c, BAD_CAST "href", BAD_CAST it.value().toUtf8().constData());
     }
-    QFile file(m_current->firstPassPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(withSourceLines(m_current->doc)) < 0 || !file.flush())
-        throw TXSLSpecificException(QStringLiteral("Unable to write the temporary file ")
-                                    + m_current->firstPassPath);
+    writeSheet(m_current->doc, m_current->firstPassPath);
 }
 
 void TDebugger::Execute()

@@ -59,7 +59,7 @@ public:
     {
         if (i < m_count && m_args[i] && m_args[i]->type == XPATH_STRING)
             return impl.Key(m_args[i]->stringval);
-        return impl.Text(BAD_CAST string(i).toUtf8().constData());
+        return name(i, impl);
     }
     const QString &name(size_t i, TFunctionImpl &impl) const
     {
