@@ -59,9 +59,7 @@ THandOver::TSlot *THandOver::TakeSlot()
     if (index - m_knownDone >= RingSize) {
         m_knownDone = m_done.count.load(std::memory_order_acquire);
         if (index - m_knownDone >= RingSize) {
-            PublishPending(m_handed);
-            RequestServing(true);
-            if (!WaitDone(index))
+            if (!HandOverAll())
                 return nullptr;
             m_knownDone = index;
         }
@@ -69,39 +67,24 @@ THandOver::TSlot *THandOver::TakeSlot()
     return &m_ring[index & (RingSize - 1)];
 }
 
-void THandOver::RequestServing(bool fence)
+bool THandOver::HandOverAll()
 {
-    // The store of the last ready number before this and the look at the serving
-    // loops must not pass each other (the loop looks at the next slot after it has
-    // stopped serving); the store of a waited-for call is sequentially consistent
-    // itself.
-    if (fence)
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+    for (; m_published < m_handed; ++m_published)
+        m_ring[m_published & (RingSize - 1)].number.store(m_published + 1,
+                                                          std::memory_order_release);
+    RequestServing();
+    return WaitDone(m_handed);
+}
+
+void THandOver::RequestServing()
+{
+    // The stores of the ready numbers before this and the look at the serving loops
+    // must not pass each other (the loop looks at the next slot after it has stopped
+    // serving).
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     if (m_serving.load(std::memory_order_seq_cst) == 0
         && !m_servePosted.exchange(true, std::memory_order_seq_cst))
         PostServe();
-}
-
-void THandOver::PublishPending(std::uint64_t upTo)
-{
-    for (; m_published < upTo; ++m_published)
-        m_ring[m_published & (RingSize - 1)].number.store(m_published + 1,
-                                                          std::memory_order_release);
-}
-
-bool THandOver::Publish(bool wait)
-{
-    const std::uint64_t count = ++m_handed;
-    if (!wait)
-        return !IsCancelled();
-    // The serving loop's last look is at the first slot marked now; when that is a
-    // kept call's (marked with a release store) the fence orders it too.
-    const bool kept = m_published < count - 1;
-    PublishPending(count - 1);
-    m_ring[(count - 1) & (RingSize - 1)].number.store(count, std::memory_order_seq_cst);
-    m_published = count;
-    RequestServing(kept);
-    return WaitDone(count) && !IsCancelled();
 }
 
 bool THandOver::WaitDone(std::uint64_t count)

@@ -51,7 +51,8 @@ public:
             slot->run = [](void *f) { (**static_cast<Fn **>(f))(); };
         }
         slot->release = nullptr;
-        return Publish(true);
+        ++m_handed;
+        return HandOverAll() && !IsCancelled();
     }
     // Worker side: keeps the call for the next Invoke (when the ring is full, the
     // calls kept so far are handed over and waited for at once). The call is moved
@@ -76,7 +77,8 @@ public:
             slot->run = [](void *f) { (**static_cast<Fn **>(f))(); };
             slot->release = [](void *f) { delete *static_cast<Fn **>(f); };
         }
-        return Publish(false);
+        ++m_handed;
+        return !IsCancelled();
     }
 
     // On the owning thread, inside a call: a small answer that reaches the worker
@@ -112,14 +114,11 @@ private:
 
     // The next free slot, after waiting for one; null when cancelled.
     TSlot *TakeSlot();
-    // Counts the slot taken last as handed over; with wait, makes it and the calls
-    // queued before it ready for the owning thread and waits until they have been
-    // carried out.
-    bool Publish(bool wait);
+    // Marks every call made so far ready for the owning thread and waits until they
+    // have been carried out; false when cancelled first.
+    bool HandOverAll();
     // Worker side: makes sure a serving loop runs or is on its way.
-    void RequestServing(bool fence);
-    // Marks the queued slots up to the count upTo ready.
-    void PublishPending(std::uint64_t upTo);
+    void RequestServing();
     // Waits until count calls have been carried out; false when cancelled first
     // (or when a call of the worker's was being carried out, once it has ended).
     bool WaitDone(std::uint64_t count);
