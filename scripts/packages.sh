@@ -23,7 +23,7 @@ orlenta_install_packages() {
     local policy=/usr/sbin/policy-rc.d created=0
     if [ ! -e "$policy" ]; then printf '#!/bin/sh\nexit 101\n' > "$policy"; chmod +x "$policy"; created=1; fi
     apt-get install -y -qq --no-install-recommends "${missing[@]}"
-    [ "$created" = 1 ] && rm -f "$policy"
+    if [ "$created" = 1 ]; then rm -f "$policy"; fi
   fi
 }
 
