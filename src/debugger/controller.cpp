@@ -344,17 +344,22 @@ void TGUIController::LinesDeleted(int firstLine, int count)
 
 bool TGUIController::SaveText(const QString &path, const QString &text)
 {
-    QSaveFile f(path);
-    bool ok = f.open(QIODevice::WriteOnly);
+    // The text keeps the encoding it declares; one that cannot hold every character
+    // is refused before the file is touched, never written with substitutes.
+    QString encodingError;
+    const QByteArray bytes = dbgxml::EncodeXmlText(text, &encodingError);
+    bool ok = encodingError.isEmpty();
     if (ok) {
-        const QByteArray bytes = dbgxml::EncodeXmlText(text);
-        ok = f.write(bytes) == bytes.size() && f.commit();
+        QSaveFile f(path);
+        ok = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
     }
     if (!ok) {
+        QString message = QStringLiteral("Unable to save file - %1").arg(path);
+        if (!encodingError.isEmpty())
+            message += QStringLiteral(": ") + encodingError;
         auto *m = new TDebuggerMessage(WM_LOGADD);
-        m->record = std::make_unique<TLogRecordHolder>(
-            1, path, TLogRecordHolder::TextEntry,
-            QStringLiteral("Unable to save file - %1").arg(path));
+        m->record = std::make_unique<TLogRecordHolder>(1, path, TLogRecordHolder::TextEntry,
+                                                       message);
         Post(m);
     }
     return ok;

@@ -56,7 +56,9 @@ public:
     void UpdateActions();
     bool CanPass(int position, const QString &key) const;
     int PositionToLine(int position) const;
-    // Writes text to path; a failure posts an error entry and returns false.
+    // Writes text to path in the encoding it declares; a failure (a character that
+    // encoding cannot hold included) posts an error entry, leaves the file as it was
+    // and returns false.
     bool SaveText(const QString &path, const QString &text);
     static QString ReadFileText(const QString &path);
 

@@ -108,13 +108,32 @@ QString ReadXmlText(const QString &path, bool *ok)
     return text;
 }
 
-QByteArray EncodeXmlText(const QString &text)
+QByteArray EncodeXmlText(const QString &text, QString *error)
 {
     const QString enc = declaredEncoding(text.left(200).toLatin1());
     if (!enc.isEmpty()) {
         QStringEncoder encoder(enc.toLatin1().constData());
-        if (encoder.isValid())
-            return encoder(text);
+        if (encoder.isValid()) {
+            QByteArray bytes = encoder(text);
+            if (encoder.hasError() && error) {
+                *error = QStringLiteral("the text cannot be saved in the document's encoding %1")
+                             .arg(enc);
+                // Name the first character the encoding has no byte sequence for.
+                for (qsizetype i = 0; i < text.size();) {
+                    const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+                    QStringEncoder one(enc.toLatin1().constData());
+                    (void)QByteArray(one(QStringView(text).mid(i, n)));
+                    if (one.hasError()) {
+                        *error = QStringLiteral("the character '%1' cannot be saved in the "
+                                                "document's encoding %2")
+                                     .arg(text.mid(i, n), enc);
+                        break;
+                    }
+                    i += n;
+                }
+            }
+            return bytes;
+        }
     }
     return text.toUtf8();
 }

@@ -37,8 +37,9 @@ std::shared_ptr<xmlx::CompiledStyleSheet> Compile(const QString &path);
 // A file's text decoded as its XML declaration (or byte-order mark) says; ok is set
 // to false when the file cannot be read.
 QString ReadXmlText(const QString &path, bool *ok = nullptr);
-// The text encoded as its own XML declaration says (UTF-8 without one).
-QByteArray EncodeXmlText(const QString &text);
+// The text encoded as its own XML declaration says (UTF-8 without one). When the
+// encoding cannot hold a character of the text, error (if given) names it.
+QByteArray EncodeXmlText(const QString &text, QString *error = nullptr);
 // Output bytes decoded from the output encoding.
 QString DecodeOutput(const QByteArray &bytes, const QString &encoding);
 

@@ -25,7 +25,7 @@ TEST(ControllerDocuments, BreakpointsFollowInsertedAndDeletedLines)
 {
     struct Case { QList<int> before; bool insert; int first; int count; QList<int> after; };
     const Case cases[] = {
-        {{4, 5, 6, 7, 9}, false, 5, 3, {4, 6}},
+        {{4, 5, 6, 7, 8, 9}, false, 5, 3, {4, 5, 6}}, // 8, right after the block, moves to 5
         {{2, 3, 8}, true, 3, 2, {2, 5, 10}},
         {{1}, false, 2, 5, {1}},
     };
@@ -127,4 +127,79 @@ TEST(ControllerDocuments, SavingANewSheetAndAFailedWrite)
     EXPECT_FALSE(TempFiles().contains(temp));
     EXPECT_EQ(TGUIController::ReadFileText(ws.saveAs), QStringLiteral("<x/>\r\n"));
     QFile::remove(temp);
+}
+
+TEST(ControllerDocuments, ANewSheetStaysNewThroughARun)
+{
+    QTemporaryDir dir;
+    TRecordingWorkspace ws;
+    TGUIController c(&ws);
+    c.OpenStyleSheet(QString());
+    const QString temp = c.StyleSheetPath;
+    ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_XSLREADY); }));
+    // A run saves first: the name dialog is cancelled, so the run takes the temporary file.
+    c.Stop(true);
+    c.SetXMLSource(Fixture(QStringLiteral("steps.xml")));
+    c.SetRunMode(RunModeRun);
+    c.Start();
+    EXPECT_EQ(ws.saveDialogs, 1);
+    EXPECT_TRUE(c.StyleSheetIsNew);
+    ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_STOPSESSION) || ws.has(WM_LOGADD); }));
+    EXPECT_FALSE(ws.has(WM_LOGADD));
+    c.Stop(true);
+    EXPECT_TRUE(c.StyleSheetIsNew);
+    // The next save still asks for the name.
+    ws.saveAs = dir.filePath(QStringLiteral("named.xsl"));
+    c.SaveAll();
+    EXPECT_EQ(ws.saveDialogs, 2);
+    EXPECT_EQ(c.StyleSheetPath, ws.saveAs);
+    EXPECT_TRUE(QFile::exists(ws.saveAs));
+    QFile::remove(temp);
+}
+
+TEST(ControllerDocuments, SavingKeepsTheDeclaredEncodingAndRefusesWhatItCannotHold)
+{
+    const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n";
+    struct Case { QByteArray head; QString body; QByteArray written; }; // empty: refused
+    const Case cases[] = {
+        {latin1, QStringLiteral("<a>\u00e9</a>\r\n"), latin1 + "<a>\xe9</a>\r\n"},
+        {latin1, QStringLiteral("<a>\u00e9\u20ac</a>\r\n"), {}},
+        {"<?xml version='1.0' encoding='windows-1252'?>\r\n", QStringLiteral("<a>\u20ac</a>\r\n"),
+         "<?xml version='1.0' encoding='windows-1252'?>\r\n<a>\x80</a>\r\n"},
+        {{}, QStringLiteral("<a>\u20ac</a>\r\n"), "<a>\xe2\x82\xac</a>\r\n"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.body.toStdString());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.xsl"));
+        const QByteArray before = k.head + "<a/>\r\n";
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(before);
+        f.close();
+        TShownSheet s(path);
+        s.c.CurrentDocument->Modified = true;
+        s.ws.editorText = QString::fromLatin1(k.head) + k.body;
+        s.c.SaveAll();
+        QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray after = f.readAll();
+        if (!k.written.isEmpty()) {
+            EXPECT_EQ(after, k.written);
+            EXPECT_FALSE(s.c.CurrentDocument->Modified);
+            EXPECT_FALSE(s.ws.has(WM_LOGADD));
+            continue;
+        }
+        // Refused: the file as it was, the document still modified, the reason listed.
+        EXPECT_EQ(after, before);
+        EXPECT_TRUE(s.c.CurrentDocument->Modified);
+        ASSERT_EQ(s.ws.count(WM_LOGADD), 1);
+        const auto it = std::find_if(s.ws.messages.begin(), s.ws.messages.end(),
+                                     [](const auto &m) { return m.number == WM_LOGADD; });
+        EXPECT_EQ(it->text, QStringLiteral("Unable to save file - %1: the character '\u20ac' cannot "
+                                           "be saved in the document's encoding iso-8859-1")
+                                .arg(path));
+        EXPECT_EQ(it->fileName, path);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("s.xsl")});
+    }
 }
