@@ -175,6 +175,58 @@ QString styleString(xsltStylesheetPtr style, xmlChar *xsltStylesheet::*field)
     return QString();
 }
 
+
+QString serialize(xmlDocPtr res, xsltStylesheetPtr style, const QString &encoding)
+{
+    xmlChar *buf = nullptr;
+    int len = 0;
+    xsltSaveResultToString(&buf, &len, res, style);
+    const QString text = dbgxml::DecodeOutput(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(buf), len), encoding);
+    xmlFree(buf);
+    return text;
+}
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\n') || c == QLatin1Char('\t')
+           || c == QLatin1Char('\r');
+}
+
+// The places in `plain` of the markers found at `offsets` (ascending) in `marked`.
+// Both are serialisations of one result tree, the second with markers put in and
+// taken out again; markers change where a serialiser breaks and indents lines, so
+// the two differ in whitespace only, and the n-th character that is not whitespace
+// is the same in both. Within a run of whitespace a marker keeps its distance from
+// the run's end: what a serialiser adds for a marker (a line and an indent of its
+// own) stands before it, and the run's end is the indent of what follows.
+QList<int> alignMarkers(QStringView marked, const QList<int> &offsets, QStringView plain)
+{
+    QList<int> out;
+    out.reserve(offsets.size());
+    const qsizetype m = marked.size();
+    const qsizetype p = plain.size();
+    qsizetype i = 0;
+    qsizetype j = 0;
+    qsizetype k = 0;
+    while (k < offsets.size()) {
+        while (i < m && isBlank(marked[i]))
+            ++i;
+        const qsizetype runStart = j;
+        while (j < p && isBlank(plain[j]))
+            ++j;
+        for (; k < offsets.size() && offsets[k] <= i; ++k)
+            out.append(int(std::max(runStart, j - (i - offsets[k]))));
+        if (i >= m || j >= p)
+            break;
+        ++i; // the next character that is not whitespace, in both
+        ++j;
+    }
+    while (out.size() < offsets.size())
+        out.append(int(p));
+    return out;
+}
+
 } // namespace
 
 TInterfaceHolder::TInterfaceHolder(xmlDocPtr doc, QString tempPath, QString key,
@@ -332,7 +384,19 @@ QString TDebugger::QueueStyleSheet(const QString &href, xmlNodePtr element)
         }
     }
     chain.append(QDir::cleanPath(QFileInfo(key).absoluteFilePath()));
-    xmlDocPtr doc = LoadDocument(key, true, false);
+    xmlDocPtr doc = nullptr;
+    try {
+        doc = LoadDocument(key, true, false);
+    } catch (const TXMLParseException &e) {
+        // A sheet that cannot be read at all (no line of it was parsed) is reported
+        // where it is named: the including sheet, its line and the href as written.
+        if (!m_current || e.Line > 0)
+            throw;
+        const int line = element ? int(xmlGetLineNo(element)) : 1;
+        throw TSheetError{line, m_current->key,
+                          errorText(m_current->key, line,
+                                    QStringLiteral("Unable to load \"%1\": %2").arg(href, e.message()))};
+    }
     auto holder = std::make_unique<TInterfaceHolder>(doc, QString(), key, chain);
     holder->tempPath = MakeTempFileName(QStringLiteral("ext"));
     holder->firstPassPath = MakeTempFileName(QStringLiteral("ext"));
@@ -409,8 +473,8 @@ void TDebugger::Analyse()
             throw TDropped();
         const QString temp = NextQueuedSheet();
         xmlNodePtr root = xmlDocGetRootElement(m_current->doc);
-        if (m_markup && root && root->ns)
-            m_markup = !hasTextOutput(root, root->ns->href);
+        if (m_markup && root)
+            m_markup = !hasTextOutput(root, BAD_CAST xmlx::kXslNamespace);
         const int snapshot = m_instrumenter.IdCounter();
         m_instrumenter.InstrumentStyleSheet(m_current->doc, m_currentKey,
                                             GetSourceText(m_currentKey), m_markup, queue);
@@ -442,8 +506,9 @@ void TDebugger::WriteFirstPassCopy()
             xmlSetProp(probe, BAD_CAST "test", BAD_CAST(call.left(open) + "()").constData());
     }
     xmlNodePtr root = xmlDocGetRootElement(m_current->doc);
-    for (xmlNodePtr c = root && root->ns ? root->children : nullptr; c; c = c->next) {
-        if (c->type != XML_ELEMENT_NODE || !c->ns || !xmlStrEqual(c->ns->href, root->ns->href)
+    for (xmlNodePtr c = root ? root->children : nullptr; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE || !c->ns
+            || !xmlStrEqual(c->ns->href, BAD_CAST xmlx::kXslNamespace)
             || !(xmlStrEqual(c->name, BAD_CAST "import") || xmlStrEqual(c->name, BAD_CAST "include")))
             continue;
         xmlChar *href = xmlGetProp(c, BAD_CAST "href");
@@ -475,6 +540,8 @@ void TDebugger::Execute()
     // the user is shown.
     const std::shared_ptr<xmlx::CompiledStyleSheet> compiled = dbgxml::Compile(mainTemp);
     const std::shared_ptr<xmlx::CompiledStyleSheet> firstPass = dbgxml::Compile(mainFirstPass);
+    AtSheetLocations(compiled->raw());
+    AtSheetLocations(firstPass->raw());
     FirstPass(firstPass->raw());
     const bool markup = m_markup;
     if (!Hand([&](IDbgController *c) { c->SetOutputIsMarkup(markup); }))
@@ -488,6 +555,29 @@ void TDebugger::Execute()
         throw TDropped();
 }
 
+void TDebugger::AtSheetLocations(xsltStylesheetPtr style)
+{
+    const auto relocate = [this](xmlDocPtr doc) {
+        if (!doc || !doc->URL)
+            return;
+        const QString url = QString::fromUtf8(reinterpret_cast<const char *>(doc->URL));
+        for (const auto &holder : m_processedSheets) {
+            if (url != holder->tempPath && url != holder->firstPassPath)
+                continue;
+            xmlFree(const_cast<xmlChar *>(doc->URL));
+            doc->URL = xmlStrdup(
+                BAD_CAST QFileInfo(holder->key).absoluteFilePath().toUtf8().constData());
+            return;
+        }
+    };
+    for (xsltStylesheetPtr s = style; s; s = s->next) {
+        relocate(s->doc);
+        for (xsltDocumentPtr d = s->docList; d; d = d->next)
+            relocate(d->doc);
+        AtSheetLocations(s->imports);
+    }
+}
+
 xmlDocPtr TDebugger::RunPass(xsltStylesheetPtr style, TFunctionImpl &impl)
 {
     xsltTransformContextPtr ctxt = xsltNewTransformContext(style, m_inputDoc);
@@ -496,9 +586,8 @@ xmlDocPtr TDebugger::RunPass(xsltStylesheetPtr style, TFunctionImpl &impl)
     xmlx::prepareContext(ctxt);
     xmlx::TransformErrors errors;
     errors.attach(ctxt);
-    xmlNodePtr root = xmlDocGetRootElement(style->doc);
-    impl.Register(ctxt, root && root->ns ? root->ns->href
-                                         : BAD_CAST "http://www.w3.org/1999/XSL/Transform");
+    // The probes call their functions in the XSLT namespace.
+    impl.Register(ctxt, BAD_CAST xmlx::kXslNamespace);
     xmlDocPtr res = nullptr;
     bool failed = false;
     {
@@ -540,15 +629,28 @@ void TDebugger::FirstPass(xsltStylesheetPtr style)
             p = TMarkerPlace{p.parent->parent, p.parent, -1};
     }
     const QString method = styleString(style, &xsltStylesheet::method);
+    const QString encoding = styleString(style, &xsltStylesheet::encoding);
+    // What the user is handed is the plain serialisation of the result tree, taken
+    // before any marker goes in; the markers only tell where each step's part ends.
+    const QString plain = serialize(res, style, encoding);
+    QString marked;
+    QList<int> offsets;
+    if (method == QLatin1String("text"))
+        TextOutputWithMarkers(res, places, marked, offsets);
+    else
+        MarkedOutput(res, style, places, method, encoding, marked, offsets);
+    xmlFreeDoc(res);
+    m_scanner = std::make_unique<TInternalScanner>(plain, alignMarkers(marked, offsets, plain));
+}
+
+void TDebugger::MarkedOutput(xmlDocPtr res, xsltStylesheetPtr style,
+                             const std::vector<TMarkerPlace> &places, const QString &method,
+                             const QString &encoding, QString &output, QList<int> &offsets)
+{
     const bool html = method == QLatin1String("html")
                       || (method.isEmpty() && res->type == XML_HTML_DOCUMENT_NODE);
-    if (method == QLatin1String("text")) {
-        TextOutputWithMarkers(res, places);
-        xmlFreeDoc(res);
-        return;
-    }
     const xmlNodePtr docNode = reinterpret_cast<xmlNodePtr>(res);
-    const auto newMarker = [&](xmlNodePtr parent = nullptr) {
+    const auto newMarker = [&](xmlNodePtr parent) {
         // The HTML serialiser formats around comments but not around text, so there
         // the marker is a text node of its own; so it is beside the document's own
         // children, where the serialiser puts a line break after every comment.
@@ -556,16 +658,6 @@ void TDebugger::FirstPass(xsltStylesheetPtr style)
                    ? xmlNewDocText(res, BAD_CAST m_markerToken.constData())
                    : xmlNewDocComment(res, BAD_CAST m_markerToken.constData());
     };
-    // Markers after the document's last node stand before the final line break; put
-    // in, they would give a comment before them a line break of its own.
-    size_t trailing = 0;
-    if (!html)
-        while (trailing < places.size()) {
-            const TMarkerPlace &p = places[places.size() - 1 - trailing];
-            if (p.parent != docNode || p.after != res->last)
-                break;
-            ++trailing;
-        }
     // A marker inside a text node that later text was appended to splits the node;
     // each such node is split once, at all of its markers.
     const auto splitsText = [](const TMarkerPlace &p) {
@@ -605,7 +697,7 @@ void TDebugger::FirstPass(xsltStylesheetPtr style)
                 xmlNodeSetContentLen(text, reinterpret_cast<const xmlChar *>(content.constData()),
                                      length);
             from = length;
-            xmlNodePtr marker = newMarker();
+            xmlNodePtr marker = newMarker(text->parent);
             linkAfter(text->parent, last, marker);
             last = marker;
         }
@@ -619,56 +711,41 @@ void TDebugger::FirstPass(xsltStylesheetPtr style)
     }
     // The other markers, from the last to the first, so that markers at one place
     // keep their order.
-    for (size_t i = places.size() - trailing; i-- > 0;) {
+    for (size_t i = places.size(); i-- > 0;) {
         const TMarkerPlace &p = places[i];
         if (!p.after || p.textLength < 0 || splits.empty() || !splits.count(p.after))
             linkAfter(p.parent, p.after, newMarker(p.parent));
     }
 
-    QString output;
-    QList<int> offsets;
-    {
-        xmlChar *buf = nullptr;
-        int len = 0;
-        xsltSaveResultToString(&buf, &len, res, style);
-        const QString text = dbgxml::DecodeOutput(
-            QByteArray::fromRawData(reinterpret_cast<const char *>(buf), len),
-            styleString(style, &xsltStylesheet::encoding));
-        xmlFree(buf);
-        // Markers are text beside the document's children and in HTML, comments
-        // elsewhere: the token is found bare and a comment's delimiters go with it.
-        const QString token = QString::fromLatin1(m_markerToken);
-        const QStringView all(text);
-        // One matcher for all the markers: its skip table is built once.
-        const QStringMatcher matcher(token);
-        output.reserve(text.size());
-        offsets.reserve(qsizetype(places.size()));
-        qsizetype from = 0;
-        for (;;) {
-            qsizetype at = matcher.indexIn(text, from);
-            if (at < 0)
-                break;
-            qsizetype end = at + token.size();
-            if (!html && at >= 4 && all.mid(at - 4, 4) == QLatin1String("<!--")
-                && all.mid(end, 3) == QLatin1String("-->")) {
-                at -= 4;
-                end += 3;
-            }
-            output += all.mid(from, at - from);
-            offsets.append(int(output.size()));
-            from = end;
+    const QString text = serialize(res, style, encoding);
+    // Markers are text beside the document's children and in HTML, comments
+    // elsewhere: the token is found bare and a comment's delimiters go with it.
+    const QString token = QString::fromLatin1(m_markerToken);
+    const QStringView all(text);
+    // One matcher for all the markers: its skip table is built once.
+    const QStringMatcher matcher(token);
+    output.reserve(text.size());
+    offsets.reserve(qsizetype(places.size()));
+    qsizetype from = 0;
+    for (;;) {
+        qsizetype at = matcher.indexIn(text, from);
+        if (at < 0)
+            break;
+        qsizetype end = at + token.size();
+        if (!html && at >= 4 && all.mid(at - 4, 4) == QLatin1String("<!--")
+            && all.mid(end, 3) == QLatin1String("-->")) {
+            at -= 4;
+            end += 3;
         }
-        output += all.mid(from);
-        const int beforeLastBreak =
-            int(output.size()) - (output.endsWith(QLatin1Char('\n')) ? 1 : 0);
-        for (size_t i = 0; i < trailing; ++i)
-            offsets.append(beforeLastBreak);
+        output += all.mid(from, at - from);
+        offsets.append(int(output.size()));
+        from = end;
     }
-    xmlFreeDoc(res);
-    m_scanner = std::make_unique<TInternalScanner>(output, std::move(offsets));
+    output += all.mid(from);
 }
 
-void TDebugger::TextOutputWithMarkers(xmlDocPtr res, const std::vector<TMarkerPlace> &places)
+void TDebugger::TextOutputWithMarkers(xmlDocPtr res, const std::vector<TMarkerPlace> &places,
+                                      QString &output, QList<int> &list)
 {
     // The text output method writes the text nodes in document order, so the
     // markers' offsets follow from one walk over the tree; nothing is inserted.
@@ -678,6 +755,7 @@ void TDebugger::TextOutputWithMarkers(xmlDocPtr res, const std::vector<TMarkerPl
         std::vector<int> inside;   // markers inside a text node, at byte lengths
     };
     std::unordered_map<xmlNodePtr, TAt> at;
+    output.clear();
     for (int i = 0; i < int(places.size()); ++i) {
         const TMarkerPlace &p = places[size_t(i)];
         if (!p.after)
@@ -687,7 +765,6 @@ void TDebugger::TextOutputWithMarkers(xmlDocPtr res, const std::vector<TMarkerPl
         else
             at[p.after].after.push_back(i);
     }
-    QString output;
     std::vector<int> offsets(places.size(), -1);
     const auto mark = [&](const std::vector<int> &list) {
         for (int i : list)
@@ -747,14 +824,13 @@ void TDebugger::TextOutputWithMarkers(xmlDocPtr res, const std::vector<TMarkerPl
         } while (cur);
     }
     // A marker whose place was not met joins the one before it.
-    QList<int> list;
+    list.clear();
     list.reserve(qsizetype(offsets.size()));
     int last = 0;
     for (int o : offsets) {
         last = std::max(last, o);
         list.append(last);
     }
-    m_scanner = std::make_unique<TInternalScanner>(output, std::move(list));
 }
 
 void TDebugger::SecondPass(xsltStylesheetPtr style)

@@ -182,9 +182,19 @@ private:
     // The copy for the first pass: the reporting probes go, imports and includes
     // name the other sheets' first-pass copies.
     void WriteFirstPassCopy();
+    // The compiled sheets (imported and included ones too) take the locations of the
+    // sheets they were made from: relative URIs in document() resolve against those,
+    // and document('') reads the sheet as written.
+    void AtSheetLocations(xsltStylesheetPtr style);
     void FirstPass(xsltStylesheetPtr style);
     void SecondPass(xsltStylesheetPtr style);
-    void TextOutputWithMarkers(xmlDocPtr res, const std::vector<TMarkerPlace> &places);
+    // The output with the markers taken out, and where they stood in it: from the
+    // text nodes for the text method, else from a serialisation with markers put in.
+    void TextOutputWithMarkers(xmlDocPtr res, const std::vector<TMarkerPlace> &places,
+                               QString &output, QList<int> &offsets);
+    void MarkedOutput(xmlDocPtr res, xsltStylesheetPtr style,
+                      const std::vector<TMarkerPlace> &places, const QString &method,
+                      const QString &encoding, QString &output, QList<int> &offsets);
     xmlDocPtr RunPass(xsltStylesheetPtr style, TFunctionImpl &impl);
     void ReportFailure(int line, const QString &file, const QString &message);
 

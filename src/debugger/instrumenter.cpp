@@ -192,17 +192,23 @@ void TSheetInstrumenting::run(const QString &sourceText,
     xmlNodePtr root = xmlDocGetRootElement(m_doc);
     if (!root)
         return;
-    // Probes are made in the namespace of the root element. A root without a prefix
-    // gets a reserved one, since the probes' tests must name their functions.
-    if (root->ns) {
+    // Probes are made in the XSLT namespace. A stylesheet root without a prefix gets
+    // a reserved one, since the probes' tests must name their functions; a literal
+    // result element as root (a simplified sheet) has the prefix of its xsl:version.
+    const xmlChar *xslt = BAD_CAST "http://www.w3.org/1999/XSL/Transform";
+    if (root->ns && xmlStrEqual(root->ns->href, xslt)) {
         m_nsHref = root->ns->href;
         if (root->ns->prefix) {
             m_ns = root->ns;
         } else {
             m_ns = xmlNewNs(root, root->ns->href, BAD_CAST "dbgxsl");
         }
-        m_p = str(m_ns->prefix);
+    } else if (xmlNsPtr ns = xmlSearchNsByHref(m_doc, root, xslt); ns && ns->prefix) {
+        m_nsHref = ns->href;
+        m_ns = ns;
     }
+    if (m_ns)
+        m_p = str(m_ns->prefix);
     pairPositions(sourceText);
     if (!m_ns)
         return;

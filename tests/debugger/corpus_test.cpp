@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -49,12 +48,6 @@ QString runToEnd(const QString &sheet, const QString &input, TRecordingWorkspace
     return out;
 }
 
-QString withoutSpaceBetweenTags(QString s)
-{
-    static const QRegularExpression between(QStringLiteral(">\\s+<"));
-    return s.replace(between, QStringLiteral("><")).trimmed();
-}
-
 } // namespace
 
 TEST(DebuggerCorpus, RunToTheEndGivesThePlainOutput)
@@ -70,16 +63,13 @@ TEST(DebuggerCorpus, RunToTheEndGivesThePlainOutput)
         const QString got = runToEnd(sheet, input, ws);
         const QString expected = PlainTransform(sheet, input);
         ASSERT_FALSE(expected.isEmpty());
-        if (name.contains(QLatin1String("html")) || name.contains(QLatin1String("indent")))
-            EXPECT_EQ(withoutSpaceBetweenTags(got).toStdString(),
-                      withoutSpaceBetweenTags(expected).toStdString());
-        else
-            EXPECT_EQ(got.toStdString(), expected.toStdString());
+        EXPECT_EQ(got.toStdString(), expected.toStdString());
         EXPECT_EQ(ws.has(WM_SKIP), name.contains(QLatin1String("text")));
         // Stepping through every instruction (every context and value taken over at
         // a stop) hands out the same output.
         TRecordingWorkspace stepped;
-        EXPECT_EQ(runToEnd(sheet, input, stepped, RunModeStepIn).toStdString(), got.toStdString());
+        EXPECT_EQ(runToEnd(sheet, input, stepped, RunModeStepIn).toStdString(),
+                  expected.toStdString());
     }
 }
 
@@ -192,6 +182,68 @@ TEST(DebuggerCorpus, StepsThroughTemplatesWithParamsAndChoose)
         ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_STOPSESSION) || ws.has(WM_LOGADD); }));
         EXPECT_FALSE(ws.has(WM_LOGADD));
         EXPECT_EQ(lines, k.lines);
+        ws.onMessage = nullptr;
+    }
+}
+
+TEST(DebuggerCorpus, MissingImportOrIncludeNamesTheIncludingSheetAndLine)
+{
+    struct Case { const char *sheet; const char *including; int line; const char *href; };
+    const Case cases[] = {
+        {"missing-include.xsl", "missing-include.xsl", 4, "inc/no-such-part.xsl"},
+        // Named in an imported sheet: that sheet, and the href as it wrote it.
+        {"missing-nested-import.xsl", "inc/plain-import.xsl", 3, "\"missing-import.xsl\""},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.sheet);
+        TRecordingWorkspace ws;
+        TGUIController c(&ws);
+        c.OpenStyleSheet(Fixture(QLatin1String(k.sheet)));
+        ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_LOGADD); }));
+        const auto &m = *std::find_if(ws.messages.begin(), ws.messages.end(),
+                                      [](const auto &r) { return r.number == WM_LOGADD; });
+        const QString including = Fixture(QLatin1String(k.including));
+        EXPECT_EQ(m.fileName.toStdString(), including.toStdString());
+        EXPECT_EQ(m.recordNumber, k.line);
+        EXPECT_TRUE(m.text.startsWith(including + QStringLiteral(" [00%1] - ").arg(k.line)))
+            << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(QLatin1String(k.href))) << m.text.toStdString();
+        EXPECT_EQ(c.Engine(), nullptr);
+    }
+}
+
+TEST(DebuggerCorpus, EachStepHandsOutItsOwnPartOfTheFormattedOutput)
+{
+    // Where the serialiser breaks and indents lines, a step's part still ends right
+    // after what the step wrote: some stop shows the output ending there.
+    struct Case { const char *sheet; std::vector<const char *> ends; };
+    const Case cases[] = {
+        {"48-html-lists-tables.xsl", {"<li>c1</li>", "<li>c2</li>", "<ol>\n<li><b>Bob Dylan", "<br>x"}},
+        {"47-indent-empty-steps.xsl", {"<head/>", "<item id=\"c1\"/>", "<item id=\"c2\"/>", "<first>Empire Burlesque"}},
+        {"45-top-level-values.xsl", {"a", "ab", "abc1", "abc1,", "abc1,c2"}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.sheet);
+        TRecordingWorkspace ws;
+        TGUIController c(&ws);
+        QStringList shown;
+        ws.onMessage = [&](const TRecordedMessage &m) {
+            if (m.number != WM_NEWCONTEXTARRIVE)
+                return;
+            shown << c.Output().mid(6);
+            c.SetRunMode(RunModeStepIn);
+            c.Resume();
+        };
+        StartRun(c, ws, Fixture(QStringLiteral("corpus/") + QLatin1String(k.sheet)),
+                 Fixture(QStringLiteral("corpus/input.xml")), RunModeStepIn);
+        ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_STOPSESSION) || ws.has(WM_LOGADD); }));
+        for (const char *end : k.ends) {
+            const bool found = std::any_of(shown.begin(), shown.end(), [&](const QString &s) {
+                return s.endsWith(QLatin1String(end)) || s.endsWith(QLatin1String(end) + u'\n');
+            });
+            EXPECT_TRUE(found) << end << "\nnot the end of any of:\n"
+                               << shown.join(QStringLiteral("\n----\n")).toStdString();
+        }
         ws.onMessage = nullptr;
     }
 }
