@@ -11,7 +11,8 @@ TOrlentaApplication::TOrlentaApplication(int &argc, char **argv) : QApplication(
 {
     setOrganizationName(QString::fromLatin1(kRegOrganisation));
     setApplicationName(QString::fromLatin1(kRegApplication));
-    setApplicationDisplayName(QString::fromLatin1(kAppTitle));
+    // No display name: the windowing system would append it to every caption, and each
+    // window gives its caption in full.
 }
 
 bool TOrlentaApplication::notify(QObject *receiver, QEvent *event)

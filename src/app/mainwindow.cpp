@@ -270,7 +270,7 @@ void Tfrmppal::createMenus()
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("TBTobaMenu"));
 
-    auto *newMenu = new QMenu(QStringLiteral("New"), this);
+    auto *newMenu = new QMenu(QStringLiteral("New"), bar);
     newMenu->setObjectName(QStringLiteral("mnuNew"));
     newMenu->addAction(act("actXMLDoc"));
     newMenu->addAction(act("actXMLSchema"));
@@ -738,6 +738,10 @@ void Tfrmppal::addRecentFile(const QString &file)
 
 void Tfrmppal::rebuildRecentMenu()
 {
+    // An empty list is not offered: a submenu popped up with no items gets no size, and
+    // its window would then stay hidden once items arrive.
+    m_recentFilesMenu->menuAction()->setEnabled(!m_recentFiles.isEmpty());
+    m_recentProjectsMenu->menuAction()->setEnabled(!m_recentProjects.isEmpty());
     m_recentFilesMenu->clear();
     for (const QString &file : std::as_const(m_recentFiles)) {
         QAction *item = m_recentFilesMenu->addAction(file);
