@@ -92,17 +92,35 @@ void readElement(xmlNodePtr element, TControlNode &into)
         into.text = text;
 }
 
+bool namesFitLatin1(const TControlNode &node)
+{
+    for (QChar c : node.name)
+        if (c.unicode() > 0xFF)
+            return false;
+    for (const TControlNode &c : node.children)
+        if (!namesFitLatin1(c))
+            return false;
+    return true;
+}
+
+constexpr char kLatin1Declaration[] = "<?xml version='1.0' encoding='iso-8859-1'?>\r\n";
+constexpr char kUtf8Declaration[] = "<?xml version='1.0' encoding='UTF-8'?>\r\n";
+
 } // namespace
 
 QString ControlFileText(const TControlNode &root)
 {
-    QString out = QStringLiteral("<?xml version='1.0' encoding='iso-8859-1'?>\r\n");
+    // A character reference is no name character: a name outside ISO-8859-1 needs a
+    // document encoding that holds it.
+    QString out = QString::fromLatin1(namesFitLatin1(root) ? kLatin1Declaration : kUtf8Declaration);
     writeNode(root, 0, out);
     return out;
 }
 
 QByteArray ControlFileBytes(const QString &text)
 {
+    if (text.startsWith(QLatin1String(kUtf8Declaration)))
+        return text.toUtf8();
     return Latin1Bytes(text);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A template's control file (".xctl") as an element tree: written pretty-printed with CR LF
-// line ends in ISO-8859-1, read back from files of either platform.
+// line ends in ISO-8859-1 (UTF-8 when an element name needs it), read back from files of
+// either platform.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -28,9 +29,12 @@ public:
 };
 
 // The document as stored: "<?xml version='1.0' encoding='iso-8859-1'?>" on its own line, then
-// the indented elements, each line ending in CR LF.
+// the indented elements, each line ending in CR LF. When an element name holds a character
+// outside ISO-8859-1 the declaration names UTF-8 instead, since a name can't hold a
+// character reference.
 QString ControlFileText(const TControlNode &root);
-// The text as ISO-8859-1 bytes; characters outside it become character references.
+// The text as bytes of the encoding its declaration names: UTF-8, or ISO-8859-1 with the
+// characters outside it in texts as character references.
 QByteArray ControlFileBytes(const QString &text);
 // Parses a stored control file (any line ends, the encoding its declaration names).
 // Whitespace-only text is dropped. Raises EGeneratorError with the parser's reason.

@@ -14,6 +14,16 @@ namespace {
 
 const QString kNamePlaceholder = QStringLiteral("[QS:NAME]");
 constexpr qsizetype kFlushSize = 1 << 16;
+constexpr char kLatin1Declaration[] = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>";
+constexpr char kUtf8Declaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+bool fitsLatin1(QStringView text)
+{
+    for (QChar c : text)
+        if (c.unicode() > 0xFF)
+            return false;
+    return true;
+}
 
 QString fromXml(const xmlChar *text)
 {
@@ -64,10 +74,11 @@ void TXMLQuery::Generate()
         QDir().mkpath(QFileInfo(path).absolutePath());
         m_file.setFileName(path);
         QFile::remove(path); // no stale XML of an earlier run, even when creating fails
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!m_file.open(QIODevice::ReadWrite | QIODevice::Truncate))
             throw EGeneratorError(QStringLiteral("Cannot create file \"%1\". %2")
                                       .arg(path, m_file.errorString()));
-        put("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>");
+        m_utf8 = false;
+        put(kLatin1Declaration);
         xmlDocPtr doc = templateDocument.raw();
         xmlNodePtr root = doc ? xmlDocGetRootElement(doc) : nullptr;
         if (!root)
@@ -109,16 +120,21 @@ int TXMLQuery::WriteNode(xmlNodePtr node, const QString &parentName)
         return 1;
 
     const QString name = qualifiedName(node->ns, node->name);
+    const bool documentElement = parentName.isEmpty();
+    useName(name);
     m_queryEnabled = true;
     QString open = u'<' + name;
     // Namespace declarations are attributes of the element as written.
     for (const xmlNs *ns = node->nsDef; ns; ns = ns->next) {
+        if (ns->prefix)
+            useName(fromXml(ns->prefix));
         open += ns->prefix ? QStringLiteral(" xmlns:") + fromXml(ns->prefix) : QStringLiteral(" xmlns");
         open += QStringLiteral("='") + Escape(fromXml(ns->href)) + u'\'';
     }
     for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) {
         xmlChar *value = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(attr));
         const QString attrName = qualifiedName(attr->ns, attr->name);
+        useName(attrName);
         const QString attrValue = fromXml(value);
         xmlFree(value);
         open += u' ' + attrName + QStringLiteral("='") + Escape(attrValue) + u'\'';
@@ -144,15 +160,17 @@ int TXMLQuery::WriteNode(xmlNodePtr node, const QString &parentName)
 
     int closeNeeded = 1;
     if (text)
-        closeNeeded = WriteText(fromXml(text->content), name);
+        closeNeeded = WriteText(fromXml(text->content), name, documentElement);
     if (!cdata.isEmpty()) {
         // Rows close the element; open it again so the CDATA has a home and the tags balance.
         if (closeNeeded == 0) {
+            if (documentElement)
+                throw EGeneratorError(secondDocumentElement(name));
             put(u'<' + name + u'>');
             closeNeeded = 1;
         }
         if (IsQueryText(cdata)) {
-            closeNeeded = WriteText(cdata, name);
+            closeNeeded = WriteText(cdata, name, documentElement);
         } else {
             putCData(trimmedText(cdata));
         }
@@ -162,7 +180,7 @@ int TXMLQuery::WriteNode(xmlNodePtr node, const QString &parentName)
     return closeNeeded;
 }
 
-int TXMLQuery::WriteText(const QString &text, const QString &parentName)
+int TXMLQuery::WriteText(const QString &text, const QString &parentName, bool documentElement)
 {
     QString value = text;
     value.replace(kNamePlaceholder, m_objectName, Qt::CaseInsensitive);
@@ -178,7 +196,7 @@ int TXMLQuery::WriteText(const QString &text, const QString &parentName)
         std::unique_ptr<TDataSet> rows;
         if (dataSetProvider)
             rows = dataSetProvider->OpenQuery(statement);
-        result = WriteRows(std::move(rows), parentName);
+        result = WriteRows(std::move(rows), parentName, documentElement);
     } else {
         putText(value);
     }
@@ -186,15 +204,18 @@ int TXMLQuery::WriteText(const QString &text, const QString &parentName)
     return result;
 }
 
-int TXMLQuery::WriteRows(std::unique_ptr<TDataSet> dataSet, const QString &parentName)
+int TXMLQuery::WriteRows(std::unique_ptr<TDataSet> dataSet, const QString &parentName,
+                         bool documentElement)
 {
     if (!dataSet)
         return 1;
     const int result = dataSet->HasRecords() ? 0 : 1;
+    for (int i = 0; i < dataSet->FieldCount(); ++i)
+        useName(dataSet->FieldName(i));
     // Tags are encoded once per result, not once per value.
-    auto tag = [](const QString &text) {
+    auto tag = [this](const QString &text) {
         QByteArray bytes;
-        AppendLatin1(bytes, text);
+        appendMarkup(bytes, text);
         return bytes;
     };
     QList<QByteArray> opens, closes;
@@ -206,6 +227,9 @@ int TXMLQuery::WriteRows(std::unique_ptr<TDataSet> dataSet, const QString &paren
     const QByteArray rowClose = tag(QStringLiteral("</") + parentName + u'>');
     bool first = true;
     for (; !dataSet->Eof(); dataSet->Next()) {
+        // Each row repeats the element; the document element can't be repeated.
+        if (!first && documentElement)
+            throw EGeneratorError(secondDocumentElement(parentName));
         if (!first)
             m_buffer += rowOpen;
         first = false;
@@ -230,9 +254,44 @@ void TXMLQuery::put(const char *markup)
 
 void TXMLQuery::put(const QString &markup)
 {
-    AppendLatin1(m_buffer, markup);
+    appendMarkup(m_buffer, markup);
     if (m_buffer.size() >= kFlushSize)
         flush();
+}
+
+void TXMLQuery::appendMarkup(QByteArray &out, QStringView text) const
+{
+    if (m_utf8)
+        out += text.toUtf8();
+    else
+        AppendLatin1(out, text);
+}
+
+void TXMLQuery::useName(QStringView name)
+{
+    if (m_utf8 || fitsLatin1(name))
+        return;
+    // A character reference is no name character: the document written so far is turned
+    // into UTF-8, which holds every name; its texts and values read back unchanged.
+    flush();
+    m_file.seek(0);
+    QString written = QString::fromLatin1(m_file.readAll());
+    if (written.startsWith(QLatin1String(kLatin1Declaration)))
+        written.replace(0, qsizetype(std::strlen(kLatin1Declaration)),
+                        QLatin1String(kUtf8Declaration));
+    const QByteArray bytes = written.toUtf8();
+    if (!m_file.resize(0) || !m_file.seek(0) || m_file.write(bytes) != bytes.size())
+        throw EGeneratorError(QStringLiteral("Cannot write file \"%1\". %2")
+                                  .arg(m_file.fileName(), m_file.errorString()));
+    m_utf8 = true;
+}
+
+QString TXMLQuery::secondDocumentElement(const QString &name)
+{
+    return QStringLiteral("The rows of the statement in the document element %1 would repeat "
+                          "it, and the generated XML can have only one document element. "
+                          "Place the statement in an element inside %1.")
+        .arg(name);
 }
 
 void TXMLQuery::putText(const QString &text)
@@ -242,12 +301,13 @@ void TXMLQuery::putText(const QString &text)
 
 void TXMLQuery::putCData(QStringView text)
 {
-    // The usual value: ISO-8859-1 only, no control characters and no "]]>", one section
-    // written straight through.
+    // The usual value: one byte per character in the document's encoding, no control
+    // characters and no "]]>", one section written straight through.
+    const char16_t plainLimit = m_utf8 ? 0x80 : 0x100;
     qsizetype i = 0;
     const char16_t *data = text.utf16();
     for (; i < text.size(); ++i) {
-        if (data[i] >= 0x100 || (data[i] < 0x20 && data[i] != u'\t' && data[i] != u'\n'
+        if (data[i] >= plainLimit || (data[i] < 0x20 && data[i] != u'\t' && data[i] != u'\n'
                                  && data[i] != u'\r')
             || (data[i] == u'>' && i >= 2 && data[i - 1] == u']' && data[i - 2] == u']'))
             break;
@@ -285,6 +345,11 @@ void TXMLQuery::putCData(QStringView text)
             || (c.isSurrogate() && !pair) || c.unicode() >= 0xFFFE) {
             closeSection();
             m_buffer += "&#65533;";
+        } else if (c.unicode() >= 0x80 && m_utf8) {
+            openSection();
+            const qsizetype width = pair ? 2 : 1;
+            m_buffer += text.mid(i, width).toUtf8();
+            i += width - 1;
         } else if (c.unicode() >= 0x100) {
             closeSection();
             const qsizetype width = pair ? 2 : 1;
@@ -319,7 +384,10 @@ QString TXMLQuery::GetXML() const
     QFile file(workingFile());
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    return QString::fromLatin1(file.readAll());
+    const QByteArray bytes = file.readAll();
+    if (bytes.startsWith(kUtf8Declaration))
+        return QString::fromUtf8(bytes);
+    return QString::fromLatin1(bytes);
 }
 
 void TXMLQuery::SaveXML(const QString &path) const

@@ -1,7 +1,8 @@
 #pragma once
 // The XML-from-database generator: walks a database resource (".xdb"), copies its element
 // structure, runs its SELECT and SHOW texts through the query factory and writes their rows
-// in place of the statements. The result is one line after the declaration.
+// in place of the statements. The result is one line after the declaration, in ISO-8859-1,
+// or in UTF-8 when a name needs it.
 #include "generator/dataseprovider.h"
 #include "xml/document.h"
 
@@ -52,10 +53,16 @@ public:
 
 private:
     int WriteNode(xmlNodePtr node, const QString &parentName);
-    int WriteText(const QString &text, const QString &parentName);
-    int WriteRows(std::unique_ptr<TDataSet> dataSet, const QString &parentName);
+    // documentElement: the text belongs to the document element, which rows can't repeat.
+    int WriteText(const QString &text, const QString &parentName, bool documentElement = false);
+    int WriteRows(std::unique_ptr<TDataSet> dataSet, const QString &parentName,
+                  bool documentElement = false);
+    static QString secondDocumentElement(const QString &name);
 
-    // Output: markup and text go out as ISO-8859-1, other characters as references.
+    // Output: markup and text go out as ISO-8859-1, other characters as references; a name
+    // outside ISO-8859-1 (useName) turns the whole document into UTF-8.
+    void useName(QStringView name);
+    void appendMarkup(QByteArray &out, QStringView text) const;
     void put(const char *markup);
     void put(const QString &markup);
     void putText(const QString &text);
@@ -67,4 +74,5 @@ private:
     bool m_queryEnabled = true;
     QFile m_file;
     QByteArray m_buffer;
+    bool m_utf8 = false;
 };

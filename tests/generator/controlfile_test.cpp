@@ -210,6 +210,43 @@ TEST_F(ControlFile, ObjectNameFallsBackToTheFirstResourceRow)
     EXPECT_EQ(f.fileList->itemIndex(), -1); // a bad index is ignored
 }
 
+TEST_F(ControlFile, NamesOutsideLatin1AreStoredInAnEncodingThatHoldsThem)
+{
+    // Names that fit stay ISO-8859-1; a name that does not turns the file to UTF-8, since a
+    // character reference inside a name does not parse.
+    const struct {
+        QString name;
+        QByteArray bytes;
+    } cases[] = {
+        {QString::fromUtf8("PRÉFIX"),
+         "<?xml version='1.0' encoding='iso-8859-1'?>\r\n<DATAPACKET>\r\n\t<TEMPLATE>\r\n"
+         "\t\t<METADATA>\r\n\t\t\t<PR\xC9" "FIX>\xE9 &#8364;</PR\xC9" "FIX>\r\n"
+         "\t\t</METADATA>\r\n\t</TEMPLATE>\r\n</DATAPACKET>\r\n"},
+        {QString::fromUtf8("ÉTAPE_Ω"),
+         "<?xml version='1.0' encoding='UTF-8'?>\r\n<DATAPACKET>\r\n\t<TEMPLATE>\r\n"
+         "\t\t<METADATA>\r\n\t\t\t<\xC3\x89TAPE_\xCE\xA9>\xC3\xA9 \xE2\x82\xAC</\xC3\x89TAPE_\xCE\xA9>\r\n"
+         "\t\t</METADATA>\r\n\t</TEMPLATE>\r\n</DATAPACKET>\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        TControlNode root("DATAPACKET");
+        root.addChild("TEMPLATE").addChild("METADATA").addChild(c.name, QString::fromUtf8("é €"));
+        QTemporaryDir out;
+        SaveControlFile(out.path() + "/t.xctl", root);
+        EXPECT_EQ(readFile(out.path() + "/t.xctl"), c.bytes);
+
+        const TControlNode back = ParseControlFile(readFile(out.path() + "/t.xctl"));
+        const TControlNode *value = back.findFirst(c.name);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->text, QString::fromUtf8("é €"));
+        tStringHash map(true, 10);
+        ASSERT_TRUE(LoadControlFile(out.path() + "/t.xsl", map));
+        auto list = dynamic_cast<TStringList *>(map.getValue(c.name));
+        EXPECT_EQ(list ? list->text().trimmed() : QString(), QString::fromUtf8("é €"));
+        map.deleteAll();
+    }
+}
+
 TEST_F(ControlFile, MalformedFileIsAnErrorAndFailedSaveKeepsTheOldFile)
 {
     EXPECT_THROW(ParseControlFile("<DATAPACKET><TEMPLATE></DATAPACKET>"), EGeneratorError);

@@ -117,6 +117,75 @@ TEST_F(XmlQuery, ValuesSurviveTheRoundTrip)
     EXPECT_FALSE(readFile(query.workingFile()).contains("\xce\xa9"));
 }
 
+TEST_F(XmlQuery, NamesOutsideLatin1TurnTheDocumentIntoUtf8)
+{
+    // A character reference inside a name does not parse: names that fit keep ISO-8859-1,
+    // a name that does not, in the resource or from a result column, makes the whole
+    // document UTF-8, also the part written before the name was met.
+    provider.answers["select omega from t"] = {{QString::fromUtf8("Ω_col")}, {{QString::fromUtf8("é Ω")}}};
+    const QByteArray utf8Decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const struct {
+        const char *body;
+        QByteArray expected;
+    } cases[] = {
+        {"<PR\xc3\x89" "FIX a\xc3\xa9='\xc3\xa9'>select w from t</PR\xc3\x89" "FIX>",
+         kDecl.toLatin1() + "<DATAPACKET><PR\xc9" "FIX a\xe9='\xe9'><w>&#937;&#937;</w></PR\xc9" "FIX>"
+         "</DATAPACKET>"},
+        {"<A>\xc3\xa9</A><\xce\xa9 \xd0\x96='\xc3\xa9'>select v from t</\xce\xa9>",
+         utf8Decl + "<DATAPACKET><A>\xc3\xa9</A><\xce\xa9 \xd0\x96='\xc3\xa9'><v><![CDATA[a]]]]>"
+         "<![CDATA[>b \xce\xa9 & <c>]]></v></\xce\xa9></DATAPACKET>"},
+        {"<A>\xc3\xa9</A><V>select n from t</V><C>select omega from t</C><D>select w from t</D>",
+         utf8Decl + "<DATAPACKET><A>\xc3\xa9</A><V><n><![CDATA[a\xc2\xa0]]></n></V>"
+         "<C><\xce\xa9_col><![CDATA[\xc3\xa9 \xce\xa9]]></\xce\xa9_col></C>"
+         "<D><w><![CDATA[\xce\xa9\xce\xa9]]></w></D></DATAPACKET>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        const QString xml = generate(QString::fromUtf8(c.body));
+        EXPECT_EQ(readFile(query.workingFile()).toStdString(), c.expected.toStdString());
+        EXPECT_EQ(xml, xml.startsWith(kDecl) ? QString::fromLatin1(c.expected)
+                                             : QString::fromUtf8(c.expected));
+        xmlx::Document check;
+        EXPECT_TRUE(check.loadXML(xml)) << check.parseError().reason.toStdString();
+        query.SaveXML(dir.path() + "/saved.xml");
+        EXPECT_TRUE(check.load(dir.path() + "/saved.xml")) << check.parseError().reason.toStdString();
+    }
+}
+
+TEST_F(XmlQuery, RowsCantRepeatTheDocumentElement)
+{
+    // One row or none fill the document element as anywhere else.
+    const std::pair<const char *, const char *> fine[] = {
+        {"<R>select w from t</R>", "<R><w>&#937;&#937;</w></R>"},
+        {"<R>show columns from empty</R>", "<R></R>"},
+    };
+    for (const auto &[resource, expected] : fine) {
+        xmlx::Document doc;
+        ASSERT_TRUE(doc.loadXML(resource));
+        query.templateDocument = doc;
+        query.Execute("x");
+        EXPECT_EQ(query.GetXML(), kDecl + expected);
+    }
+    // A second row, or a CDATA text after a row, would start a second document element.
+    for (const char *resource : {"<R a='1'>show columns from orders</R>",
+                                 "<R>select w from t<![CDATA[x]]></R>"}) {
+        SCOPED_TRACE(resource);
+        xmlx::Document doc;
+        ASSERT_TRUE(doc.loadXML(resource));
+        query.templateDocument = doc;
+        try {
+            query.Execute("orders");
+            FAIL() << "no error";
+        } catch (const EGeneratorError &e) {
+            EXPECT_EQ(e.message(),
+                      "Error loading the database resource\n\r"
+                      "The rows of the statement in the document element R would repeat it, and "
+                      "the generated XML can have only one document element. Place the "
+                      "statement in an element inside R.");
+        }
+    }
+}
+
 TEST_F(XmlQuery, RecognisesStatements)
 {
     for (const char *text : {"select 1", "  SHOW TABLES", "Selected", "show"})
@@ -229,6 +298,29 @@ TEST_F(XmlQueryDb, ResourceOverTheFixtureSchemaMatchesGolden)
             QFile::copy(query.workingFile(), dir + table + QString(".out"));
         EXPECT_EQ(readFile(query.workingFile()), readFile(dir + table + QString(".out")));
     }
+}
+
+TEST_F(XmlQueryDb, ColumnNamesOutsideLatin1AndStatementsInTheDocumentElement)
+{
+    // A column alias in Greek names its element: the document turns UTF-8 and loads.
+    const QString resource = dir.path() + "/names.xdb";
+    QFile file(resource);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version='1.0' encoding='UTF-8'?><DATAPACKET><D>select dept_name as "
+               "`\xce\x8c\xce\xbd\xce\xbf\xce\xbc\xce\xb1` from gen_dept where dept_id >= 20 order by dept_id</D></DATAPACKET>");
+    file.close();
+    const QString xml = generateFile(resource, "gen_dept");
+    EXPECT_EQ(xml, QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATAPACKET>"
+                                     "<D><Όνομα><![CDATA[Sales & Marketing]]></Όνομα></D>"
+                                     "<D><Όνομα><![CDATA[Müller GmbH]]></Όνομα></D></DATAPACKET>"));
+    xmlx::Document doc;
+    EXPECT_TRUE(doc.load(query.workingFile())) << doc.parseError().reason.toStdString();
+
+    // Three departments can't each be the document element.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<DATAPACKET>select dept_id from gen_dept</DATAPACKET>");
+    file.close();
+    EXPECT_THROW(generateFile(resource, "gen_dept"), EGeneratorError);
 }
 
 TEST_F(XmlQueryDb, ShippedResourcePassesTheKeyCheckOnlyWithAKey)
