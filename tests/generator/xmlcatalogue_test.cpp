@@ -212,6 +212,11 @@ TEST_F(Catalogue, FailuresLeaveNoOutput)
     // Names that would leave the output folder are refused.
     provider.answers["show columns from `../x`"] = {{"Field"}, {{"id"}}};
     EXPECT_EQ(generate("../x"), "The output file name \"Base../xDAO.java\" would leave the output folder");
+    // With the XML file on, its name is refused before anything is written beside the
+    // metadata folder.
+    EXPECT_EQ(errorOf([&] { cat->GenerateFromTemplate(tpl, "../x", true, false); }),
+              "The output file name \"../x\" would leave the output folder");
+    EXPECT_FALSE(QFile::exists(app + "/metadata/x.xml"));
     EXPECT_EQ(generate("nothing"),
               "Error loading the database resource\n\rError executing the statement SQL:  "
               "show columns from nothing\n\rTable 'db.show columns from nothing' doesn't exist");
