@@ -26,14 +26,18 @@ function(orlenta_area name folder)
   endif()
 endfunction()
 
-# Copies the shipped library folders (data/) next to the executable, where the
-# program looks for them.
+# Copies the shipped library folders (data/) into "data" beside the executable, and
+# installs them into share/orlenta: the program seeds each user's application folder
+# from there at its first start.
 function(orlenta_copy_data target)
   if(NOT EXISTS ${CMAKE_SOURCE_DIR}/data)
     return()
   endif()
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/data
-            $<TARGET_FILE_DIR:${target}>
+            $<TARGET_FILE_DIR:${target}>/data
     VERBATIM)
+  include(GNUInstallDirs)
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION ${CMAKE_INSTALL_DATADIR}/orlenta)
 endfunction()

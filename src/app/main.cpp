@@ -2,6 +2,7 @@
 // The first command-line argument names a file; the XML editor windows load it when shown.
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "common/apppath.h"
 #include "xml/transform.h"
 
 #include <QTimer>
@@ -32,11 +33,15 @@ int main(int argc, char **argv)
     // Set up the XML processor once, before any worker thread can use it.
     xmlx::initialize();
     TOrlentaApplication app(argc, argv);
+    // The user's application folder: library folders made and seeded on the first start.
+    const QString folderProblem = PrepareAppFolder();
     Tfrmppal frmppal;
     app.setMainWindow(&frmppal);
     scheduleQuit(frmppal);
     frmppal.FormCreate();
     frmppal.show();
+    if (!folderProblem.isEmpty())
+        QTimer::singleShot(0, &frmppal, [&frmppal, folderProblem] { frmppal.ShowError(folderProblem); });
     const int result = app.exec();
     app.setMainWindow(nullptr);
     return result;

@@ -3,7 +3,10 @@
 #include "constants.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 
@@ -38,15 +41,99 @@ QString stripTrailingSeparators(QString path)
 
 } // namespace
 
+QString ProgramPath()
+{
+    if (QCoreApplication::instance())
+        return stripTrailingSeparators(QCoreApplication::applicationDirPath());
+    return stripTrailingSeparators(QFileInfo(QStringLiteral("/proc/self/exe"))
+                                       .symLinkTarget().section(QLatin1Char('/'), 0, -2));
+}
+
 QString AppPath()
 {
     const QString overridden = qEnvironmentVariable("ORLENTA_APP_DIR");
     if (!overridden.isEmpty())
         return stripTrailingSeparators(overridden);
-    if (QCoreApplication::instance())
-        return stripTrailingSeparators(QCoreApplication::applicationDirPath());
-    return stripTrailingSeparators(QFileInfo(QStringLiteral("/proc/self/exe"))
-                                       .symLinkTarget().section(QLatin1Char('/'), 0, -2));
+    // The data location is named after the application; without one there is no name.
+    if (QCoreApplication::instance()) {
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        if (!data.isEmpty())
+            return stripTrailingSeparators(data);
+    }
+    return ProgramPath();
+}
+
+QStringList LibraryFolderNames()
+{
+    QStringList names;
+    for (const char *name : {kFolderExamples, kFolderCommon, kFolderCodeLibrary,
+                             kFolderTemplateLibrary, kFolderScriptLibrary, kFolderOutput,
+                             kFolderMetadata, kFolderIncludes, kFolderDbResource, kLogFolder})
+        names << QString::fromLatin1(name);
+    return names;
+}
+
+QString ShippedDataPath()
+{
+    const QString program = ProgramPath();
+    for (const QString &candidate : {program + QStringLiteral("/data"),
+                                     program + QStringLiteral("/../share/orlenta")}) {
+        if (QFileInfo(candidate).isDir())
+            return QDir::cleanPath(candidate);
+    }
+    return QString();
+}
+
+namespace {
+
+// Copies the tree below `from` into `to`, keeping every file that is there already.
+void copyMissing(const QString &from, const QString &to, QStringList &failed)
+{
+    const QFileInfoList entries = QDir(from).entryInfoList(
+        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        if (entry.isDir()) {
+            if (QDir().mkpath(target))
+                copyMissing(entry.filePath(), target, failed);
+            else
+                failed << target;
+        } else if (!QFileInfo::exists(target)) {
+            // Installed data may be read-only; the user's copy is the user's to change.
+            if (QFile::copy(entry.filePath(), target))
+                QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
+            else
+                failed << target;
+        }
+    }
+}
+
+} // namespace
+
+QString PrepareAppFolder(const QString &folder, const QString &shipped)
+{
+    QStringList names = LibraryFolderNames();
+    if (!shipped.isEmpty()) {
+        for (const QString &name : QDir(shipped).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (!names.contains(name))
+                names << name;
+    }
+    QStringList failed;
+    for (const QString &name : names) {
+        const QString target = folder + QLatin1Char('/') + name;
+        if (QFileInfo(target).isDir())
+            continue; // the user's own: never seeded again
+        if (!QDir().mkpath(target)) {
+            failed << target;
+            continue;
+        }
+        if (!shipped.isEmpty() && QFileInfo(shipped + QLatin1Char('/') + name).isDir())
+            copyMissing(shipped + QLatin1Char('/') + name, target, failed);
+    }
+    if (failed.isEmpty())
+        return QString();
+    return QStringLiteral("The application folder %1 could not be set up: %2")
+        .arg(folder, failed.join(QStringLiteral(", ")));
 }
 
 QString TrimText(const QString &text)

@@ -15,6 +15,7 @@ TEST(OrlentaProgram, StartsWithAFileArgumentAndQuitsCleanly)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("ORLENTA_QUIT_AFTER_MS"), QStringLiteral("2500"));
     env.remove(QStringLiteral("ORLENTA_APP_DIR"));
 
@@ -33,4 +34,13 @@ TEST(OrlentaProgram, StartsWithAFileArgumentAndQuitsCleanly)
     EXPECT_EQ(settings.value(QStringLiteral("SOFTWARE/KestrumTech/Orlenta/IsInsRegister")),
               QStringLiteral("true"));
     EXPECT_FALSE(settings.value(QStringLiteral("frmppal/Placement")).toString().isEmpty());
+
+    // The first start made the user's application folder, seeded with the shipped data.
+    const QString app = home.filePath(QStringLiteral("data/KestrumTech/Orlenta"));
+    EXPECT_TRUE(QFileInfo(app + QStringLiteral("/template-library")).isDir());
+    QFile seeded(app + QStringLiteral("/dbresource/mysql/mysql.xdb"));
+    QFile shipped(QStringLiteral(ORLENTA_SOURCE_DIR "/data/dbresource/mysql/mysql.xdb"));
+    ASSERT_TRUE(seeded.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    EXPECT_EQ(seeded.readAll(), shipped.readAll());
 }
