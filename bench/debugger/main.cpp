@@ -1,6 +1,7 @@
 // Debugging runs to the end (no breakpoints) against the plain transformation of the
-// same sheet and input, the cost of one engine-to-controller hand-over, and the time
-// from a step command to the stop being posted.
+// same sheet and input, how the start of a debugging run grows with the sheet, the
+// cost of one engine-to-controller hand-over, and the time from a step command to
+// the stop being posted.
 #include "debugger/controller.h"
 #include "debugger/dbgxml.h"
 #include "debugger/debuggermessages.h"
@@ -18,6 +19,8 @@
 #include <cstdio>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "xml/transform.h"
 
@@ -174,6 +177,57 @@ qint64 debuggerRun(const QString &sheet, const QString &input, qsizetype *output
     return ns;
 }
 
+// A sheet of n top-level params and n named templates; the root template calls the
+// first of them.
+QByteArray makeWideSheet(int n)
+{
+    QByteArray out = Head;
+    for (int i = 1; i <= n; ++i)
+        out += "<xsl:param name=\"p" + QByteArray::number(i) + "\" select=\"" + QByteArray::number(i)
+               + "\"/>\n";
+    out += "<xsl:template match=\"/\"><r><xsl:call-template name=\"t1\"/></r></xsl:template>\n";
+    for (int i = 1; i <= n; ++i)
+        out += "<xsl:template name=\"t" + QByteArray::number(i) + "\">\n  <v><xsl:value-of select=\"$p"
+               + QByteArray::number(i) + "\"/></v>\n</xsl:template>\n";
+    return out + "</xsl:stylesheet>\n";
+}
+
+// From Start to the first stop of a step-in run: loading and instrumenting the
+// sheets, the input, compiling both copies, the first pass.
+qint64 setupTime(const QString &sheet, const QString &input)
+{
+    TBenchWorkspace ws;
+    TGUIController c(&ws);
+    c.OpenStyleSheet(sheet);
+    c.Stop(true);
+    c.SetXMLSource(input);
+    c.SetRunMode(RunModeStepIn);
+    QEventLoop loop;
+    bool stopped = false;
+    ws.onMessage = [&](int n) {
+        if (n == WM_NEWCONTEXTARRIVE)
+            stopped = true;
+        if (n == WM_NEWCONTEXTARRIVE || n == WM_LOGADD || n == WM_STOPSESSION)
+            loop.quit();
+    };
+    QElapsedTimer t;
+    t.start();
+    c.Start();
+    loop.exec();
+    const qint64 ns = t.nsecsElapsed();
+    if (!stopped)
+        qFatal("the debugging run of %s did not stop", qPrintable(sheet));
+    c.Stop(false);
+    return ns;
+}
+
+double peakMemoryMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
 double handOverNs()
 {
     THandOver h;
@@ -258,6 +312,28 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString input = dir.filePath(QStringLiteral("input.xml"));
     writeFile(input, makeInput(sizeMb));
+    // First, so that the process's peak memory is the start-up's at the largest sheet.
+    if (only.isEmpty() || only == QLatin1String("setup-scaling")) {
+        const QString small = dir.filePath(QStringLiteral("tiny.xml"));
+        writeFile(small, "<?xml version=\"1.0\"?>\n<catalog><item/></catalog>\n");
+        double medians[2] = {};
+        const int sizes[2] = {500, 1000};
+        for (int k = 0; k < 2; ++k) {
+            const QString sheet = dir.filePath(QStringLiteral("wide-%1.xsl").arg(sizes[k]));
+            writeFile(sheet, makeWideSheet(sizes[k]));
+            std::vector<double> times;
+            for (int r = 0; r < runs; ++r)
+                times.push_back(double(setupTime(sheet, small)) / 1e6);
+            medians[k] = median(times);
+        }
+        std::printf("setup: %d params and templates %.1f ms, %d: %.1f ms, peak memory %.0f MB\n",
+                    sizes[0], medians[0], sizes[1], medians[1], peakMemoryMb());
+        std::printf("RATIO debugger-setup-scaling %.2f\n", medians[1] / medians[0]);
+        std::printf("debugger-setup-peak-mb %.0f\n", peakMemoryMb());
+        std::fflush(stdout);
+        if (!only.isEmpty())
+            return 0;
+    }
     std::printf("input: %d MB, %d runs each\n", sizeMb, runs);
     for (const auto &s : Sheets) {
         if (!only.isEmpty() && only != QLatin1String(s.name))
