@@ -12,7 +12,9 @@
 #include <QPointer>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <deque>
+#include <numeric>
 
 static void initDebuggerResources()
 {
@@ -266,22 +268,30 @@ void TGUIController::ShowDocument(const QString &pathGiven, bool fromEngine, int
     UpdateActions();
 }
 
+namespace {
+
+// The line ends among the characters from..to-1 of t; every kind of line end counts.
+int lineEnds(const QString &t, int from, int to)
+{
+    int n = 0;
+    for (int i = from; i < qMin(to, int(t.size())); ++i) {
+        const QChar c = t.at(i);
+        if (c == QLatin1Char('\n'))
+            ++n;
+        else if (c == QLatin1Char('\r') && (i + 1 >= t.size() || t.at(i + 1) != QLatin1Char('\n')))
+            ++n;
+    }
+    return n;
+}
+
+} // namespace
+
 int TGUIController::PositionToLine(int position) const
 {
     if (!CurrentDocument)
         return 0;
-    // The position is taken as a 0-based index; every kind of line end counts.
-    const QString &t = CurrentDocument->Text;
-    int line = 1;
-    const int end = qMin(position, int(t.size()));
-    for (int i = 0; i < end; ++i) {
-        const QChar c = t.at(i);
-        if (c == QLatin1Char('\n'))
-            ++line;
-        else if (c == QLatin1Char('\r') && (i + 1 >= t.size() || t.at(i + 1) != QLatin1Char('\n')))
-            ++line;
-    }
-    return line;
+    // The position is taken as a 0-based index.
+    return 1 + lineEnds(CurrentDocument->Text, 0, position);
 }
 
 quint8 TGUIController::LineState(int line, bool executionColumn)
@@ -622,10 +632,22 @@ void TGUIController::BreakablePositions(const QString &key, QList<int> positions
     }
     UpdateActions();
     if (d) {
-        for (int &p : positions) {
-            const int line = PositionToLine(p);
+        // The lines of all positions (as PositionToLine gives them) in one walk over
+        // the text, taking the positions in ascending order.
+        std::vector<qsizetype> order(size_t(positions.size()));
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](qsizetype a, qsizetype b) { return positions[a] < positions[b]; });
+        int line = 1;
+        int walked = 0;
+        for (qsizetype k : order) {
+            const int p = positions[k];
+            if (p > walked) {
+                line += lineEnds(d->Text, walked, p);
+                walked = p;
+            }
             d->LineOfPosition->insert(p, line);
-            p = line;
+            positions[k] = line;
         }
         d->BreakableLines = std::move(positions);
     }

@@ -157,6 +157,7 @@ public:
     xmlDocPtr InputDocument() const { return m_inputDoc; }
 
     const QString &MainPath() const { return m_mainPath; }
+    const TInstrumenter &Instrumenter() const { return m_instrumenter; }
 
 protected:
     void run() override;

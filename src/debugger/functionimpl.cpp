@@ -3,6 +3,7 @@
 #include "debugger/debugger.h"
 #include "debugger/nodesnapshot.h"
 
+#include <libxml/hash.h>
 #include <libxml/xpathInternals.h>
 #include <libxslt/extensions.h>
 
@@ -260,6 +261,57 @@ void fnClear(xmlXPathParserContextPtr ctxt, int nargs)
     finish(ctxt);
 }
 
+// The value of a top-level variable or parameter as reported: a result tree
+// fragment by its nodes, anything else by its string value (a node-set may be as
+// large as the input, and would be copied at every report).
+TXmlNodeList globalValue(TSnapshotReuse &reuse, xmlXPathObjectPtr value)
+{
+    if (value->type == XPATH_XSLT_TREE)
+        return reuse.Snapshot(value->nodesetval);
+    xmlChar *text = xmlXPathCastToString(value);
+    xmlNodePtr node = xmlNewText(text);
+    xmlFree(text);
+    xmlNodeSetPtr set = xmlXPathNodeSetCreate(node);
+    TXmlNodeList out = SnapshotNodeSet(set, false);
+    xmlXPathFreeNodeSet(set);
+    xmlFreeNode(node);
+    return out;
+}
+
+// globals(known): reports the first `known` top-level names the instrumenter
+// recorded, by descending name. Only values the processor has computed are read:
+// a template may run while a global is being computed (its content calls the
+// template), and computing another here would change the processor's order, or
+// find the one under way and fail as a recursive definition.
+void fnGlobals(xmlXPathParserContextPtr ctxt, int nargs)
+{
+    TArgs a(ctxt, nargs);
+    TCall c = begin(ctxt);
+    if (c.impl && c.tctxt->globalVars && c.impl->Engine().IsRunning()) {
+        TDebugger &e = c.impl->Engine();
+        const int known = a.number(0);
+        const std::vector<TGlobalName> &globals = e.Instrumenter().Globals();
+        bool ok = true;
+        for (auto it = globals.crbegin(); ok && it != globals.crend(); ++it) {
+            if (it->order >= known)
+                continue;
+            const auto *elem = static_cast<const xsltStackElem *>(xmlHashLookup2(
+                c.tctxt->globalVars, BAD_CAST it->localName.constData(),
+                it->namespaceUri.isEmpty() ? nullptr : BAD_CAST it->namespaceUri.constData()));
+            if (!elem || !elem->computed || !elem->value)
+                continue;
+            const QString &name = c.impl->Text(BAD_CAST it->utf8Name.constData());
+            // A report alone: it travels with the next call, with its nodes taken now.
+            ok = e.Defer([name = &name,
+                          value = TTakenNodes(globalValue(c.impl->ValueReuse(name), elem->value))](
+                             IDbgController *ctl) { ctl->ReportValue(*name, value); });
+        }
+        if (!ok)
+            abandon(c);
+    }
+    finish(ctxt);
+}
+
 void fnReport(xmlXPathParserContextPtr ctxt, int nargs)
 {
     TArgs a(ctxt, nargs);
@@ -314,4 +366,5 @@ void TFunctionImpl::Register(xsltTransformContextPtr ctxt, const xmlChar *ns)
     xsltRegisterExtFunction(ctxt, BAD_CAST "value", ns, fnValue);
     xsltRegisterExtFunction(ctxt, BAD_CAST "clear", ns, fnClear);
     xsltRegisterExtFunction(ctxt, BAD_CAST "report", ns, fnReport);
+    xsltRegisterExtFunction(ctxt, BAD_CAST "globals", ns, fnGlobals);
 }

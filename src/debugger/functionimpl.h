@@ -29,7 +29,7 @@ public:
     explicit TFunctionImpl(TDebugger &engine);
     ~TFunctionImpl();
 
-    // Registers the six functions on a context, under the namespace of the probes.
+    // Registers the probes' functions on a context, under the namespace of the probes.
     void Register(xsltTransformContextPtr ctxt, const xmlChar *namespaceUri);
 
     int Depth = 0;

@@ -58,6 +58,29 @@ QString literal(const QString &s)
     return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
+// The node after n in document order, within top's subtree; the children of an
+// element are entered unless skipChildren. A walk that needs no stack of its own,
+// however deep the sheet.
+xmlNodePtr following(xmlNodePtr n, xmlNodePtr top, bool skipChildren = false)
+{
+    if (!skipChildren && n->children
+        && (n->type == XML_ELEMENT_NODE || n->type == XML_DOCUMENT_NODE))
+        return n->children;
+    for (; n && n != top; n = n->parent)
+        if (n->next)
+            return n->next;
+    return nullptr;
+}
+
+// The element after n in document order, within top's subtree.
+xmlNodePtr followingElement(xmlNodePtr n, xmlNodePtr top)
+{
+    n = following(n, top);
+    while (n && n->type != XML_ELEMENT_NODE)
+        n = following(n, top);
+    return n;
+}
+
 bool isBlank(const xmlChar *s)
 {
     if (!s)
@@ -72,12 +95,12 @@ class TSheetInstrumenting {
 public:
     TSheetInstrumenting(xmlDocPtr doc, const QString &key, bool markup, int &idCounter,
                         int &messageCounter, QHash<int, int> &positions,
-                        QStringList &globalNames, QHash<QString, TGlobalName> &globals,
+                        std::vector<TGlobalName> &globals,
                         std::vector<xmlNodePtr> &reportingProbes,
                         std::vector<xmlNodePtr> &issueProbes)
         : m_doc(doc), m_key(key), m_markup(markup), m_idCounter(idCounter),
-          m_messageCounter(messageCounter), m_positions(positions), m_globalNames(globalNames),
-          m_globals(globals), m_reportingProbes(reportingProbes), m_issueProbes(issueProbes)
+          m_messageCounter(messageCounter), m_positions(positions), m_globals(globals),
+          m_reportingProbes(reportingProbes), m_issueProbes(issueProbes)
     {
     }
 
@@ -94,10 +117,11 @@ private:
         return isXsl(n) && xmlStrEqual(n->name, BAD_CAST local);
     }
     void pairPositions(const QString &sourceText);
-    void stripWhitespace(xmlNodePtr n, bool preserve);
-    void removeComments(xmlNodePtr n);
+    void stripWhitespace(xmlNodePtr root);
+    void removeComments();
+    void dropEmptyText(xmlNodePtr root);
     void convertMessages();
-    void collect(xmlNodePtr n, std::vector<xmlNodePtr> &out) const;
+    void collect(xmlNodePtr root, std::vector<xmlNodePtr> &out) const;
 
     xmlNodePtr newElement(const char *local);
     xmlNodePtr probe(const QString &test, bool passesNodes);
@@ -121,6 +145,13 @@ private:
                      true);
     }
     xmlNodePtr clearProbe(int id) { return probe(call("clear", id) + nodeSetArg("."), true); }
+    // Reports the first `known` top-level names that the processor has given a value.
+    xmlNodePtr globalsProbe(int known)
+    {
+        xmlNodePtr p = probe(m_p + QStringLiteral(":globals(%1)").arg(known), false);
+        m_reportingProbes.push_back(p);
+        return p;
+    }
     xmlNodePtr reportProbe(int id, const QString &name)
     {
         return probe(call("report", id) + nodeSetArg(QLatin1Char('$') + name), true);
@@ -146,20 +177,27 @@ private:
     static void insertAfter(xmlNodePtr e, xmlNodePtr node) { xmlAddNextSibling(e, node); }
     void wrapInBlock(xmlNodePtr e);
     void record(int id, xmlNodePtr e) { m_positions.insert(id, m_position.value(e, 0)); }
-    void addGlobal(const QString &name, xmlNodePtr e, bool selectForm)
+    void addGlobal(const QString &name, xmlNodePtr e)
     {
-        m_globals[name].selectForm = selectForm;
-        // A prefixed name keeps its namespace: the templates that report the variable
-        // may lie in sheets that do not declare the prefix.
+        auto it = std::lower_bound(m_globals.begin(), m_globals.end(), name,
+                                   [](const TGlobalName &g, const QString &n) { return g.name < n; });
+        if (it == m_globals.end() || it->name != name) {
+            TGlobalName g;
+            g.name = name;
+            g.utf8Name = name.toUtf8();
+            g.order = int(m_globals.size());
+            it = m_globals.insert(it, std::move(g));
+        }
+        // A prefixed name is found by its namespace: the templates that report the
+        // variable may lie in sheets that do not declare the prefix.
         const qsizetype colon = name.indexOf(QLatin1Char(':'));
+        it->localName = name.mid(colon + 1).toUtf8();
+        it->namespaceUri.clear();
         if (colon > 0) {
             const QByteArray prefix = name.left(colon).toUtf8();
             if (xmlNsPtr ns = xmlSearchNs(m_doc, e, BAD_CAST prefix.constData()))
-                m_globals[name].namespaceUri = QByteArray(reinterpret_cast<const char *>(ns->href));
+                it->namespaceUri = QByteArray(reinterpret_cast<const char *>(ns->href));
         }
-        auto it = std::lower_bound(m_globalNames.begin(), m_globalNames.end(), name);
-        if (it == m_globalNames.end() || *it != name)
-            m_globalNames.insert(it, name);
     }
     static bool isTopLevel(xmlNodePtr e)
     {
@@ -176,8 +214,7 @@ private:
     int &m_idCounter;
     int &m_messageCounter;
     QHash<int, int> &m_positions;
-    QStringList &m_globalNames;
-    QHash<QString, TGlobalName> &m_globals;
+    std::vector<TGlobalName> &m_globals;
     std::vector<xmlNodePtr> &m_reportingProbes;
     std::vector<xmlNodePtr> &m_issueProbes;
     const xmlChar *m_nsHref = nullptr;
@@ -212,8 +249,9 @@ void TSheetInstrumenting::run(const QString &sourceText,
     pairPositions(sourceText);
     if (!m_ns)
         return;
-    stripWhitespace(root, false);
-    removeComments(reinterpret_cast<xmlNodePtr>(m_doc));
+    stripWhitespace(root);
+    removeComments();
+    dropEmptyText(root);
     convertMessages();
 
     std::vector<xmlNodePtr> elements;
@@ -247,7 +285,8 @@ void TSheetInstrumenting::pairPositions(const QString &sourceText)
         const QChar after = sourceText.at(at + name.size());
         return after.isSpace() || after == QLatin1Char('/') || after == QLatin1Char('>');
     };
-    std::function<void(xmlNodePtr)> walk = [&](xmlNodePtr n) {
+    xmlNodePtr root = xmlDocGetRootElement(m_doc);
+    for (xmlNodePtr n = root; n; n = followingElement(n, root)) {
         QByteArray name(reinterpret_cast<const char *>(n->name));
         if (n->ns && n->ns->prefix)
             name = QByteArray(reinterpret_cast<const char *>(n->ns->prefix)) + ':' + name;
@@ -255,55 +294,87 @@ void TSheetInstrumenting::pairPositions(const QString &sourceText)
         if (next < tags.size() && (!ascii || tagIs(tags[next], name)))
             last = tags[next++];
         m_position.insert(n, last);
-        for (xmlNodePtr c = n->children; c; c = c->next)
-            if (c->type == XML_ELEMENT_NODE)
-                walk(c);
-    };
-    if (xmlNodePtr root = xmlDocGetRootElement(m_doc))
-        walk(root);
-}
-
-void TSheetInstrumenting::stripWhitespace(xmlNodePtr n, bool preserve)
-{
-    // Whitespace-only text in a style sheet is not part of it (xsl:text and
-    // xml:space="preserve" excepted); stripped here so that probes find the same
-    // first child as the processor does.
-    const bool keep = preserve || xmlNodeGetSpacePreserve(n) == 1 || isXsl(n, "text");
-    xmlNodePtr c = n->children;
-    while (c) {
-        xmlNodePtr next = c->next;
-        if (c->type == XML_TEXT_NODE && !keep && isBlank(c->content)) {
-            xmlUnlinkNode(c);
-            xmlFreeNode(c);
-        } else if (c->type == XML_ELEMENT_NODE) {
-            stripWhitespace(c, keep);
-        }
-        c = next;
     }
 }
 
-void TSheetInstrumenting::removeComments(xmlNodePtr n)
+void TSheetInstrumenting::stripWhitespace(xmlNodePtr root)
 {
-    xmlNodePtr c = n->children;
-    while (c) {
-        xmlNodePtr next = c->next;
-        if (c->type == XML_COMMENT_NODE) {
-            xmlUnlinkNode(c);
-            xmlFreeNode(c);
-        } else if (c->type == XML_ELEMENT_NODE) {
-            removeComments(c);
+    // Whitespace-only text in a style sheet is not part of it (xsl:text and the
+    // reach of xml:space="preserve" excepted); stripped here so that probes find the
+    // same first child as the processor does. Each element on the stack carries
+    // whether the nearest xml:space above it asks to preserve.
+    std::vector<std::pair<xmlNodePtr, bool>> stack{{root, false}};
+    while (!stack.empty()) {
+        auto [n, preserve] = stack.back();
+        stack.pop_back();
+        if (xmlChar *space = xmlGetNsProp(n, BAD_CAST "space", XML_XML_NAMESPACE)) {
+            if (xmlStrEqual(space, BAD_CAST "preserve"))
+                preserve = true;
+            else if (xmlStrEqual(space, BAD_CAST "default"))
+                preserve = false;
+            xmlFree(space);
         }
-        c = next;
+        const bool keep = preserve || isXsl(n, "text");
+        xmlNodePtr c = n->children;
+        while (c) {
+            xmlNodePtr next = c->next;
+            if (c->type == XML_TEXT_NODE && !keep && isBlank(c->content)) {
+                xmlUnlinkNode(c);
+                xmlFreeNode(c);
+            } else if (c->type == XML_ELEMENT_NODE) {
+                stack.emplace_back(c, preserve);
+            }
+            c = next;
+        }
     }
 }
 
-void TSheetInstrumenting::collect(xmlNodePtr n, std::vector<xmlNodePtr> &out) const
+void TSheetInstrumenting::removeComments()
 {
-    if (isXsl(n))
-        out.push_back(n);
-    for (xmlNodePtr c = n->children; c; c = c->next)
-        if (c->type == XML_ELEMENT_NODE)
-            collect(c, out);
+    // The processor ignores the comments and processing instructions of a sheet; left
+    // in, they would give the content of a variable a first child, or stand where
+    // a probe looks for its place.
+    xmlNodePtr top = reinterpret_cast<xmlNodePtr>(m_doc);
+    xmlNodePtr n = top->children;
+    while (n) {
+        const bool remove = n->type == XML_COMMENT_NODE
+                            || (n->type == XML_PI_NODE && n->parent != top);
+        xmlNodePtr next = following(n, top, remove);
+        if (remove) {
+            xmlUnlinkNode(n);
+            xmlFreeNode(n);
+        }
+        n = next;
+    }
+}
+
+void TSheetInstrumenting::dropEmptyText(xmlNodePtr root)
+{
+    // A variable or parameter whose content is nothing but empty xsl:text elements
+    // holds the empty string for the processor, not a result tree fragment: its
+    // content goes, so that no probe goes into it and makes it one.
+    for (xmlNodePtr n = root; n; n = followingElement(n, root)) {
+        if (!n->children
+            || !(isXsl(n, "variable") || isXsl(n, "param") || isXsl(n, "with-param")))
+            continue;
+        bool empty = true;
+        for (xmlNodePtr c = n->children; c && empty; c = c->next)
+            empty = isXsl(c, "text") && !c->children;
+        if (!empty)
+            continue;
+        while (xmlNodePtr c = n->children) {
+            m_position.remove(c);
+            xmlUnlinkNode(c);
+            xmlFreeNode(c);
+        }
+    }
+}
+
+void TSheetInstrumenting::collect(xmlNodePtr root, std::vector<xmlNodePtr> &out) const
+{
+    for (xmlNodePtr n = root; n; n = followingElement(n, root))
+        if (isXsl(n))
+            out.push_back(n);
 }
 
 void TSheetInstrumenting::convertMessages()
@@ -366,15 +437,22 @@ xmlNodePtr TSheetInstrumenting::issueProbe(int id)
 
 xmlNodePtr TSheetInstrumenting::findX(xmlNodePtr parent) const
 {
+    // The place after the children whose place the grammar fixes (params, sorts,
+    // fallbacks), text kept among or before them included: the processor takes a
+    // template's params from its first children, stepping over text, so nothing may
+    // stand before the last of them.
+    xmlNodePtr x = parent->children;
     for (xmlNodePtr c = parent->children; c; c = c->next) {
-        if (c->type == XML_ELEMENT_NODE) {
-            const int cat = CategoryOf(str(c->name));
-            if (cat == 4 || cat == 7)
-                continue;
-        }
-        return c;
+        if (c->type == XML_TEXT_NODE)
+            continue;
+        if (c->type != XML_ELEMENT_NODE)
+            break;
+        const int cat = CategoryOf(str(c->name));
+        if (cat != 4 && cat != 7)
+            break;
+        x = c->next;
     }
-    return nullptr;
+    return x;
 }
 
 void TSheetInstrumenting::wrapInBlock(xmlNodePtr e)
@@ -418,14 +496,12 @@ void TSheetInstrumenting::treat(xmlNodePtr e, int category, int id,
         record(id, e);
         xmlNodePtr x = findX(e);
         insertBefore(e, x, clearProbe(id));
-        for (auto it = m_globalNames.crbegin(); it != m_globalNames.crend(); ++it) {
-            const TGlobalName &global = m_globals[*it];
-            xmlNodePtr p = valueProbe(0, *it, *it, id, global.selectForm);
-            if (!global.namespaceUri.isEmpty())
-                xmlNewNs(p, BAD_CAST global.namespaceUri.constData(),
-                         BAD_CAST it->left(it->indexOf(QLatin1Char(':'))).toUtf8().constData());
-            insertBefore(e, x, p);
-        }
+        // One probe reports the top-level names instrumented so far, by descending
+        // name, each once the processor has computed it: a template may run while
+        // a global is computed (its content calls it), and reading that global or
+        // one not computed yet would change what the processor does.
+        if (!m_globals.empty())
+            insertBefore(e, x, globalsProbe(int(m_globals.size())));
         return;
     }
     case 6:
@@ -455,7 +531,7 @@ void TSheetInstrumenting::treatParam(xmlNodePtr e, int id)
     if (isTopLevel(e)) {
         // No instruction may stand among the top-level elements: a global parameter
         // is reported by the templates, as the global variables are.
-        addGlobal(name, e, e->children == nullptr);
+        addGlobal(name, e);
         return;
     }
     xmlNodePtr parent = e->parent;
@@ -476,7 +552,7 @@ void TSheetInstrumenting::treatVariable(xmlNodePtr e, int id)
         if (e->children)
             wrapInBlock(e);
         if (!local) {
-            addGlobal(name, e, false);
+            addGlobal(name, e);
             return;
         }
         record(id, e);
@@ -499,7 +575,7 @@ void TSheetInstrumenting::treatVariable(xmlNodePtr e, int id)
     }
     // No instruction may stand among the top-level elements: the stop is made by a
     // top-level variable of its own, which the processor evaluates with the others.
-    addGlobal(name, e, true);
+    addGlobal(name, e);
     xmlNodePtr stop = newElement("variable");
     xmlSetProp(stop, BAD_CAST "name",
                BAD_CAST (QByteArray(GlobalStopVariablePrefix) + QByteArray::number(id)).constData());
@@ -580,8 +656,16 @@ void TInstrumenter::InstrumentStyleSheet(xmlDocPtr doc, const QString &key,
     m_reportingProbes.clear();
     m_issueProbes.clear();
     TSheetInstrumenting s(doc, key, markup, m_idCounter, m_messageCounter, m_positions,
-                          m_globalNames, m_globals, m_reportingProbes, m_issueProbes);
+                          m_globals, m_reportingProbes, m_issueProbes);
     s.run(sourceText, queue);
+}
+
+QStringList TInstrumenter::GlobalNames() const
+{
+    QStringList out;
+    for (const TGlobalName &g : m_globals)
+        out.append(g.name);
+    return out;
 }
 
 QList<int> TInstrumenter::PositionsAbove(int snapshot) const

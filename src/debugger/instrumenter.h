@@ -33,10 +33,13 @@ int CategoryOf(const QString &localName);
 // declaration are skipped, so "<xsl:" inside them moves nothing.
 QList<int> StartTagPositions(const QString &text);
 
-// What the templates need to know of a top-level variable or parameter.
+// A top-level variable or parameter, as the templates report it.
 struct TGlobalName {
+    QString name;
+    QByteArray utf8Name;
+    QByteArray localName;    // UTF-8, without the prefix
     QByteArray namespaceUri; // of a prefixed name
-    bool selectForm = false; // given by a select: reported by its string value
+    int order = 0;           // the number of top-level names instrumented before it
 };
 
 class TInstrumenter {
@@ -55,7 +58,11 @@ public:
     int FindPosition(int id) const { return m_positions.value(id, 0); }
     // Positions of the ids above snapshot, by ascending id.
     QList<int> PositionsAbove(int snapshot) const;
-    const QStringList &GlobalNames() const { return m_globalNames; }
+    QStringList GlobalNames() const;
+    // The top-level variables and parameters of every sheet instrumented so far, by
+    // ascending name. A template reports, at its start, those whose order is below
+    // the number its probe passes.
+    const std::vector<TGlobalName> &Globals() const { return m_globals; }
     // The probes of the sheet instrumented last that only report to the controller
     // (entries, values, template starts, messages): nodes of that sheet's document.
     const std::vector<xmlNodePtr> &ReportingProbes() const { return m_reportingProbes; }
@@ -66,8 +73,7 @@ private:
     int m_idCounter = 0;
     int m_messageCounter = 0;
     QHash<int, int> m_positions;
-    QStringList m_globalNames; // sorted, no duplicates
-    QHash<QString, TGlobalName> m_globals;
+    std::vector<TGlobalName> m_globals; // sorted by name, no duplicates
     std::vector<xmlNodePtr> m_reportingProbes;
     std::vector<xmlNodePtr> m_issueProbes;
 };
