@@ -1,5 +1,6 @@
 #include "standineditor.h"
 
+#include "editortext.h"
 #include "mainwindowintf.h"
 #include "modal.h"
 #include "questionform.h"
@@ -42,7 +43,7 @@ TformStandInEditor::TformStandInEditor(IMainWindow &host, TDocumentKind kind,
     // New lines follow the document's own line ends; existing ones stay as they are.
     synEdit->setEolMode(m_path.isEmpty() && !request.text ? QsciScintilla::EolWindows
                                                          : eolModeOf(m_document.text));
-    synEdit->setText(m_document.text);
+    SetEditorText(*synEdit, m_document.text);
     synEdit->setModified(request.modified);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -63,13 +64,13 @@ bool TformStandInEditor::isModified() const
 
 QString TformStandInEditor::text() const
 {
-    return synEdit->text();
+    return EditorText(*synEdit);
 }
 
 bool TformStandInEditor::saveTo(const QString &path)
 {
     try {
-        m_document.text = synEdit->text();
+        m_document.text = EditorText(*synEdit);
         m_document.save(path);
     } catch (const std::exception &e) {
         m_host.ShowError(QString::fromUtf8(e.what()));

@@ -27,17 +27,21 @@ bool declaresLatin1(const QByteArray &bytes)
 
 TTextDocument::Encoding TTextDocument::detect(const QByteArray &bytes)
 {
+    Encoding encoding = Encoding::Utf8;
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return Encoding::Utf8Bom;
-    if (bytes.startsWith("\xFF\xFE"))
-        return Encoding::Utf16LE;
-    if (bytes.startsWith("\xFE\xFF"))
-        return Encoding::Utf16BE;
-    if (declaresLatin1(bytes))
+        encoding = Encoding::Utf8Bom;
+    else if (bytes.startsWith("\xFF\xFE"))
+        encoding = Encoding::Utf16LE;
+    else if (bytes.startsWith("\xFE\xFF"))
+        encoding = Encoding::Utf16BE;
+    else if (declaresLatin1(bytes))
         return Encoding::Latin1;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)utf8.decode(bytes).operator QString();
-    return utf8.hasError() ? Encoding::Latin1 : Encoding::Utf8;
+    // Bytes that do not decode cleanly (invalid UTF-8, an odd UTF-16 length, a lone
+    // surrogate) would be lost or changed on the way back: ISO-8859-1 holds every byte.
+    TTextDocument document;
+    document.encoding = encoding;
+    document.text = decode(bytes, encoding);
+    return document.encode() == bytes ? encoding : Encoding::Latin1;
 }
 
 QString TTextDocument::decode(const QByteArray &bytes, Encoding encoding)

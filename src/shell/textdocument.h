@@ -23,7 +23,10 @@ public:
     void save(const QString &path) const;
 
     // The encoding of the bytes: a byte-order mark, else UTF-8 when the bytes are valid
-    // UTF-8 and the XML declaration does not name ISO-8859-1, else ISO-8859-1.
+    // UTF-8 and the XML declaration does not name ISO-8859-1, else ISO-8859-1. Bytes that
+    // do not decode cleanly in the marked encoding are ISO-8859-1 too, so that a loaded
+    // document holds every byte of its file (NULs and binary data included) and saves
+    // them back unchanged.
     static Encoding detect(const QByteArray &bytes);
     static QString decode(const QByteArray &bytes, Encoding encoding);
 };

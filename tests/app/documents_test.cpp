@@ -1,11 +1,15 @@
 // Opening documents by extension, the open-file list and the New commands.
 #include "mainwindow_fixture.h"
 
+#include "../shell/samebytes.h"
+
 #include "shell/storage.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QRandomGenerator>
+#include <QTest>
 #include <Qsci/qsciscintilla.h>
 
 namespace {
@@ -204,4 +208,60 @@ TEST_F(MainWindowTest, SaveKeepsTheDocumentsEncodingAndLineEnds)
     EXPECT_EQ(read(a), QByteArray("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
                                   "<a>\xE9</a>\r\n<!--\xE8-->"));
     EXPECT_FALSE(activeEditor()->isModified());
+}
+
+TEST_F(MainWindowTest, ALineBreakTypedIntoADocumentTakesTheDocumentsLineEnd)
+{
+    Tfrmppal &w = create(true);
+    const struct {
+        const char *name;
+        QByteArray bytes, saved;
+    } cases[] = {
+        {"crlf.xml", "<a>\r\n</a>\r\n", "<a>\r\nnew\r\n</a>\r\n"},
+        {"lf.xml", "<a>\n</a>\n", "<a>\nnew\n</a>\n"},
+        {"cr.txt", "<a>\r</a>\r", "<a>\rnew\r</a>\r"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(QString::fromLatin1(c.name), c.bytes);
+        w.OpenFile(path);
+        QsciScintilla *edit = activeEditor()->synEdit;
+        edit->setCursorPosition(0, 3);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClicks(edit, QStringLiteral("new"));
+        w.action(QStringLiteral("actSave"))->trigger();
+        EXPECT_TRUE(SameBytes(read(path), c.saved));
+    }
+}
+
+TEST_F(MainWindowTest, FilesWithNulOrBinaryBytesOpenAndSaveWhole)
+{
+    Tfrmppal &w = create(true);
+    QByteArray binary(4096, '\0');
+    QRandomGenerator random(7);
+    for (char &c : binary)
+        c = char(random.bounded(256));
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"nul.xml", QByteArray("<a>\0</a>\r\n\0<b/>\r\n", 17)},
+        {"binary.dat", binary},
+        {"marked.txt", QByteArray("\xFF\xFE", 2) + binary.left(101)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(QString::fromLatin1(c.name), c.bytes);
+        w.OpenFile(path);
+        w.action(QStringLiteral("actSave"))->trigger();
+        EXPECT_TRUE(SameBytes(read(path), c.bytes));
+
+        // An edit keeps every byte after it.
+        QsciScintilla *edit = activeEditor()->synEdit;
+        edit->setCursorPosition(0, 0);
+        QTest::keyClick(edit, Qt::Key_X);
+        w.action(QStringLiteral("actSave"))->trigger();
+        EXPECT_TRUE(SameBytes(read(path), "x" + c.bytes));
+    }
+    EXPECT_EQ(modal.count(QStringLiteral("TformError")), 0);
 }

@@ -1,9 +1,11 @@
 // Saving a user's document keeps its encoding and line ends, and never leaves a
 // half-written file.
+#include "samebytes.h"
 #include "shell/textdocument.h"
 
 #include <QFile>
 #include <QFileDevice>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -33,6 +35,9 @@ TEST(TextDocument, LoadAndSaveKeepTheBytes)
         {"utf8 crlf", "<a>\xC3\xA9</a>\r\n<b/>\r\n", TTextDocument::Encoding::Utf8},
         {"utf8 bom lf", "\xEF\xBB\xBFline\nline\n", TTextDocument::Encoding::Utf8Bom},
         {"utf16le", QByteArray("\xFF\xFEh\0i\0\r\0\n\0", 10), TTextDocument::Encoding::Utf16LE},
+        {"utf16be", QByteArray("\xFE\xFF\0h\0\xE9\x20\xAC\0\r\0\n", 12),
+         TTextDocument::Encoding::Utf16BE},
+        {"nul bytes", QByteArray("a\0b\r\n\0\0c\0", 9), TTextDocument::Encoding::Utf8},
         {"declared latin1",
          "<?xml version='1.0' encoding='ISO-8859-1'?>\r\n<a>\xE9\xC3\xA9</a>",
          TTextDocument::Encoding::Latin1},
@@ -77,4 +82,28 @@ TEST(TextDocument, UnfitTextOrUnwritablePlaceRaisesAndKeepsTheFile)
                  std::runtime_error);
     EXPECT_THROW(TTextDocument::load(dir.filePath(QStringLiteral("none.txt"))),
                  std::runtime_error);
+}
+
+TEST(TextDocument, BinaryBytesSurviveLoadAndSave)
+{
+    // Random bytes, also behind each byte-order mark: bytes that do not decode in the
+    // marked encoding (odd UTF-16, lone surrogates, invalid UTF-8) are held as ISO-8859-1.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("binary"));
+    for (const QByteArray mark : {QByteArray(), QByteArray("\xFF\xFE"), QByteArray("\xFE\xFF"),
+                                  QByteArray("\xEF\xBB\xBF")}) {
+        for (quint32 seed = 1; seed <= 4; ++seed) {
+            SCOPED_TRACE(mark.toHex().toStdString() + " seed " + std::to_string(seed));
+            QByteArray bytes(4095, '\0');
+            QRandomGenerator random(seed);
+            for (char &c : bytes)
+                c = char(random.bounded(256));
+            bytes.prepend(mark);
+            writeAll(path, bytes);
+            TTextDocument doc = TTextDocument::load(path);
+            EXPECT_TRUE(SameBytes(doc.encode(), bytes));
+            doc.save(path);
+            EXPECT_TRUE(SameBytes(readAll(path), bytes));
+        }
+    }
 }

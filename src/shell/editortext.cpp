@@ -1,0 +1,26 @@
+#include "editortext.h"
+
+#include <Qsci/qsciscintilla.h>
+
+void SetEditorText(QsciScintilla &editor, const QString &text)
+{
+    const QByteArray bytes = editor.isUtf8() ? text.toUtf8() : text.toLatin1();
+    const bool readOnly = editor.isReadOnly();
+    editor.setReadOnly(false);
+    editor.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    editor.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()),
+                         bytes.constData());
+    editor.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    editor.setReadOnly(readOnly);
+}
+
+QString EditorText(const QsciScintilla &editor)
+{
+    const long length = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    // SCI_GETTEXT writes the text and a closing NUL.
+    QByteArray bytes(length + 1, '\0');
+    editor.SendScintilla(QsciScintillaBase::SCI_GETTEXT, static_cast<unsigned long>(length + 1),
+                         static_cast<void *>(bytes.data()));
+    bytes.resize(length);
+    return editor.isUtf8() ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The whole text of a source editor, byte for byte. QsciScintilla's own setText() and
+// text() stop at the first NUL character; these hand the editor its full length, so a
+// document holding NULs loads and saves whole.
+#include <QString>
+
+class QsciScintilla;
+
+// Replaces the editor's text and empties its undo history, as setText() does.
+void SetEditorText(QsciScintilla &editor, const QString &text);
+// The editor's whole text.
+QString EditorText(const QsciScintilla &editor);
