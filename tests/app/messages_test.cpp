@@ -52,6 +52,18 @@ public:
     }
     std::vector<std::unique_ptr<TLogRecordHolder>> records;
 };
+
+// Counts the log records delivered to any object while it lives.
+class LogWatch : public QObject {
+public:
+    LogWatch() { QCoreApplication::instance()->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        delivered += e->type() == postedMessageType(WM_LOGADD);
+        return false;
+    }
+    int delivered = 0;
+};
 } // namespace
 
 TEST_F(MainWindowTest, StatusBarTextGoesToPanelZeroOrOne)
@@ -116,10 +128,20 @@ TEST_F(MainWindowTest, ScenarioParseErrorsReachTheAskingWorkspaceAsLogRecords)
     EXPECT_EQ(output.text(), QStringLiteral("kept"));
     EXPECT_EQ(modal.count(QStringLiteral("TformError")), 0);
 
-    // Nobody to receive it: the record is dropped, not leaked.
+    // Nobody to receive it: the record reaches no object and is freed at once.
+    modal.push(ModalScript::click(QStringLiteral("btnNo"))); // the empty document is not saved
     w.mdiArea()->closeAllSubWindows();
+    ASSERT_EQ(w.mdiArea()->activeSubWindow(), nullptr);
+    LogWatch watch;
     w.msgBuildScenarioXML(TMesgTransformXSL{nullptr, QString(), QString(), nullptr});
     QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(watch.delivered, 0);
+    EXPECT_EQ(modal.count(QStringLiteral("TformError")), 0);
+    const QList<TXmlNodeSnapshot> probe{TXmlNodeSnapshot{}}; // shared with the record below
+    postLogRecord(nullptr, std::make_unique<TLogRecordHolder>(
+                               1, QString(), TLogRecordHolder::MessageEntry,
+                               std::make_unique<TVariableHolder>(QString(), TXmlNodeList{probe, {}})));
+    EXPECT_TRUE(probe.isDetached());
 }
 
 TEST_F(MainWindowTest, OtherScenarioErrorsGoToTheErrorBox)

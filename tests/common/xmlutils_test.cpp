@@ -4,6 +4,7 @@
 #include "common/stringlist.h"
 #include "common/xmlparseexception.h"
 #include "common/xmlutils.h"
+#include "support/envoverride.h"
 #include "xml/parseerror.h"
 
 #include <libxml/parser.h>
@@ -18,27 +19,6 @@
 namespace {
 
 const QString kDefaultDecl = QStringLiteral("<?xml version='1.0' encoding='iso-8859-1'?>");
-
-// Points the application folder somewhere known for the length of a test.
-class AppDirOverride {
-public:
-    explicit AppDirOverride(const QByteArray &dir) : m_saved(qgetenv("ORLENTA_APP_DIR"))
-    {
-        m_had = qEnvironmentVariableIsSet("ORLENTA_APP_DIR");
-        qputenv("ORLENTA_APP_DIR", dir);
-    }
-    ~AppDirOverride()
-    {
-        if (m_had)
-            qputenv("ORLENTA_APP_DIR", m_saved);
-        else
-            qunsetenv("ORLENTA_APP_DIR");
-    }
-
-private:
-    QByteArray m_saved;
-    bool m_had = false;
-};
 
 QStringList linesOf(const tStringHash &map, const QString &key)
 {
@@ -118,7 +98,7 @@ TEST(ControlFileName, ReplacesOnlyTheFinalExtensionOfTheFileName)
 
 TEST(LoadControlFile, ReadsThePrettyPrintedFileTheDialogWrites)
 {
-    AppDirOverride app("/opt/Orlenta");
+    TEnvOverride app("ORLENTA_APP_DIR", "/opt/Orlenta");
     tStringHash map(true, 10);
     ASSERT_TRUE(LoadControlFile(QStringLiteral(ORLENTA_FIXTURES "/xmlutils/template.xsl"), map));
 
@@ -217,7 +197,7 @@ TEST(LoadControlFile, MissingOrBrokenFileLeavesTheMapAlone)
 
 TEST(LoadControlFile, ApplicationFolderWithMarkupCharactersStillParses)
 {
-    AppDirOverride app("/opt/R&D <x>");
+    TEnvOverride app("ORLENTA_APP_DIR", "/opt/R&D <x>");
     QTemporaryDir dir;
     tStringHash map(true, 10);
     ASSERT_TRUE(LoadControlFile(

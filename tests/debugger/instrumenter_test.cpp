@@ -4,6 +4,7 @@
 
 #include "debugger/dbgxml.h"
 #include "debugger/instrumenter.h"
+#include "support/golden.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,15 +46,8 @@ TEST(Instrumenter, GoldenSheets)
     ASSERT_FALSE(sheets.isEmpty());
     for (const QString &name : sheets) {
         const QString got = instrumented(dir.filePath(name), !name.contains(QLatin1String("text")));
-        QFile expected(dir.filePath(QString(name).replace(QLatin1String(".xsl"), QLatin1String(".out"))));
-        if (qEnvironmentVariableIsSet("ORLENTA_UPDATE_GOLDEN")) {
-            ASSERT_TRUE(expected.open(QIODevice::WriteOnly));
-            expected.write(got.toUtf8());
-            continue;
-        }
-        ASSERT_TRUE(expected.open(QIODevice::ReadOnly)) << name.toStdString();
-        EXPECT_EQ(got.toStdString(), QString::fromUtf8(expected.readAll()).toStdString())
-            << name.toStdString();
+        ExpectGolden(got.toUtf8(),
+                     dir.filePath(QString(name).replace(QLatin1String(".xsl"), QLatin1String(".out"))));
     }
 }
 

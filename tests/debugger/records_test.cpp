@@ -14,9 +14,26 @@ TEST(DebuggerRecords, TextEntryKeepsAtMost1024Characters)
     // Other kinds keep no payload of the wrong sort.
     const TLogRecordHolder m(3, QString(), TLogRecordHolder::MessageEntry, QStringLiteral("t"));
     EXPECT_TRUE(m.text.isEmpty());
-    const TLogRecordHolder k(3, QString(), TLogRecordHolder::TextEntry,
-                             std::make_unique<TVariableHolder>(QString(), TXmlNodeList()));
-    EXPECT_FALSE(k.object);
+}
+
+TEST(DebuggerRecords, AMessageEntryOwnsItsHolderAndATextEntryFreesOne)
+{
+    // The probe shares the node list a holder keeps: it is the list's only owner
+    // again once the holder is freed.
+    const QList<TXmlNodeSnapshot> probe{TXmlNodeSnapshot{
+        TXmlNodeSnapshot::Text, QStringLiteral("#text"), QStringLiteral("v"), {}, {}}};
+    auto holder = [&] { return std::make_unique<TVariableHolder>(QString(), TXmlNodeList{probe, {}}); };
+
+    const TLogRecordHolder text(3, QString(), TLogRecordHolder::TextEntry, holder());
+    EXPECT_FALSE(text.object);
+    EXPECT_TRUE(probe.isDetached()); // freed at once, neither kept nor lost
+
+    auto message = std::make_unique<TLogRecordHolder>(3, QString(), TLogRecordHolder::MessageEntry,
+                                                      holder());
+    ASSERT_TRUE(message->object);
+    EXPECT_TRUE(message->object->value.nodes.isSharedWith(probe));
+    message.reset();
+    EXPECT_TRUE(probe.isDetached()); // freed with the record
 }
 
 TEST(DebuggerRecords, ErrorRecordDropsLineBreaks)

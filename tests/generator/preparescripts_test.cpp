@@ -1,6 +1,7 @@
 // The preparation with the real script host: values set by scripts reach the sheet and
 // can rename the output.
 #include "generator/xmlcatalogue.h"
+#include "support/envoverride.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ TEST(PrepareScripts, ScriptValuesReachTheTemplateAndNameTheOutput)
 {
     QTemporaryDir tmp;
     const QString app = tmp.path();
-    qputenv("ORLENTA_APP_DIR", app.toUtf8());
+    const TEnvOverride appDir("ORLENTA_APP_DIR", app.toUtf8());
     writeFile(app + "/code-library/java/Bean.xsl",
               "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
               "<xsl:output method='text'/><xsl:template match='/'>[QS:TYPE] [QS:NAME] "
@@ -66,7 +67,6 @@ TEST(PrepareScripts, ScriptValuesReachTheTemplateAndNameTheOutput)
     }
     EXPECT_FALSE(QFile::exists(app + "/output/java/BaseITEMS.java"));
     EXPECT_FALSE(QFile::exists(app + "/code-library/java/Bean.xsl1"));
-    qunsetenv("ORLENTA_APP_DIR");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "generator/xmlquery.h"
 
 #include "fakeprovider.h"
+#include "support/golden.h"
 #include "support/testdb.h"
 #include "xml/document.h"
 
@@ -294,9 +295,7 @@ TEST_F(XmlQueryDb, ResourceOverTheFixtureSchemaMatchesGolden)
     for (const char *table : {"gen_employee", "gen_dept"}) {
         SCOPED_TRACE(table);
         generateFile(dir + "table.xdb", table);
-        if (qEnvironmentVariableIsSet("ORLENTA_UPDATE_GOLDEN"))
-            QFile::copy(query.workingFile(), dir + table + QString(".out"));
-        EXPECT_EQ(readFile(query.workingFile()), readFile(dir + table + QString(".out")));
+        ExpectGolden(readFile(query.workingFile()), dir + table + QString(".out"));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/xmlparseexception.h"
 #include "generator/dataseprovider.h"
+#include "support/envoverride.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ template <class E, class F> QString errorOf(F &&f)
 
 TEST(XslTransform, FileNameExpandsTheApplicationFolder)
 {
-    qputenv("ORLENTA_APP_DIR", QByteArray(ORLENTA_FIXTURES "/generator/xslt"));
+    const TEnvOverride appDir("ORLENTA_APP_DIR", ORLENTA_FIXTURES "/generator/xslt");
     TXSLTransform xslt;
     xslt.SetXSLFileName(kDir + "app-include.xsl");
     EXPECT_EQ(xslt.XSLFileName(), kDir + "app-include.xsl");
@@ -32,7 +33,6 @@ TEST(XslTransform, FileNameExpandsTheApplicationFolder)
     // Loaded as a file, the placeholder stays as written, so the include can't be found.
     xslt.LoadStyleSheetFile(kDir + "app-include.xsl");
     EXPECT_THROW(xslt.Transform("<r/>"), EGeneratorError);
-    qunsetenv("ORLENTA_APP_DIR");
 }
 
 TEST(XslTransform, OutputMethodsAndNodeSet)

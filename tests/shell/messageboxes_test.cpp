@@ -55,7 +55,13 @@ TEST(MessageBoxes, ErrorBoxSavesItsLinesToTheChosenFile)
 TEST(MessageBoxes, ErrorBoxSaveCancelledWritesNothing)
 {
     QTemporaryDir dir;
-    ModalScript modal; // the save dialog is rejected
+    ModalScript modal;
+    // A name is chosen in the folder, then the dialog is cancelled.
+    modal.push([&](QDialog &d) {
+        static_cast<QFileDialog &>(d).selectFile(dir.filePath(QStringLiteral("errorlog.txt")));
+        d.reject();
+        return int(QDialog::Rejected);
+    });
     TformError box(nullptr);
     box.addText(QStringLiteral("x"));
     box.Button1Click();
