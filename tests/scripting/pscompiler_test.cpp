@@ -190,10 +190,15 @@ TEST(ScriptHost, HostMapKeepsOnlyObjectsItCanOwn)
                                    "the script made can be stored in stringHash"))
         << r.error.toStdString();
     EXPECT_EQ(h.stringHashTable()->getCount(), 2);
-    // The next run frees the old map's values, the replaced list included (LeakSanitizer
-    // and AddressSanitizer watch this).
+    // The next run frees the old map's values (the list under two keys once): the probe
+    // shares the list's lines until then.
+    auto *kept = dynamic_cast<TStringList *>(h.stringHashTable()->getValue("again"));
+    ASSERT_NE(kept, nullptr);
+    kept->lines() << "probe";
+    const QStringList probe = kept->lines();
     r = run(h, program(""));
     EXPECT_EQ(r.error.toStdString(), "");
+    EXPECT_TRUE(probe.isDetached());
 }
 
 TEST(ScriptHost, InputAndMessageBoxes)
