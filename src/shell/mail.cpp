@@ -8,6 +8,7 @@
 namespace {
 // How long the mail program may take to hand the message to the composer.
 constexpr int kMailProgramTimeoutMs = 30000;
+constexpr char kNoMailProgram[] = "No mail program is set up on this computer.";
 } // namespace
 
 TMapiControl::TMapiControl(QObject *owner) : QObject(owner) {}
@@ -43,7 +44,7 @@ TMapiControl::Result TMapiControl::Send()
 
     const QString program = QStandardPaths::findExecutable(mailProgram());
     if (program.isEmpty()) {
-        m_lastError = QStringLiteral("The mail program %1 was not found").arg(mailProgram());
+        m_lastError = QString::fromLatin1(kNoMailProgram);
         emit OnMapiError(SendFailed);
         return SendFailed;
     }
@@ -52,7 +53,10 @@ TMapiControl::Result TMapiControl::Send()
     auto *process = new QProcess;
     process->setProgram(program);
     process->setArguments(arguments());
-    process->setProcessChannelMode(QProcess::MergedChannels);
+    // Its output (the message as a URL and the browsers it tried) means nothing to the
+    // user; the exit code says what happened.
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
     process->start();
     if (!process->waitForStarted()) {
         m_lastError = QStringLiteral("The mail program %1 could not be started: %2")
@@ -67,17 +71,15 @@ TMapiControl::Result TMapiControl::Send()
         return SendSucceeded;
     }
     const bool ok = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
-    if (!ok) {
-        const QString output = QString::fromLocal8Bit(process->readAll()).trimmed();
-        m_lastError = QStringLiteral("The mail program %1 failed (exit code %2)")
-                          .arg(mailProgram())
-                          .arg(process->exitCode());
-        if (!output.isEmpty())
-            m_lastError += QStringLiteral(": ") + output;
-    }
     const int code = process->exitCode();
     delete process;
     if (!ok) {
+        // Exit code 3: no tool to hand the message to, that is no mail program set up.
+        m_lastError = code == 3 ? QString::fromLatin1(kNoMailProgram)
+                                : QStringLiteral("The mail program %1 could not send the "
+                                                 "message (exit code %2).")
+                                      .arg(mailProgram())
+                                      .arg(code);
         emit OnMapiError(code == 0 ? SendFailed : code);
         return SendFailed;
     }

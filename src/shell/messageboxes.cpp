@@ -85,7 +85,12 @@ TformError::TformError(QWidget *owner)
         try {
             btnSendClick();
         } catch (const std::exception &e) {
-            ShowErrorBox(this, QString::fromUtf8(e.what()));
+            // The reason, and the message itself to copy from this box and send otherwise.
+            ShowErrorBox(this, QString::fromUtf8(e.what())
+                                   + QStringLiteral("\nThe message was not sent. To send it "
+                                                    "yourself, copy its text to %1:\n\n")
+                                         .arg(QString::fromLatin1(kSupportMailAddress))
+                                   + memoError->toPlainText());
         }
     });
 }

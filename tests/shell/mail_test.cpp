@@ -36,22 +36,27 @@ TEST(Mail, RecipientsGoInToCcBccOrderAndAttachmentsShowTheirFileName)
                            "/data/dir/report.txt"}));
 }
 
-TEST(Mail, MissingOrFailingMailProgramIsAnError)
+TEST(Mail, MissingOrFailingMailProgramIsAnErrorSaidPlainly)
 {
-    {
-        FakeMailProgram mail(4);
+    // -1: no program on PATH; 3: the program found no mail client to hand the message to.
+    const struct {
+        int exitCode;
+        const char *error;
+    } cases[] = {
+        {-1, "No mail program is set up on this computer."},
+        {3, "No mail program is set up on this computer."},
+        {4, "The mail program xdg-email could not send the message (exit code 4)."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.exitCode);
+        FakeMailProgram mail(c.exitCode);
         try {
-            SendMail(QStringLiteral("a@b.c"), QStringLiteral("s"), QStringLiteral("b"), QString());
-            FAIL() << "no error";
+            SendMail(QStringLiteral("a@b.c"), QStringLiteral("s"), QStringLiteral("it broke"),
+                     QString());
+            ADD_FAILURE() << "no error";
         } catch (const std::runtime_error &e) {
-            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("exit code 4")));
+            EXPECT_EQ(std::string(e.what()), c.error);
         }
         EXPECT_FALSE(mail.arguments().contains(QStringLiteral("--attach")));
-    }
-    {
-        FakeMailProgram none(-1);
-        EXPECT_THROW(SendMail(QStringLiteral("a@b.c"), QStringLiteral("s"), QStringLiteral("b"),
-                              QString()),
-                     std::runtime_error);
     }
 }

@@ -88,5 +88,9 @@ TEST(MessageBoxes, AFailedSendIsShownInAnotherErrorBox)
     box.addText(QStringLiteral("it broke"));
     box.btnSend->click();
     ASSERT_EQ(modal.count(QStringLiteral("TformError")), 1);
-    EXPECT_TRUE(modal.records.back().text.contains(QStringLiteral("exit code 3")));
+    // Said plainly, with the message to copy instead of the mail program's own output.
+    EXPECT_EQ(modal.records.back().text.toStdString(),
+              std::string("No mail program is set up on this computer.\nThe message was not "
+                          "sent. To send it yourself, copy its text to ")
+                  + kSupportMailAddress + ":\n\nit broke");
 }

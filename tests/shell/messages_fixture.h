@@ -1,6 +1,7 @@
 #pragma once
 // A fake mail program on PATH: records its arguments, one per line, and exits with the
-// given code; with a negative code no program is on PATH at all.
+// given code; with a negative code no program is on PATH at all. When it fails it prints
+// what the real one prints: the message as a mailto URL.
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtGlobal>
@@ -12,11 +13,13 @@ public:
         if (exitCode >= 0) {
             QFile script(m_dir.filePath(QStringLiteral("xdg-email")));
             script.open(QIODevice::WriteOnly);
-            script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; "
-                                        "done > '%1'\nexit %2\n")
-                             .arg(m_dir.filePath(QStringLiteral("args")))
-                             .arg(exitCode)
-                             .toUtf8());
+            script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                         + m_dir.filePath(QStringLiteral("args")).toUtf8() + "'\n"
+                         + "if [ " + QByteArray::number(exitCode) + " != 0 ]; then\n"
+                         + "  echo \"xdg-email: no method available for opening "
+                           "'mailto:?body=it%20broke'\"\n"
+                         + "  echo \"xdg-email: 786: w3m: not found\" >&2\nfi\n"
+                         + "exit " + QByteArray::number(exitCode) + "\n");
             script.close();
             script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
