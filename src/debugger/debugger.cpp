@@ -175,7 +175,7 @@ QString styleString(xsltStylesheetPtr style, xmlChar *xsltStylesheet::*field)
     return QString();
 }
 
-
+// The result tree written as the processor writes it, decoded from the output encoding.
 QString serialize(xmlDocPtr res, xsltStylesheetPtr style, const QString &encoding)
 {
     xmlChar *buf = nullptr;
