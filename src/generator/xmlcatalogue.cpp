@@ -212,7 +212,7 @@ QString TXMLCatalogue::TransformXMLFile(const QString &path)
 {
     const QString text = ReadTextLines(path);
     PrepareStyleSheet(QString(), text);
-    return m_transform.Transform(text);
+    return m_transform.Transform(text, QFileInfo(path).absoluteFilePath());
 }
 
 void TXMLCatalogue::PrepareStyleSheet(const QString &name, const QString &sourceXml)

@@ -198,9 +198,9 @@ void TXSLTransform::LoadStyleSheetFile(const QString &path)
     setStyleDocument(std::move(sheet));
 }
 
-QString TXSLTransform::Transform(const QString &xml)
+QString TXSLTransform::Transform(const QString &xml, const QString &inputUrl)
 {
-    xmlx::Document input = xmlx::loadInputText(xml);
+    xmlx::Document input = xmlx::loadInputText(xml, inputUrl);
     if (input.parseError().failed())
         throw parseException(input.parseError(), Name);
     auto fail = [](const QString &message) {

@@ -29,10 +29,11 @@ public:
     // Loads the file as the style sheet (no expansion). A parse error raises
     // TXMLParseException with Name as source name; a missing file the file error.
     void LoadStyleSheetFile(const QString &path);
-    // The output of the style sheet over the XML text. A text that does not parse raises
-    // TXMLParseException; a failing transformation the processor's message, or
-    // "Error during Transform." when it gives none.
-    QString Transform(const QString &xml);
+    // The output of the style sheet over the XML text. inputUrl, when given, is the text's
+    // location: its DTD and document() hrefs read from its nodes resolve against it. A text
+    // that does not parse raises TXMLParseException; a failing transformation the processor's
+    // message, or "Error during Transform." when it gives none.
+    QString Transform(const QString &xml, const QString &inputUrl = QString());
 
 private:
     void setStyleDocument(xmlx::Document document);

@@ -33,9 +33,15 @@ struct DocData {
     ParseSettings settings;
     ParseError parseError;
     QString selectionNamespaces;
+    // The text a style sheet for transformation was loaded from: document('') reads the
+    // sheet as written from it.
+    QString sheetText;
 };
 
 std::shared_ptr<Tree> newEmptyTree();
+
+// Empties the document and records that its entity references expand to too much text.
+void refuseExpansion(DocData &data, const QString &url);
 
 // Refuses data a node of that type cannot hold and still serialise to well-formed XML:
 // "--" in a comment (or a final "-"), "]]>" in a CDATA section, "?>" in a processing

@@ -44,6 +44,15 @@ std::shared_ptr<Tree> newEmptyTree()
     return std::make_shared<Tree>(xmlNewDoc(BAD_CAST "1.0"));
 }
 
+void refuseExpansion(DocData &data, const QString &url)
+{
+    data.parseError = ParseError();
+    data.parseError.errorCode = kErrResourceLimit;
+    data.parseError.reason = reasonText(expansionTooLargeMessage());
+    data.parseError.url = url;
+    data.tree = newEmptyTree();
+}
+
 }  // namespace detail
 
 namespace {
@@ -143,6 +152,15 @@ void noteInternalSubset(void *ctx, const xmlChar *name, const xmlChar *externalI
     xmlSAX2InternalSubset(ctx, name, externalID, systemID);
 }
 
+// Called once the declaration has been read. The Unicode text's declared encoding has been
+// ignored by then; the text declarations of its external DTD and entities name the
+// encodings of those files, so from here on they count.
+void noteStartDocument(void *ctx)
+{
+    xmlSAX2StartDocument(ctx);
+    static_cast<xmlParserCtxtPtr>(ctx)->options &= ~XML_PARSE_IGNORE_ENC;
+}
+
 void ignoreError(void *, xmlErrorPtr) {}
 
 // Errors raised without a parser context (the loader refusing a network DTD that is only
@@ -212,6 +230,7 @@ xmlDocPtr parseOnce(const ParseInput &in, int options, ParseState &state)
     state.capture.attach(ctxt);
     ctxt->_private = &state;
     ctxt->sax->internalSubset = &noteInternalSubset;
+    ctxt->sax->startDocument = &noteStartDocument;
     ctxt->sax->startElementNs = &noteStartElement;
     if (!in.url.isEmpty() && ctxt->input && !ctxt->input->filename)
         ctxt->input->filename = reinterpret_cast<char *>(xmlStrdup(BAD_CAST utf8(in.url).constData()));
@@ -469,6 +488,9 @@ bool parseInto(DocData &data, const ParseInput &in)
     // user's document what the DTD already says.
     if (s.resolveExternals)
         options |= XML_PARSE_DTDLOAD;
+    // The processor's own loader reads documents this way.
+    if (s.xsltDataModel)
+        options |= XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_NOCDATA;
     if (in.unicodeText)
         options |= XML_PARSE_IGNORE_ENC;
 
@@ -505,11 +527,13 @@ bool parseInto(DocData &data, const ParseInput &in)
     }
     if (doc && state.sawDoctype && !ExpansionMeter(doc).withinBudget()) {
         xmlFreeDoc(doc);
-        data.parseError = ParseError();
-        data.parseError.errorCode = kErrResourceLimit;
-        data.parseError.reason = reasonText(expansionTooLargeMessage());
-        data.parseError.url = in.url;
-        data.tree = detail::newEmptyTree();
+        detail::refuseExpansion(data, in.url);
+        return false;
+    }
+    // Substituting, the parser refuses an entity that expands without end or to far more
+    // text than the document holds.
+    if (!doc && s.xsltDataModel && state.capture.code() == XML_ERR_ENTITY_LOOP) {
+        detail::refuseExpansion(data, in.url);
         return false;
     }
     if (!doc) {
@@ -554,11 +578,12 @@ bool Document::load(const QString &path)
     return parseInto(*m_data, in);
 }
 
-bool Document::loadXML(const QString &text)
+bool Document::loadXML(const QString &text, const QString &baseUrl)
 {
     const QByteArray bytes = text.toUtf8();
     ParseInput in;
     in.bytes = bytes;
+    in.url = baseUrl;
     in.unicodeText = true;
     return parseInto(*m_data, in);
 }

@@ -12,7 +12,12 @@
 //   "xml" whose pseudo-attributes read as attributes; saving writes it back from that node;
 // - entity references stay nodes; an entity-expansion bomb is refused; documents nested more
 //   than 256 levels or with very large text nodes are parsed without those limits only when
-//   they have no DOCTYPE (so no entities can expand).
+//   they have no DOCTYPE (so no entities can expand);
+// - a namespace name that is not a valid URI is accepted (the parser only warns about it);
+// - loads for transformation (xsltDataModel) parse as the XSLT processor sees documents:
+//   entities substituted, CDATA sections merged into the text around them, the DTD (internal
+//   subset and local external file) read for attribute defaults, ID attributes and external
+//   parsed entities. Loads for editing keep CDATA sections and entity references as nodes.
 //
 // A Document is a handle: copies share one document, which lives while a handle or a node
 // of it does. Edits check names, the place of a node (one document element, no text at the
@@ -38,6 +43,8 @@ struct ParseSettings {
     bool preserveWhiteSpace = false;
     // Keep whitespace-only text inside xsl:text (style sheets).
     bool keepXslText = false;
+    // Parse into XSLT's data model (see above); implies reading local external DTDs.
+    bool xsltDataModel = false;
 };
 
 class Document {
@@ -62,8 +69,9 @@ public:
     // Replace the content with a parsed file / text. On failure the document is empty and
     // parseError() tells why.
     bool load(const QString &path);
-    // The text is Unicode: a declared encoding is ignored.
-    bool loadXML(const QString &text);
+    // The text is Unicode: a declared encoding is ignored. baseUrl, when given, is where
+    // the text's relative references (its DTD, external entities) resolve and becomes url().
+    bool loadXML(const QString &text, const QString &baseUrl = {});
     // Raw bytes, decoded by their BOM or declared encoding; url names them in errors and is
     // the base for relative references.
     bool loadBytes(QByteArrayView bytes, const QString &url = {});

@@ -141,7 +141,9 @@ void ErrorCapture::attach(xmlParserCtxtPtr ctxt)
 
 void ErrorCapture::record(const xmlError *error)
 {
-    if (!error || m_has || error->level < XML_ERR_ERROR)
+    // A namespace name that is not a valid URI is reported at error level under a warning's
+    // code; the parser goes on with the document, and so do we.
+    if (!error || m_has || error->level < XML_ERR_ERROR || error->code == XML_WAR_NS_URI)
         return;
     m_has = true;
     m_code = error->code;

@@ -2,7 +2,9 @@
 
 #include "xml/docdata_p.h"
 
+#include <QDir>
 #include <QStringDecoder>
+#include <QUrl>
 
 #include <cstdarg>
 #include <cstdio>
@@ -12,6 +14,7 @@
 
 #include <libxml/entities.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlIO.h>
 #include <libxml/xpathInternals.h>
 #include <libxslt/documents.h>
@@ -31,10 +34,19 @@ namespace {
 xsltSecurityPrefsPtr g_prefs = nullptr;
 xsltDocLoaderFunc g_defaultLoader = nullptr;
 
-// Documents read by document() follow the system's whitespace rule, as inputs do.
+// Documents read by document() follow the system's whitespace rule, as inputs do; a sheet
+// of the transformation read by document() (document('') first of all) comes as written.
 xmlDocPtr loadWithSystemRules(const xmlChar *uri, xmlDictPtr dict, int options, void *ctxt,
                               xsltLoadType type)
 {
+    if (type == XSLT_LOAD_DOCUMENT && ctxt) {
+        const xsltStylesheetPtr style = static_cast<xsltTransformContextPtr>(ctxt)->style;
+        if (style && style->_private) {
+            if (xmlDocPtr sheet = static_cast<const CompiledStyleSheet *>(style->_private)
+                                      ->sheetAsWritten(uri))
+                return sheet;
+        }
+    }
     xmlDocPtr doc = g_defaultLoader(uri, dict, options | XML_PARSE_NONET, ctxt, type);
     if (doc && type == XSLT_LOAD_DOCUMENT)
         stripWhitespace(reinterpret_cast<xmlNodePtr>(doc), false);
@@ -124,11 +136,12 @@ void ensureMessageRouting()
     }
 }
 
-// The entity references in element content and attribute values.
-// Also sums the bytes of the document's own text, the measure of what expanding may add.
-std::vector<xmlNodePtr> entityReferences(xmlDocPtr doc, size_t *ownText = nullptr)
+// The nodes XSLT's data model has no place for: entity references in element content and
+// attribute values, and CDATA sections. Also sums the bytes of the document's own text, the
+// measure of what expanding may add.
+std::vector<xmlNodePtr> foreignNodes(xmlDocPtr doc, size_t *ownText = nullptr)
 {
-    std::vector<xmlNodePtr> refs;
+    std::vector<xmlNodePtr> found;
     size_t text = 0;
     xmlNodePtr root = reinterpret_cast<xmlNodePtr>(doc);
     xmlNodePtr n = root->children;
@@ -137,48 +150,72 @@ std::vector<xmlNodePtr> entityReferences(xmlDocPtr doc, size_t *ownText = nullpt
             for (xmlAttrPtr a = n->properties; a; a = a->next) {
                 for (xmlNodePtr v = a->children; v; v = v->next) {
                     if (v->type == XML_ENTITY_REF_NODE)
-                        refs.push_back(v);
+                        found.push_back(v);
                 }
             }
         }
-        if (n->type == XML_ENTITY_REF_NODE) {
-            refs.push_back(n);
-        } else if (n->type == XML_ELEMENT_NODE && n->children) {
+        if (n->type == XML_ENTITY_REF_NODE || n->type == XML_CDATA_SECTION_NODE)
+            found.push_back(n);
+        if (n->type == XML_ELEMENT_NODE && n->children) {
             n = n->children;
             continue;
-        } else if ((n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE)
-                   && n->content) {
-            text += size_t(xmlStrlen(n->content));
         }
+        if ((n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) && n->content)
+            text += size_t(xmlStrlen(n->content));
         while (n && !n->next && n != root)
             n = n->parent;
         n = (n && n != root) ? n->next : nullptr;
     }
     if (ownText)
         *ownText = text;
-    return refs;
+    return found;
 }
 
-// Replaces entity references in element content and attribute values by copies of the
-// entities' content. The processor walks the tree node by node and skips reference nodes, so
-// without this the text of "&nbsp;" in a sheet, or of any entity in an input, would silently
-// go missing. Returns false, leaving the document part-expanded, when the expansion would
-// pass its budget (an entity referenced very many times). The entities are looked up in
-// `source`, the document `doc` was copied from (copies do not carry their parsed content),
-// or in `doc` itself.
-bool expandEntityReferences(xmlDocPtr doc, xmlDocPtr source = nullptr)
+// Makes every run of adjacent text nodes below root one node.
+void mergeAdjacentText(xmlNodePtr root)
+{
+    xmlNodePtr n = root->children;
+    while (n) {
+        while (n->type == XML_TEXT_NODE && n->next && n->next->type == XML_TEXT_NODE
+               && n->next->name == n->name)
+            xmlTextMerge(n, n->next);
+        if (n->type == XML_ELEMENT_NODE && n->children) {
+            n = n->children;
+            continue;
+        }
+        while (n && !n->next && n != root)
+            n = n->parent;
+        n = (n && n != root) ? n->next : nullptr;
+    }
+}
+
+// Brings a document that was loaded for editing into XSLT's data model: entity references
+// in element content and attribute values are replaced by copies of the entities' content,
+// CDATA sections become text, and text that ends up side by side is one node. The processor
+// skips reference nodes, so without this the text of "&nbsp;" in a sheet, or of any entity in
+// an input, would silently go missing. Returns false, leaving the document part-converted,
+// when the expansion would pass its budget (an entity referenced very many times). The
+// entities are looked up in `source`, the document `doc` was copied from (copies do not carry
+// their parsed content), or in `doc` itself.
+bool toDataModel(xmlDocPtr doc, xmlDocPtr source = nullptr)
 {
     if (!source)
         source = doc;
     size_t ownText = 0;
-    std::vector<xmlNodePtr> refs = entityReferences(doc, &ownText);
+    std::vector<xmlNodePtr> nodes = foreignNodes(doc, &ownText);
     const size_t budget = (size_t(64) << 20) + 4 * ownText;
     size_t added = 0;
     // Copies may hold further references; each pass expands one level.
-    while (!refs.empty()) {
+    while (!nodes.empty()) {
         bool changed = false;
-        for (xmlNodePtr ref : refs) {
-            xmlEntityPtr ent = xmlGetDocEntity(source, ref->name);
+        for (xmlNodePtr node : nodes) {
+            if (node->type == XML_CDATA_SECTION_NODE) {
+                node->type = XML_TEXT_NODE;
+                node->name = xmlStringText;
+                changed = true;
+                continue;
+            }
+            xmlEntityPtr ent = xmlGetDocEntity(source, node->name);
             if (!ent || (!ent->children && !ent->content))
                 continue;  // unknown or never loaded (external, not resolved): left as is
             if (ent->length > 0)
@@ -196,42 +233,87 @@ bool expandEntityReferences(xmlDocPtr doc, xmlDocPtr source = nullptr)
                 xmlNodePtr next = copy->next;
                 copy->next = copy->prev = nullptr;
                 copy->parent = nullptr;
-                xmlAddPrevSibling(ref, copy);  // merges adjacent text, as the data model wants
+                xmlAddPrevSibling(node, copy);
                 copy = next;
             }
-            xmlUnlinkNode(ref);
-            xmlFreeNode(ref);
+            xmlUnlinkNode(node);
+            xmlFreeNode(node);
             changed = true;
         }
         if (!changed)
             break;
-        refs = entityReferences(doc);
+        nodes = foreignNodes(doc);
     }
+    mergeAdjacentText(reinterpret_cast<xmlNodePtr>(doc));
     return true;
 }
 
-Document loadWith(const ParseSettings &settings, const QString *path, const QString *text,
+Document loadWith(ParseSettings settings, const QString *path, const QString *text,
                   const QString &baseUrl)
 {
+    settings.xsltDataModel = true;
     Document doc;
     doc.setParseSettings(settings);
-    bool loaded = false;
-    if (path) {
-        loaded = doc.load(*path);
-    } else {
-        loaded = doc.loadXML(*text);
-        if (!baseUrl.isEmpty())
-            doc.setUrl(baseUrl);
-    }
-    if (loaded && !expandEntityReferences(doc.raw())) {
-        detail::DocData &data = *doc.data();
-        data.tree = detail::newEmptyTree();
-        data.parseError = ParseError();
-        data.parseError.errorCode = kErrResourceLimit;
-        data.parseError.reason = reasonText(expansionTooLargeMessage());
-        data.parseError.url = path ? *path : QString();
-    }
+    const bool loaded = path ? doc.load(*path) : doc.loadXML(*text, baseUrl);
+    if (loaded && text && settings.keepXslText)
+        doc.data()->sheetText = *text;
     return doc;
+}
+
+// The settings of a sheet read as written.
+ParseSettings asWrittenSettings()
+{
+    ParseSettings s = styleSheetSettings();
+    s.preserveWhiteSpace = true;
+    return s;
+}
+
+// The libxml2 document of a load for the processor, located at url: without the declaration
+// node, which is no node for the processor. Null when the load failed.
+xmlDocPtr forProcessor(Document doc, const xmlChar *url)
+{
+    if (doc.parseError().failed())
+        return nullptr;
+    xmlDocPtr raw = doc.release();
+    if (!raw)
+        raw = xmlCopyDoc(doc.raw(), 1);
+    if (!raw)
+        return nullptr;
+    xmlNodePtr first = raw->children;
+    if (first && first->type == XML_PI_NODE && xmlStrEqual(first->name, BAD_CAST "xml")) {
+        xmlUnlinkNode(first);
+        xmlFreeNode(first);
+    }
+    if (raw->URL)
+        xmlFree(const_cast<xmlChar *>(raw->URL));
+    raw->URL = xmlStrdup(url);
+    return raw;
+}
+
+// A location as a local path: file URLs and percent escapes undone, the path cleaned.
+QString localPathOf(const xmlChar *url)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(url));
+    if (bytes.startsWith("file:"))
+        return QDir::cleanPath(QUrl(QString::fromUtf8(bytes)).toLocalFile());
+    return QDir::cleanPath(QUrl::fromPercentEncoding(bytes));
+}
+
+// Whether path is the location of one of the sheets compiled into style (imported and
+// included ones too).
+bool isSheetLocation(xsltStylesheetPtr style, const QString &path)
+{
+    for (; style; style = style->next) {
+        if (style->doc && style->doc->URL && localPathOf(style->doc->URL) == path)
+            return true;
+        for (xsltDocumentPtr d = style->docList; d; d = d->next) {
+            if (d->doc && d->doc->URL && localPathOf(d->doc->URL) == path)
+                return true;
+        }
+        if (isSheetLocation(style->imports, path))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -243,6 +325,7 @@ ParseSettings styleSheetSettings()
     s.resolveExternals = true;
     s.preserveWhiteSpace = false;
     s.keepXslText = true;
+    s.xsltDataModel = true;
     return s;
 }
 
@@ -250,8 +333,9 @@ ParseSettings inputSettings()
 {
     ParseSettings s;
     s.validateOnParse = false;
-    s.resolveExternals = false;
+    s.resolveExternals = true;
     s.preserveWhiteSpace = false;
+    s.xsltDataModel = true;
     return s;
 }
 
@@ -294,20 +378,47 @@ Document loadStyleSheetText(const QString &text, const QString &baseUrl, ParseSe
     return loadWith(settings, nullptr, &text, baseUrl);
 }
 
-Document loadInputFile(const QString &path, const ParseSettings &settings)
+Document loadInputFile(const QString &path, ParseSettings settings)
 {
+    settings.keepXslText = false;
     return loadWith(settings, &path, nullptr, {});
 }
 
-Document loadInputText(const QString &text, const QString &baseUrl, const ParseSettings &settings)
+Document loadInputText(const QString &text, const QString &baseUrl, ParseSettings settings)
 {
+    settings.keepXslText = false;
     return loadWith(settings, nullptr, &text, baseUrl);
+}
+
+Document loadStyleSheetAsWritten(const QString &path)
+{
+    return loadWith(asWrittenSettings(), &path, nullptr, {});
+}
+
+CompiledStyleSheet::CompiledStyleSheet(xsltStylesheetPtr sheet, const Document &source)
+    : m_sheet(sheet), m_url(source.url().toUtf8()), m_text(source.data()->sheetText)
+{
+    m_sheet->_private = this;
 }
 
 CompiledStyleSheet::~CompiledStyleSheet()
 {
     if (m_sheet)
         xsltFreeStylesheet(m_sheet);
+}
+
+xmlDocPtr CompiledStyleSheet::sheetAsWritten(const xmlChar *url) const
+{
+    if (!url)
+        return nullptr;
+    const QString path = localPathOf(url);
+    if (!m_text.isNull() && localPathOf(BAD_CAST m_url.constData()) == path) {
+        return forProcessor(loadWith(asWrittenSettings(), nullptr, &m_text, QString::fromUtf8(m_url)),
+                            url);
+    }
+    if (!*url || !isSheetLocation(m_sheet, path))
+        return nullptr;
+    return forProcessor(loadStyleSheetAsWritten(path), url);
 }
 
 std::shared_ptr<CompiledStyleSheet> compileStyleSheet(const Document &sheet)
@@ -326,7 +437,7 @@ std::shared_ptr<CompiledStyleSheet> compileStyleSheet(const Document &sheet)
         xmlFreeDoc(copy);
         throw TransformError("The style sheet is empty.");
     }
-    if (!expandEntityReferences(copy, sheet.raw())) {
+    if (!toDataModel(copy, sheet.raw())) {
         xmlFreeDoc(copy);
         throw TransformError(expansionTooLargeMessage().toStdString());
     }
@@ -345,7 +456,7 @@ std::shared_ptr<CompiledStyleSheet> compileStyleSheet(const Document &sheet)
                                                : errors.text())
                                  .toStdString());
     }
-    return std::shared_ptr<CompiledStyleSheet>(new CompiledStyleSheet(style));
+    return std::shared_ptr<CompiledStyleSheet>(new CompiledStyleSheet(style, sheet));
 }
 
 void registerSystemExtensions(xsltTransformContextPtr ctxt)
@@ -415,13 +526,14 @@ xmlDocPtr Transformer::run(const Document &input) const
         throw TransformError("No style sheet is loaded.");
     xsltStylesheetPtr style = m_sheet->raw();
     xmlDocPtr doc = input.raw();
-    // An input with entity references is transformed as a copy with them expanded.
+    // An input loaded for editing (entity references, CDATA sections) is transformed as a
+    // copy in the processor's data model.
     std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> expanded(nullptr, &xmlFreeDoc);
-    if (!entityReferences(doc).empty()) {
+    if (!foreignNodes(doc).empty()) {
         expanded.reset(xmlCopyDoc(doc, 1));
         if (!expanded)
             throw TransformError("The input could not be copied.");
-        if (!expandEntityReferences(expanded.get(), input.raw()))
+        if (!toDataModel(expanded.get(), input.raw()))
             throw TransformError(expansionTooLargeMessage().toStdString());
         doc = expanded.get();
     }

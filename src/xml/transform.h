@@ -44,25 +44,35 @@ void initialize();
 // directory creation are forbidden; local files may be read (xsl:import, document()).
 xsltSecurityPrefsPtr securityPrefs();
 
-// Settings of a style sheet load: whitespace-only text dropped except inside xsl:text and
-// under xml:space="preserve"; no validation; externals resolved (locally only).
+// Settings of a style sheet load: XSLT's data model; whitespace-only text dropped except
+// inside xsl:text and under xml:space="preserve"; no validation; local externals read.
 ParseSettings styleSheetSettings();
-// Settings of an input document load: whitespace-only text dropped, no validation, no
-// external resolution.
+// Settings of an input document load: XSLT's data model; whitespace-only text dropped; no
+// validation; local externals read.
 ParseSettings inputSettings();
 
-// Load style sheets and inputs the way the system does. The result's parseError() tells why a
-// load failed. Callers that need other validation settings pass them; a style sheet always
-// keeps the blanks of xsl:text. A text load may name the location the sheet's relative
-// references resolve against.
+// Load style sheets and inputs the way the system does: always in XSLT's data model (see
+// ParseSettings::xsltDataModel), so no CDATA section or entity reference reaches the
+// processor. The result's parseError() tells why a load failed. Callers that need other
+// validation settings pass them; a style sheet always keeps the blanks of xsl:text. A text
+// load may name its location: relative references (DTD, entities, xsl:import, document())
+// resolve against it.
 Document loadStyleSheetFile(const QString &path, ParseSettings settings = styleSheetSettings());
 Document loadStyleSheetText(const QString &text, const QString &baseUrl = {},
                             ParseSettings settings = styleSheetSettings());
-Document loadInputFile(const QString &path, const ParseSettings &settings = inputSettings());
+Document loadInputFile(const QString &path, ParseSettings settings = inputSettings());
 Document loadInputText(const QString &text, const QString &baseUrl = {},
-                       const ParseSettings &settings = inputSettings());
+                       ParseSettings settings = inputSettings());
+
+// A style sheet file as document('') returns it: XSLT's data model with every text kept, as
+// written (no whitespace dropped).
+Document loadStyleSheetAsWritten(const QString &path);
 
 // A compiled style sheet. Compiling copies the document, so the Document stays usable.
+//
+// document() with the location of one of its sheets (document('') among them) gives that
+// sheet as written (loadStyleSheetAsWritten()): the main sheet from the text it was loaded
+// from when it came as text, every other sheet from its file.
 class CompiledStyleSheet {
 public:
     ~CompiledStyleSheet();
@@ -71,10 +81,16 @@ public:
 
     xsltStylesheetPtr raw() const { return m_sheet; }
 
+    // The sheet as written that document() gives for a location, or null when the location
+    // is none of the compiled sheets'. The caller owns the document.
+    xmlDocPtr sheetAsWritten(const xmlChar *url) const;
+
 private:
     friend std::shared_ptr<CompiledStyleSheet> compileStyleSheet(const Document &sheet);
-    explicit CompiledStyleSheet(xsltStylesheetPtr sheet) : m_sheet(sheet) {}
+    CompiledStyleSheet(xsltStylesheetPtr sheet, const Document &source);
     xsltStylesheetPtr m_sheet;
+    QByteArray m_url;         // the main sheet's location
+    QString m_text;           // the text the main sheet was loaded from, if any
 };
 
 // Compiles a loaded style sheet; xsl:import and xsl:include resolve against its url().

@@ -1,0 +1,46 @@
+// Run transforms in XSLT's data model: each sheet of tests/fixtures/xml/datamodel, run on the
+// input of its own name (.xml) or else input.xml as a scenario's XML file is run (the template prepared into its temporary copy,
+// the input read as text), gives its expected output (.out) byte for byte.
+#include "generator/xmlcatalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+QString readUtf8(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+TEST(RunDataModel, EveryFixtureSheetGivesItsOutput)
+{
+    // The template's prepared copy is written beside it: run a copy of the fixtures.
+    QTemporaryDir tmp;
+    const QDir fixtures(QStringLiteral(ORLENTA_FIXTURES "/xml/datamodel"));
+    for (const QString &name : fixtures.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(fixtures.filePath(name), tmp.filePath(name)));
+    const QStringList sheets = fixtures.entryList({QStringLiteral("*.xsl")}, QDir::Files, QDir::Name);
+    ASSERT_GE(sheets.size(), 9);
+    TXMLCatalogue catalogue;
+    for (const QString &name : sheets) {
+        SCOPED_TRACE(name.toStdString());
+        try {
+            const QString own = tmp.filePath(QString(name).replace(QLatin1String(".xsl"), QLatin1String(".xml")));
+            const QString input = QFile::exists(own) ? own : tmp.filePath(QStringLiteral("input.xml"));
+            catalogue.SetXSLPathFileName(tmp.filePath(name));
+            EXPECT_EQ(catalogue.TransformXMLFile(input).toStdString(),
+                      readUtf8(fixtures.filePath(QString(name).replace(QLatin1String(".xsl"),
+                                                                       QLatin1String(".out"))))
+                          .toStdString());
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+}
