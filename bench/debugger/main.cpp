@@ -316,16 +316,18 @@ int main(int argc, char **argv)
     if (only.isEmpty() || only == QLatin1String("setup-scaling")) {
         const QString small = dir.filePath(QStringLiteral("tiny.xml"));
         writeFile(small, "<?xml version=\"1.0\"?>\n<catalog><item/></catalog>\n");
-        double medians[2] = {};
         const int sizes[2] = {500, 1000};
+        QString sheets[2];
         for (int k = 0; k < 2; ++k) {
-            const QString sheet = dir.filePath(QStringLiteral("wide-%1.xsl").arg(sizes[k]));
-            writeFile(sheet, makeWideSheet(sizes[k]));
-            std::vector<double> times;
-            for (int r = 0; r < runs; ++r)
-                times.push_back(double(setupTime(sheet, small)) / 1e6);
-            medians[k] = median(times);
+            sheets[k] = dir.filePath(QStringLiteral("wide-%1.xsl").arg(sizes[k]));
+            writeFile(sheets[k], makeWideSheet(sizes[k]));
         }
+        // The sizes take turns, so that a change in the machine's load reaches both.
+        std::vector<double> times[2];
+        for (int r = 0; r < runs; ++r)
+            for (int k = 0; k < 2; ++k)
+                times[k].push_back(double(setupTime(sheets[k], small)) / 1e6);
+        const double medians[2] = {median(times[0]), median(times[1])};
         std::printf("setup: %d params and templates %.1f ms, %d: %.1f ms, peak memory %.0f MB\n",
                     sizes[0], medians[0], sizes[1], medians[1], peakMemoryMb());
         std::printf("RATIO debugger-setup-scaling %.2f\n", medians[1] / medians[0]);

@@ -291,16 +291,18 @@ void fnGlobals(xmlXPathParserContextPtr ctxt, int nargs)
         TDebugger &e = c.impl->Engine();
         const int known = a.number(0);
         const std::vector<TGlobalName> &globals = e.Instrumenter().Globals();
+        const std::vector<int> &byName = e.Instrumenter().GlobalsByName();
         bool ok = true;
-        for (auto it = globals.crbegin(); ok && it != globals.crend(); ++it) {
-            if (it->order >= known)
+        for (auto i = byName.crbegin(); ok && i != byName.crend(); ++i) {
+            if (*i >= known)
                 continue;
+            const TGlobalName &g = globals[size_t(*i)];
             const auto *elem = static_cast<const xsltStackElem *>(xmlHashLookup2(
-                c.tctxt->globalVars, BAD_CAST it->localName.constData(),
-                it->namespaceUri.isEmpty() ? nullptr : BAD_CAST it->namespaceUri.constData()));
+                c.tctxt->globalVars, BAD_CAST g.localName.constData(),
+                g.namespaceUri.isEmpty() ? nullptr : BAD_CAST g.namespaceUri.constData()));
             if (!elem || !elem->computed || !elem->value)
                 continue;
-            const QString &name = c.impl->Text(BAD_CAST it->utf8Name.constData());
+            const QString &name = c.impl->Text(BAD_CAST g.utf8Name.constData());
             // A report alone: it travels with the next call, with its nodes taken now.
             ok = e.Defer([name = &name,
                           value = TTakenNodes(globalValue(c.impl->ValueReuse(name), elem->value))](

@@ -5,6 +5,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <numeric>
 #include <unordered_map>
 #include <vector>
 
@@ -95,11 +96,11 @@ class TSheetInstrumenting {
 public:
     TSheetInstrumenting(xmlDocPtr doc, const QString &key, bool markup, int &idCounter,
                         int &messageCounter, QHash<int, int> &positions,
-                        std::vector<TGlobalName> &globals,
+                        std::vector<TGlobalName> &globals, QHash<QString, int> &globalIndex,
                         std::vector<xmlNodePtr> &reportingProbes,
                         std::vector<xmlNodePtr> &issueProbes)
         : m_doc(doc), m_key(key), m_markup(markup), m_idCounter(idCounter),
-          m_messageCounter(messageCounter), m_positions(positions), m_globals(globals),
+          m_messageCounter(messageCounter), m_positions(positions), m_globals(globals), m_globalIndex(globalIndex),
           m_reportingProbes(reportingProbes), m_issueProbes(issueProbes)
     {
     }
@@ -179,15 +180,12 @@ private:
     void record(int id, xmlNodePtr e) { m_positions.insert(id, m_position.value(e, 0)); }
     void addGlobal(const QString &name, xmlNodePtr e)
     {
-        auto it = std::lower_bound(m_globals.begin(), m_globals.end(), name,
-                                   [](const TGlobalName &g, const QString &n) { return g.name < n; });
-        if (it == m_globals.end() || it->name != name) {
-            TGlobalName g;
-            g.name = name;
-            g.utf8Name = name.toUtf8();
-            g.order = int(m_globals.size());
-            it = m_globals.insert(it, std::move(g));
+        auto found = m_globalIndex.constFind(name);
+        if (found == m_globalIndex.constEnd()) {
+            found = m_globalIndex.insert(name, int(m_globals.size()));
+            m_globals.push_back({name, name.toUtf8(), {}, {}});
         }
+        TGlobalName *it = &m_globals[size_t(found.value())];
         // A prefixed name is found by its namespace: the templates that report the
         // variable may lie in sheets that do not declare the prefix.
         const qsizetype colon = name.indexOf(QLatin1Char(':'));
@@ -215,6 +213,7 @@ private:
     int &m_messageCounter;
     QHash<int, int> &m_positions;
     std::vector<TGlobalName> &m_globals;
+    QHash<QString, int> &m_globalIndex;
     std::vector<xmlNodePtr> &m_reportingProbes;
     std::vector<xmlNodePtr> &m_issueProbes;
     const xmlChar *m_nsHref = nullptr;
@@ -656,15 +655,19 @@ void TInstrumenter::InstrumentStyleSheet(xmlDocPtr doc, const QString &key,
     m_reportingProbes.clear();
     m_issueProbes.clear();
     TSheetInstrumenting s(doc, key, markup, m_idCounter, m_messageCounter, m_positions,
-                          m_globals, m_reportingProbes, m_issueProbes);
+                          m_globals, m_globalIndex, m_reportingProbes, m_issueProbes);
     s.run(sourceText, queue);
+    m_globalsByName.resize(m_globals.size());
+    std::iota(m_globalsByName.begin(), m_globalsByName.end(), 0);
+    std::sort(m_globalsByName.begin(), m_globalsByName.end(),
+              [this](int a, int b) { return m_globals[size_t(a)].name < m_globals[size_t(b)].name; });
 }
 
 QStringList TInstrumenter::GlobalNames() const
 {
     QStringList out;
-    for (const TGlobalName &g : m_globals)
-        out.append(g.name);
+    for (int i : m_globalsByName)
+        out.append(m_globals[size_t(i)].name);
     return out;
 }
 

@@ -39,7 +39,6 @@ struct TGlobalName {
     QByteArray utf8Name;
     QByteArray localName;    // UTF-8, without the prefix
     QByteArray namespaceUri; // of a prefixed name
-    int order = 0;           // the number of top-level names instrumented before it
 };
 
 class TInstrumenter {
@@ -59,10 +58,12 @@ public:
     // Positions of the ids above snapshot, by ascending id.
     QList<int> PositionsAbove(int snapshot) const;
     QStringList GlobalNames() const;
-    // The top-level variables and parameters of every sheet instrumented so far, by
-    // ascending name. A template reports, at its start, those whose order is below
-    // the number its probe passes.
+    // The top-level variables and parameters of every sheet instrumented so far, in
+    // the order they were first met. A template reports, at its start, as many of
+    // them as its probe names, by descending name.
     const std::vector<TGlobalName> &Globals() const { return m_globals; }
+    // Indexes into Globals() by ascending name.
+    const std::vector<int> &GlobalsByName() const { return m_globalsByName; }
     // The probes of the sheet instrumented last that only report to the controller
     // (entries, values, template starts, messages): nodes of that sheet's document.
     const std::vector<xmlNodePtr> &ReportingProbes() const { return m_reportingProbes; }
@@ -73,7 +74,9 @@ private:
     int m_idCounter = 0;
     int m_messageCounter = 0;
     QHash<int, int> m_positions;
-    std::vector<TGlobalName> m_globals; // sorted by name, no duplicates
+    std::vector<TGlobalName> m_globals; // no duplicates
+    QHash<QString, int> m_globalIndex;
+    std::vector<int> m_globalsByName;
     std::vector<xmlNodePtr> m_reportingProbes;
     std::vector<xmlNodePtr> m_issueProbes;
 };
