@@ -134,6 +134,16 @@ const struct {
      "</xsl:template>\n"},
 };
 
+// As the workspace prepares a run: the sheet analysed, then the input replacing the
+// analysing engine; Start follows.
+void prepareRun(TGUIController &c, const QString &sheet, const QString &input, quint8 mode)
+{
+    c.OpenStyleSheet(sheet);
+    c.Stop(true);
+    c.SetXMLSource(input);
+    c.SetRunMode(mode);
+}
+
 // The XML layer's plain transformation, loading and compiling included.
 qint64 plainRun(const QString &sheet, const QString &input, qsizetype *outputSize)
 {
@@ -146,34 +156,34 @@ qint64 plainRun(const QString &sheet, const QString &input, qsizetype *outputSiz
     return t.nsecsElapsed();
 }
 
-// A debugging run to the end: analysis, input, both passes, Finished.
-qint64 debuggerRun(const QString &sheet, const QString &input, qsizetype *outputSize)
+// From Start to the end of a run to the end (analysis, input, both passes, Finished),
+// or to the first stop of a step-in run (loading and instrumenting the sheets, the
+// input, compiling both copies, the first pass).
+qint64 timedRun(const QString &sheet, const QString &input, quint8 mode,
+                qsizetype *outputSize = nullptr)
 {
     TBenchWorkspace ws;
     TGUIController c(&ws);
-    c.OpenStyleSheet(sheet);
-    c.Stop(true);
-    c.SetXMLSource(input);
-    c.SetRunMode(RunModeRun);
+    prepareRun(c, sheet, input, mode);
+    const int awaited = mode == RunModeRun ? WM_STOPSESSION : WM_NEWCONTEXTARRIVE;
     QEventLoop loop;
-    bool failed = false;
+    bool reached = false;
     ws.onMessage = [&](int n) {
-        if (n == WM_STOPSESSION)
+        reached = reached || n == awaited;
+        if (n == WM_STOPSESSION || n == WM_LOGADD || n == WM_NEWCONTEXTARRIVE)
             loop.quit();
-        if (n == WM_LOGADD || n == WM_NEWCONTEXTARRIVE) {
-            failed = true;
-            loop.quit();
-        }
     };
     QElapsedTimer t;
     t.start();
     c.Start();
     loop.exec();
     const qint64 ns = t.nsecsElapsed();
-    if (failed)
-        qFatal("the debugging run of %s did not finish", qPrintable(sheet));
-    *outputSize = c.Output().size() - 6;
-    c.Stop(true);
+    if (!reached)
+        qFatal("the debugging run of %s did not %s", qPrintable(sheet),
+               mode == RunModeRun ? "finish" : "stop");
+    if (outputSize)
+        *outputSize = c.Output().size() - 6;
+    c.Stop(mode == RunModeRun);
     return ns;
 }
 
@@ -190,35 +200,6 @@ QByteArray makeWideSheet(int n)
         out += "<xsl:template name=\"t" + QByteArray::number(i) + "\">\n  <v><xsl:value-of select=\"$p"
                + QByteArray::number(i) + "\"/></v>\n</xsl:template>\n";
     return out + "</xsl:stylesheet>\n";
-}
-
-// From Start to the first stop of a step-in run: loading and instrumenting the
-// sheets, the input, compiling both copies, the first pass.
-qint64 setupTime(const QString &sheet, const QString &input)
-{
-    TBenchWorkspace ws;
-    TGUIController c(&ws);
-    c.OpenStyleSheet(sheet);
-    c.Stop(true);
-    c.SetXMLSource(input);
-    c.SetRunMode(RunModeStepIn);
-    QEventLoop loop;
-    bool stopped = false;
-    ws.onMessage = [&](int n) {
-        if (n == WM_NEWCONTEXTARRIVE)
-            stopped = true;
-        if (n == WM_NEWCONTEXTARRIVE || n == WM_LOGADD || n == WM_STOPSESSION)
-            loop.quit();
-    };
-    QElapsedTimer t;
-    t.start();
-    c.Start();
-    loop.exec();
-    const qint64 ns = t.nsecsElapsed();
-    if (!stopped)
-        qFatal("the debugging run of %s did not stop", qPrintable(sheet));
-    c.Stop(false);
-    return ns;
 }
 
 double peakMemoryMb()
@@ -259,10 +240,7 @@ double stopLatencyMs(const QString &sheet, const QString &input)
 {
     TBenchWorkspace ws;
     TGUIController c(&ws);
-    c.OpenStyleSheet(sheet);
-    c.Stop(true);
-    c.SetXMLSource(input);
-    c.SetRunMode(RunModeStepIn);
+    prepareRun(c, sheet, input, RunModeStepIn);
     QEventLoop loop;
     std::vector<double> latencies;
     QElapsedTimer t;
@@ -326,7 +304,7 @@ int main(int argc, char **argv)
         std::vector<double> times[2];
         for (int r = 0; r < runs; ++r)
             for (int k = 0; k < 2; ++k)
-                times[k].push_back(double(setupTime(sheets[k], small)) / 1e6);
+                times[k].push_back(double(timedRun(sheets[k], small, RunModeStepIn)) / 1e6);
         const double medians[2] = {median(times[0]), median(times[1])};
         std::printf("setup: %d params and templates %.1f ms, %d: %.1f ms, peak memory %.0f MB\n",
                     sizes[0], medians[0], sizes[1], medians[1], peakMemoryMb());
@@ -346,7 +324,7 @@ int main(int argc, char **argv)
         qsizetype plainSize = 0, debugSize = 0;
         for (int r = 0; r < runs; ++r) {
             plain.push_back(double(plainRun(sheet, input, &plainSize)) / 1e6);
-            debug.push_back(double(debuggerRun(sheet, input, &debugSize)) / 1e6);
+            debug.push_back(double(timedRun(sheet, input, RunModeRun, &debugSize)) / 1e6);
         }
         std::printf("%s: plain %.1f ms, debugger %.1f ms (output %lld / %lld characters)\n",
                     s.name, median(plain), median(debug), static_cast<long long>(plainSize),
