@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include "common/constants.h"
+#include "shell/artwork.h"
 
 #include <QTextStream>
 #include <exception>
@@ -13,6 +14,7 @@ TOrlentaApplication::TOrlentaApplication(int &argc, char **argv) : QApplication(
     setApplicationName(QString::fromLatin1(kRegApplication));
     // No display name: the windowing system would append it to every caption, and each
     // window gives its caption in full.
+    setWindowIcon(OrlentaIcon());
 }
 
 bool TOrlentaApplication::notify(QObject *receiver, QEvent *event)

@@ -9,6 +9,7 @@
 #include "common/registry.h"
 #include "common/xmlparseexception.h"
 #include "shell/aboutbox.h"
+#include "shell/artwork.h"
 #include "shell/guard.h"
 #include "shell/messageboxes.h"
 #include "shell/modal.h"
@@ -102,6 +103,7 @@ Tfrmppal::Tfrmppal(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmppal"));
     setWindowTitle(QString::fromLatin1(kAppTitle));
+    setWindowIcon(OrlentaIcon());
     xmlQuery.dataSetProvider = &dataseProvider;
     catalogue.xmlDataSet = &xmlQuery;
     m_catalogueRunner = std::make_unique<TCatalogueScenarioRunner>(catalogue);

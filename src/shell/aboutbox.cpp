@@ -1,8 +1,11 @@
 #include "aboutbox.h"
 
+#include "artwork.h"
+
 #include "common/constants.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -13,6 +16,16 @@ TfrmAboutBox::TfrmAboutBox(QWidget *owner)
     setFixedSize(518, 346);
     setStyleSheet(QStringLiteral("TfrmAboutBox { background: white; }"));
     setAttribute(Qt::WA_StyledBackground);
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(rect());
+    // The picture fills the panel; a click on it reaches the box and closes it.
+    ProgramIcon = new QLabel(Panel1);
+    ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
+    ProgramIcon->setGeometry(Panel1->rect());
+    ProgramIcon->setScaledContents(true);
+    ProgramIcon->setPixmap(
+        OrlentaAboutPicture(size(), QString::fromLatin1(kAppTitle), QStringLiteral("3.0")));
     labAppName = new QLabel(QString::fromLatin1(kAppTitle) + QStringLiteral(", 3.0"), this);
     labAppName->setObjectName(QStringLiteral("labAppName"));
     QFont font = labAppName->font();
@@ -21,12 +34,21 @@ TfrmAboutBox::TfrmAboutBox(QWidget *owner)
     labAppName->setFont(font);
     labAppName->move(19, 306);
     labAppName->adjustSize();
+    labAppName->raise();
 
     timer = new QTimer(this);
     timer->setObjectName(QStringLiteral("timer"));
     timer->setInterval(1000);
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, &QDialog::accept);
+}
+
+void TfrmAboutBox::showEvent(QShowEvent *event)
+{
+    // Centred on the screen, also as the splash before the main window shows.
+    if (QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    QDialog::showEvent(event);
 }
 
 void TfrmAboutBox::mousePressEvent(QMouseEvent *)

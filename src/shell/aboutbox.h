@@ -12,9 +12,12 @@ class TfrmAboutBox : public QDialog {
 public:
     explicit TfrmAboutBox(QWidget *owner);
 
+    QWidget *Panel1;
+    QLabel *ProgramIcon;
     QLabel *labAppName;
     QTimer *timer;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 };

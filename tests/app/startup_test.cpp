@@ -3,10 +3,12 @@
 #include "mainwindow_fixture.h"
 
 #include "common/registry.h"
+#include "shell/aboutbox.h"
 #include "shell/tipdialog.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QToolBar>
 
 TEST_F(MainWindowTest, FirstStartWritesTheFolderSettingsAndReadsThemBack)
@@ -103,4 +105,22 @@ TEST_F(MainWindowTest, ViewStateAndRecentFilesSurviveARestart)
     EXPECT_TRUE(w.action(QStringLiteral("actTooFind"))->isChecked());
     EXPECT_FALSE(w.action(QStringLiteral("actMetadata"))->isChecked());
     EXPECT_TRUE(w.action(QStringLiteral("actDatabaseRes"))->isChecked());
+}
+
+TEST_F(MainWindowTest, WindowsCarryTheProgramsIconAndTheAboutBoxItsPicture)
+{
+    Tfrmppal &w = create(true);
+    EXPECT_FALSE(w.windowIcon().isNull());
+    w.OpenFile(file(QStringLiteral("a.txt")));
+    EXPECT_EQ(windows().at(0)->windowIcon().cacheKey(), w.windowIcon().cacheKey());
+
+    // The box shows a picture, not a white field with the one label.
+    TfrmAboutBox box(&w);
+    const QImage shot = box.grab().toImage();
+    qsizetype coloured = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            coloured += shot.pixelColor(x, y) != QColor(Qt::white);
+    EXPECT_GT(coloured, qsizetype(shot.width()) * shot.height() / 2);
+    EXPECT_EQ(box.labAppName->text(), QStringLiteral("Orlenta XML IDE, 3.0"));
 }
