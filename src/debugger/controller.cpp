@@ -354,10 +354,14 @@ void TGUIController::LinesDeleted(int firstLine, int count)
 
 bool TGUIController::SaveText(const QString &path, const QString &text)
 {
-    // The text keeps the encoding it declares; one that cannot hold every character
-    // is refused before the file is touched, never written with substitutes.
+    // The text keeps the encoding it declares (and the file's byte-order mark); one
+    // that cannot hold every character is refused before the file is touched, never
+    // written with substitutes.
+    QByteArray previous;
+    if (QFile old(path); old.open(QIODevice::ReadOnly))
+        previous = old.read(4);
     QString encodingError;
-    const QByteArray bytes = dbgxml::EncodeXmlText(text, &encodingError);
+    const QByteArray bytes = dbgxml::EncodeXmlText(text, &encodingError, previous);
     bool ok = encodingError.isEmpty();
     if (ok) {
         QSaveFile f(path);

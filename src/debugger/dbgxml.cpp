@@ -108,34 +108,58 @@ QString ReadXmlText(const QString &path, bool *ok)
     return text;
 }
 
-QByteArray EncodeXmlText(const QString &text, QString *error)
+QByteArray EncodeXmlText(const QString &text, QString *error, QByteArrayView previous)
 {
+    using C = QStringConverter;
     const QString enc = declaredEncoding(text.left(200).toLatin1());
-    if (!enc.isEmpty()) {
-        QStringEncoder encoder(enc.toLatin1().constData());
-        if (encoder.isValid()) {
-            QByteArray bytes = encoder(text);
-            if (encoder.hasError() && error) {
-                *error = QStringLiteral("the text cannot be saved in the document's encoding %1")
-                             .arg(enc);
-                // Name the first character the encoding has no byte sequence for.
-                for (qsizetype i = 0; i < text.size();) {
-                    const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-                    QStringEncoder one(enc.toLatin1().constData());
-                    (void)QByteArray(one(QStringView(text).mid(i, n)));
-                    if (one.hasError()) {
-                        *error = QStringLiteral("the character '%1' cannot be saved in the "
-                                                "document's encoding %2")
-                                     .arg(text.mid(i, n), enc);
-                        break;
-                    }
-                    i += n;
-                }
+    const std::optional<C::Encoding> declared =
+        enc.isEmpty() ? std::optional(C::Utf8) : C::encodingForName(enc.toLatin1().constData());
+    // A Unicode form keeps the byte-order mark and byte order of the file it replaces;
+    // UTF-16 and UTF-32 named without an order always start with a mark.
+    std::optional<C::Encoding> unicode;
+    if (declared) {
+        const std::optional<C::Encoding> bom = C::encodingForData(previous);
+        auto form = [](C::Encoding e) {
+            switch (e) {
+            case C::Utf8: return 8;
+            case C::Utf16: case C::Utf16LE: case C::Utf16BE: return 16;
+            case C::Utf32: case C::Utf32LE: case C::Utf32BE: return 32;
+            default: return 0;
             }
-            return bytes;
+        };
+        const bool anyOrder = *declared == C::Utf16 || *declared == C::Utf32;
+        if (bom && form(*bom) == form(*declared) && (anyOrder || *bom == *declared))
+            unicode = *bom;
+        else if (anyOrder)
+            unicode = *declared == C::Utf16 ? C::Utf16LE : C::Utf32LE;
+    }
+    if (!unicode && enc.isEmpty())
+        return text.toUtf8();
+    auto encoder = [&] {
+        return unicode ? QStringEncoder(*unicode, C::Flag::WriteBom)
+                       : QStringEncoder(enc.toLatin1().constData());
+    };
+    QStringEncoder all = encoder();
+    if (!all.isValid())
+        return text.toUtf8();
+    QByteArray bytes = all(text);
+    if (all.hasError() && error) {
+        *error = QStringLiteral("the text cannot be saved in the document's encoding %1").arg(enc);
+        // Name the first character the encoding has no byte sequence for.
+        for (qsizetype i = 0; i < text.size();) {
+            const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            QStringEncoder one = encoder();
+            (void)QByteArray(one(QStringView(text).mid(i, n)));
+            if (one.hasError()) {
+                *error = QStringLiteral("the character '%1' cannot be saved in the "
+                                        "document's encoding %2")
+                             .arg(text.mid(i, n), enc);
+                break;
+            }
+            i += n;
         }
     }
-    return text.toUtf8();
+    return bytes;
 }
 
 QString DecodeOutput(const QByteArray &bytes, const QString &encoding)

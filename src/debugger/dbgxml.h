@@ -38,8 +38,11 @@ std::shared_ptr<xmlx::CompiledStyleSheet> Compile(const QString &path);
 // to false when the file cannot be read.
 QString ReadXmlText(const QString &path, bool *ok = nullptr);
 // The text encoded as its own XML declaration says (UTF-8 without one). When the
-// encoding cannot hold a character of the text, error (if given) names it.
-QByteArray EncodeXmlText(const QString &text, QString *error = nullptr);
+// encoding cannot hold a character of the text, error (if given) names it. A Unicode
+// encoding keeps the byte-order mark and byte order that previous (the start of the
+// file the text replaces) begins with.
+QByteArray EncodeXmlText(const QString &text, QString *error = nullptr,
+                         QByteArrayView previous = {});
 // Output bytes decoded from the output encoding.
 QString DecodeOutput(const QByteArray &bytes, const QString &encoding);
 

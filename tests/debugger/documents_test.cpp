@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -159,39 +160,47 @@ TEST(ControllerDocuments, ANewSheetStaysNewThroughARun)
 
 TEST(ControllerDocuments, SavingKeepsTheDeclaredEncodingAndRefusesWhatItCannotHold)
 {
-    const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n";
-    struct Case { QByteArray head; QString body; QByteArray written; }; // empty: refused
+    const QString latin1 = QStringLiteral("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n");
+    const QString utf16 = QStringLiteral("<?xml version='1.0' encoding='UTF-16'?>");
+    auto utf16be = [](const QString &t) {
+        return QByteArray(QStringEncoder(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom)(t));
+    };
+    // The file before, the text saved over it and the file after (empty: refused).
+    struct Case { QByteArray before; QString text; QByteArray after; };
     const Case cases[] = {
-        {latin1, QStringLiteral("<a>\u00e9</a>\r\n"), latin1 + "<a>\xe9</a>\r\n"},
-        {latin1, QStringLiteral("<a>\u00e9\u20ac</a>\r\n"), {}},
-        {"<?xml version='1.0' encoding='windows-1252'?>\r\n", QStringLiteral("<a>\u20ac</a>\r\n"),
-         "<?xml version='1.0' encoding='windows-1252'?>\r\n<a>\x80</a>\r\n"},
-        {{}, QStringLiteral("<a>\u20ac</a>\r\n"), "<a>\xe2\x82\xac</a>\r\n"},
+        {latin1.toLatin1() + "<a/>", latin1 + QStringLiteral("<a>\u00e9</a>"), latin1.toLatin1() + "<a>\xe9</a>"},
+        {latin1.toLatin1() + "<a/>", latin1 + QStringLiteral("<a>\u00e9\u20ac</a>"), {}},
+        {"<?xml version='1.0' encoding='windows-1252'?><a/>",
+         QStringLiteral("<?xml version='1.0' encoding='windows-1252'?><a>\u20ac</a>"),
+         "<?xml version='1.0' encoding='windows-1252'?><a>\x80</a>"},
+        {"<a/>", QStringLiteral("<a>\u20ac</a>"), "<a>\xe2\x82\xac</a>"},
+        // A byte-order mark stays, with its byte order.
+        {"\xef\xbb\xbf<a/>", QStringLiteral("<a>\u20ac</a>"), "\xef\xbb\xbf<a>\xe2\x82\xac</a>"},
+        {utf16be(utf16 + QStringLiteral("<a/>")), utf16 + QStringLiteral("<a>\u20ac</a>"), utf16be(utf16 + QStringLiteral("<a>\u20ac</a>"))},
     };
     for (const Case &k : cases) {
-        SCOPED_TRACE(k.body.toStdString());
+        SCOPED_TRACE(k.text.toStdString());
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("s.xsl"));
-        const QByteArray before = k.head + "<a/>\r\n";
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(before);
+        f.write(k.before);
         f.close();
         TShownSheet s(path);
         s.c.CurrentDocument->Modified = true;
-        s.ws.editorText = QString::fromLatin1(k.head) + k.body;
+        s.ws.editorText = k.text;
         s.c.SaveAll();
         QCoreApplication::sendPostedEvents();
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray after = f.readAll();
-        if (!k.written.isEmpty()) {
-            EXPECT_EQ(after, k.written);
+        if (!k.after.isEmpty()) {
+            EXPECT_EQ(after, k.after);
             EXPECT_FALSE(s.c.CurrentDocument->Modified);
             EXPECT_FALSE(s.ws.has(WM_LOGADD));
             continue;
         }
         // Refused: the file as it was, the document still modified, the reason listed.
-        EXPECT_EQ(after, before);
+        EXPECT_EQ(after, k.before);
         EXPECT_TRUE(s.c.CurrentDocument->Modified);
         ASSERT_EQ(s.ws.count(WM_LOGADD), 1);
         const auto it = std::find_if(s.ws.messages.begin(), s.ws.messages.end(),
