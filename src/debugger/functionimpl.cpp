@@ -278,6 +278,17 @@ TXmlNodeList globalValue(TSnapshotReuse &reuse, xmlXPathObjectPtr value)
     return out;
 }
 
+// Whether a variable of the running template (a param at its start) has the name
+// of the global: the template's own is reported instead, as $name would find it.
+bool hidden(xsltTransformContextPtr t, const xsltStackElem *global)
+{
+    for (int i = t->varsNr; i-- > t->varsBase;)
+        for (const xsltStackElem *v = t->varsTab[i]; v; v = v->next)
+            if (xmlStrEqual(v->name, global->name) && xmlStrEqual(v->nameURI, global->nameURI))
+                return true;
+    return false;
+}
+
 // globals(known): reports the first `known` top-level names the instrumenter
 // recorded, by descending name. Only values the processor has computed are read:
 // a template may run while a global is being computed (its content calls the
@@ -300,7 +311,7 @@ void fnGlobals(xmlXPathParserContextPtr ctxt, int nargs)
             const auto *elem = static_cast<const xsltStackElem *>(xmlHashLookup2(
                 c.tctxt->globalVars, BAD_CAST g.localName.constData(),
                 g.namespaceUri.isEmpty() ? nullptr : BAD_CAST g.namespaceUri.constData()));
-            if (!elem || !elem->computed || !elem->value)
+            if (!elem || !elem->computed || !elem->value || hidden(c.tctxt, elem))
                 continue;
             const QString &name = c.impl->Text(BAD_CAST g.utf8Name.constData());
             // A report alone: it travels with the next call, with its nodes taken now.

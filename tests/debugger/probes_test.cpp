@@ -53,7 +53,7 @@ TEST(DebuggerProbes, RunAndSteppedToTheEndGiveThePlainOutput)
 {
     const QString input = Fixture(QStringLiteral("probes/input.xml"));
     for (const char *name : {"global-calls-later-template.xsl", "preserved-space-params.xsl",
-                             "empty-text-variables.xsl"}) {
+                             "empty-text-variables.xsl", "param-hides-global.xsl"}) {
         SCOPED_TRACE(name);
         const QString sheet = Fixture(QStringLiteral("probes/") + QLatin1String(name));
         const std::string expected = PlainTransform(sheet, input).toStdString();
@@ -63,20 +63,31 @@ TEST(DebuggerProbes, RunAndSteppedToTheEndGiveThePlainOutput)
     }
 }
 
-TEST(DebuggerProbes, TemplatesReportTheGlobalsByDescendingName)
+// The values reported, as "name=value" separated by spaces.
+QString valueReports(const QString &sheet)
 {
     std::vector<TRecordedMessage> messages;
-    debugOutput(Fixture(QStringLiteral("probes/global-calls-later-template.xsl")),
-                Fixture(QStringLiteral("probes/input.xml")), RunModeRun, &messages);
+    debugOutput(Fixture(QStringLiteral("probes/") + sheet), Fixture(QStringLiteral("probes/input.xml")),
+                RunModeRun, &messages);
     QStringList reports;
     for (const auto &m : messages)
         if (m.number == WM_UPDATEVARIABLE)
             reports << m.name + QLatin1Char('=') + nodesXml(m.nodes);
+    return reports.join(QLatin1Char(' '));
+}
+
+TEST(DebuggerProbes, TemplatesReportTheGlobalsByDescendingName)
+{
     // The root template starts after every global has its value; a select global is
     // reported by its string value.
-    const QString root = QStringLiteral(
-        "late=latemade early=early:latemade called=made applied=[beta][alpha]");
-    EXPECT_TRUE(reports.join(QLatin1Char(' ')).contains(root)) << reports.join(QLatin1Char(' ')).toStdString();
+    const QString reports = valueReports(QStringLiteral("global-calls-later-template.xsl"));
+    EXPECT_TRUE(reports.contains(
+        QStringLiteral("late=latemade early=early:latemade called=made applied=[beta][alpha]")))
+        << reports.toStdString();
+    // A param named like a global hides it in its template (the first report is the
+    // global's own stop).
+    EXPECT_EQ(valueReports(QStringLiteral("param-hides-global.xsl")).toStdString(),
+              "g=global g=global g=param");
 }
 
 TEST(DebuggerProbes, ADeeplyNestedSheetIsInstrumentedOnASmallStack)
