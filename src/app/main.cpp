@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/mainwindow.h"
 #include "common/apppath.h"
+#include "scripting/ui/scriptboxes.h"
 #include "xml/transform.h"
 
 #include <QTimer>
@@ -33,6 +34,7 @@ int main(int argc, char **argv)
     // Set up the XML processor once, before any worker thread can use it.
     xmlx::initialize();
     TOrlentaApplication app(argc, argv);
+    InstallScriptHost(WindowScriptBoxes());
     // The user's application folder: library folders made and seeded on the first start.
     const QString folderProblem = PrepareAppFolder();
     Tfrmppal frmppal;

@@ -33,8 +33,7 @@ QString ValueText(const TObject *value)
 }
 
 TPrepareXSL::TPrepareXSL()
-    : m_stringHash(std::make_unique<tStringHash>(true, 10)), m_ownRunner(MakeDefaultScriptRunner()),
-      m_runner(m_ownRunner.get())
+    : m_stringHash(std::make_unique<tStringHash>(true, 10))
 {
 }
 
@@ -95,7 +94,12 @@ QString TPrepareXSL::ScriptFromXSL(const QString &sheetPath, const QString &sour
 
 tStringHash *TPrepareXSL::RunScript(const QString &script)
 {
-    return m_runner->RunScript(script);
+    if (m_runner)
+        return m_runner->RunScript(script);
+    // The private host is made when the first script runs, by the installed factory.
+    if (!m_ownRunner)
+        m_ownRunner = MakeDefaultScriptRunner();
+    return m_ownRunner->RunScript(script);
 }
 
 QString TPrepareXSL::Prepare(const QString &templatePath, const QString &sourceXml,

@@ -24,8 +24,9 @@ public:
     // The trimmed text of the key's list; empty when absent or not a list.
     QString GetValue(const QString &key) const;
 
-    // The script host (not owned); nullptr restores the private one.
-    void setPsCompiler(TScriptRunner *runner) { m_runner = runner ? runner : m_ownRunner.get(); }
+    // The script host (not owned); nullptr restores the private one, made by the installed
+    // default factory (see MakeDefaultScriptRunner).
+    void setPsCompiler(TScriptRunner *runner) { m_runner = runner; }
 
     // The prepared style-sheet text of the template for the source XML.
     QString Prepare(const QString &templatePath, const QString &sourceXml, TXSLTransform &xslt);
@@ -44,7 +45,7 @@ public:
 private:
     std::unique_ptr<tStringHash> m_stringHash;
     std::unique_ptr<TScriptRunner> m_ownRunner;
-    TScriptRunner *m_runner = nullptr;
+    TScriptRunner *m_runner = nullptr; // nullptr: the private one
 };
 
 // The text of a map value: the lines of a TStringList, trimmed; empty for anything else.

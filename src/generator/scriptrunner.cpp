@@ -1,9 +1,23 @@
 #include "generator/scriptrunner.h"
 
-#include "scripting/pscompiler.h"
+#include "generator/generatorerror.h"
+
+namespace {
+TScriptRunnerFactory &defaultFactory()
+{
+    static TScriptRunnerFactory factory;
+    return factory;
+}
+} // namespace
+
+void SetDefaultScriptRunnerFactory(TScriptRunnerFactory factory)
+{
+    defaultFactory() = std::move(factory);
+}
 
 std::unique_ptr<TScriptRunner> MakeDefaultScriptRunner()
 {
-    // The preparation's own host has no query factory: execQuery there gives nothing.
-    return std::make_unique<TpsCompiler>();
+    if (!defaultFactory())
+        throw EGeneratorError(QStringLiteral("Error compiling script: no script host is installed"));
+    return defaultFactory()();
 }

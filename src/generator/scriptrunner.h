@@ -3,6 +3,7 @@
 // hand back the values it set.
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class tStringHash;
@@ -16,5 +17,9 @@ public:
     virtual tStringHash *RunScript(const QString &script) = 0;
 };
 
-// The script host the preparation uses unless it is given another one (no database).
+// The generator has no script host of its own: the program installs the factory of the
+// one the preparation uses unless it is given another. An empty factory removes it.
+using TScriptRunnerFactory = std::function<std::unique_ptr<TScriptRunner>()>;
+void SetDefaultScriptRunnerFactory(TScriptRunnerFactory factory);
+// A new default script host; raises EGeneratorError when none is installed.
 std::unique_ptr<TScriptRunner> MakeDefaultScriptRunner();

@@ -4,10 +4,6 @@
 #include "common/stringlist.h"
 #include "generator/dataseprovider.h"
 
-#include <QApplication>
-#include <QInputDialog>
-#include <QMessageBox>
-
 #include <set>
 
 using pascal::Call;
@@ -63,10 +59,13 @@ void TpsCompiler::registerDeclarations()
         return Value();
     });
     e.addFunction("function inputBox(const ACaption, APrompt : String): string;", [this](Call &c) {
-        return Value::ofStr(sstr(inputBox(qstr(c.s(0)), qstr(c.s(1)))));
+        const QString text = m_boxes.inputBox ? m_boxes.inputBox(qstr(c.s(0)), qstr(c.s(1)))
+                                              : QString();
+        return Value::ofStr(sstr(text));
     });
     e.addFunction("procedure showMessage(s: string);", [this](Call &c) {
-        showMessage(qstr(c.s(0)));
+        if (m_boxes.showMessage)
+            m_boxes.showMessage(qstr(c.s(0)));
         return Value();
     });
     e.addFunction("function execQuery(const s: string):tdataset;", [this](Call &c) {
@@ -91,19 +90,6 @@ void TpsCompiler::writeln(const QString &s)
     m_debugOut->add(m_writeBuffer);
     m_writeBuffer.clear();
     m_debugOut->add(s);
-}
-
-QString TpsCompiler::inputBox(const QString &caption, const QString &prompt)
-{
-    bool ok = false;
-    QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
-                                         QLineEdit::Normal, QString(), &ok);
-    return ok ? text : QString();
-}
-
-void TpsCompiler::showMessage(const QString &text)
-{
-    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationName(), text);
 }
 
 // Frees the map's values (each once) and the values setValue replaced.
@@ -185,4 +171,13 @@ tStringHash *TpsCompiler::RunScript(const QString &script)
     }
     m_debugOut->clear();
     return m_stringHashTable.get();
+}
+
+void InstallScriptHost(TScriptBoxes boxes)
+{
+    SetDefaultScriptRunnerFactory([boxes = std::move(boxes)] {
+        auto host = std::make_unique<TpsCompiler>();
+        host->setBoxes(boxes);
+        return host;
+    });
 }

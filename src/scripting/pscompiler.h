@@ -10,12 +10,21 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class TStringList;
 class tStringHash;
 class TDataseProvider;
+
+// The boxes a script opens with inputBox and showMessage. The host has no windows of its
+// own: without an inputBox a script reads '' (a cancelled box), without a showMessage
+// nothing is shown.
+struct TScriptBoxes {
+    std::function<QString(const QString &caption, const QString &prompt)> inputBox;
+    std::function<void(const QString &text)> showMessage;
+};
 
 // What the script sees as Application.
 class TScriptApplication : public TObject {
@@ -50,10 +59,7 @@ public:
     // Stops a running script (from another thread, or a timer while a dialog is up).
     void abort() { m_engine.abort(); }
 
-protected:
-    // The modal boxes, overridable so that tests run without a screen.
-    virtual QString inputBox(const QString &caption, const QString &prompt);
-    virtual void showMessage(const QString &text);
+    void setBoxes(TScriptBoxes boxes) { m_boxes = std::move(boxes); }
 
 private:
     void registerDeclarations();
@@ -69,7 +75,11 @@ private:
     std::unique_ptr<tStringHash> m_stringHashTable;
     std::vector<TObject *> m_replacedValues;  // old values of setValue, freed with the map
     TDataseProvider *m_dataSetProvider = nullptr;
+    TScriptBoxes m_boxes;
     TScriptApplication m_application;
     TScriptLibraryImport m_library;
     pascal::Engine m_engine;
 };
+
+// Makes TpsCompiler, with these boxes, the script host the XSL preparation uses by default.
+void InstallScriptHost(TScriptBoxes boxes);

@@ -1,6 +1,7 @@
 // The preparation with the real script host: values set by scripts reach the sheet and
 // can rename the output.
 #include "generator/xmlcatalogue.h"
+#include "scripting/pscompiler.h"
 #include "support/envoverride.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,8 @@ TEST(PrepareScripts, ScriptValuesReachTheTemplateAndNameTheOutput)
     TXMLQuery query;
     query.setWorkingFile(app + "/log/bxmldb.xml");
     TXMLCatalogue cat;
+    TpsCompiler host;
+    cat.prepareXSL().setPsCompiler(&host);
     cat.xmlDataSet = &query;
     cat.SetDBProtocol("x");
     cat.GenerateFromTemplate(app + "/code-library/java/Bean.xsl", "orders", false, false);

@@ -3,6 +3,7 @@
 #include "common/xmlparseexception.h"
 #include "fakeprovider.h"
 #include "fakescripts.h"
+#include "scripting/pscompiler.h"
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>
@@ -354,7 +355,8 @@ TEST_F(Catalogue, GeneratesFromTheTestDatabase)
     TDataseProvider real;
     real.setSession(db);
     query.dataSetProvider = &real;
-    cat->prepareXSL().setPsCompiler(nullptr); // the real script host
+    TpsCompiler host; // the real script host
+    cat->prepareXSL().setPsCompiler(&host);
     QFile::remove(app + "/dbresource/mysql/mysql.xdb");
     ASSERT_TRUE(QFile::copy(ORLENTA_SOURCE_DIR "/data/dbresource/mysql/mysql.xdb",
                             app + "/dbresource/mysql/mysql.xdb"));

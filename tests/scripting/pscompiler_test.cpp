@@ -5,6 +5,7 @@
 #include "common/stringhash.h"
 #include "common/stringlist.h"
 #include "generator/dataseprovider.h"
+#include "generator/preparexsl.h"
 #include "support/testdb.h"
 
 #include <QFile>
@@ -21,13 +22,14 @@ public:
     QStringList shown;
     QString answer = QStringLiteral("typed");
 
-protected:
-    QString inputBox(const QString &caption, const QString &prompt) override
+    TestCompiler()
     {
-        asked << caption + "/" + prompt;
-        return answer;
+        setBoxes({[this](const QString &caption, const QString &prompt) {
+                      asked << caption + "/" + prompt;
+                      return answer;
+                  },
+                  [this](const QString &text) { shown << text; }});
     }
-    void showMessage(const QString &text) override { shown << text; }
 };
 
 struct Outcome {
@@ -208,6 +210,34 @@ TEST(ScriptHost, InputAndMessageBoxes)
     EXPECT_EQ(r.error.toStdString(), "");
     EXPECT_EQ(h.asked, QStringList{"Name/Question"});
     EXPECT_EQ(h.shown, QStringList{"hello typed"});
+
+    TpsCompiler bare; // no boxes given: the input reads as cancelled, the message goes nowhere
+    r = run(bare, program("showMessage('hello'); setValue('k', 'x' + inputBox('Name', 'Q'));"));
+    EXPECT_EQ(r.error.toStdString(), "");
+    auto *k = dynamic_cast<TStringList *>(bare.stringHashTable()->getValue("k"));
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->text().trimmed(), "x");
+}
+
+// The preparation makes its own host through the installed factory, when its first script
+// runs; without one installed the script fails with a plain error.
+TEST(ScriptHost, InstalledAsThePreparationsDefault)
+{
+    SetDefaultScriptRunnerFactory(nullptr);
+    TPrepareXSL prepare;
+    const QString script = program("setValue('[QS:A]', inputBox('c', 'p'));");
+    try {
+        prepare.RunScript(script);
+        ADD_FAILURE() << "ran without a script host";
+    } catch (EGeneratorError &e) {
+        EXPECT_EQ(e.message(), "Error compiling script: no script host is installed");
+    }
+    InstallScriptHost({[](const QString &, const QString &prompt) { return "typed " + prompt; },
+                       {}});
+    tStringHash *map = prepare.RunScript(script);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(ValueText(map->getValue("[QS:A]")), "typed p");
+    SetDefaultScriptRunnerFactory(nullptr);
 }
 
 QString dbScript()

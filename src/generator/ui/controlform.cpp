@@ -1,4 +1,4 @@
-#include "generator/controlform.h"
+#include "generator/ui/controlform.h"
 
 #include "common/apppath.h"
 
