@@ -178,6 +178,36 @@ private:
     void *m_prevData;
 };
 
+// The content of an entity is parsed apart from the element that references it: the parser
+// resolves the prefixes used there against the namespaces in scope at the reference, but the
+// element it builds declares them with no name, as if unknown, and its attributes lose them.
+// Puts the names back, so that substituted content keeps its namespaces.
+void declareEntityPrefixes(xmlNodePtr element, const xmlChar *prefix, const xmlChar *uri,
+                           int nbAttributes, const xmlChar **attributes)
+{
+    const auto declared = [element](const xmlChar *p, const xmlChar *u) {
+        for (xmlNsPtr ns = element->nsDef; ns; ns = ns->next) {
+            if (xmlStrEqual(ns->prefix, p) && (!ns->href || xmlStrEqual(ns->href, u))) {
+                if (!ns->href)
+                    ns->href = xmlStrdup(u);
+                return ns;
+            }
+        }
+        xmlNsPtr ns = xmlSearchNs(element->doc, element, p);
+        return ns && xmlStrEqual(ns->href, u) ? ns : xmlNewNs(element, u, p);
+    };
+    if (uri && !element->ns)
+        element->ns = declared(prefix, uri);
+    // The attributes stand in the order the parser reports them.
+    xmlAttrPtr attr = element->properties;
+    for (int i = 0; i < nbAttributes && attr; ++i, attr = attr->next) {
+        const xmlChar *p = attributes[5 * i + 1];
+        const xmlChar *u = attributes[5 * i + 2];
+        if (p && u && !attr->ns && xmlStrEqual(attr->name, attributes[5 * i]))
+            attr->ns = declared(p, u);
+    }
+}
+
 // libxml2 keeps only 16 bits of an element's line; past 65535 we keep the real line in the
 // element's psvi field, which nothing else uses in our documents (copies drop it, and libxslt
 // compiles sheets from copies).
@@ -200,6 +230,8 @@ void noteStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix
     }
     xmlSAX2StartElementNs(ctx, localname, prefix, URI, nb_namespaces, namespaces, nb_attributes,
                           nb_defaulted, attributes);
+    if (ctxt->replaceEntities && ctxt->node)
+        declareEntityPrefixes(ctxt->node, prefix, URI, nb_attributes, attributes);
     if (ctxt->node && ctxt->input && ctxt->input->line >= 65535 && !ctxt->node->psvi)
         ctxt->node->psvi = reinterpret_cast<void *>(static_cast<ptrdiff_t>(ctxt->input->line));
 }

@@ -27,7 +27,7 @@ TEST(RunDataModel, EveryFixtureSheetGivesItsOutput)
     for (const QString &name : fixtures.entryList(QDir::Files))
         ASSERT_TRUE(QFile::copy(fixtures.filePath(name), tmp.filePath(name)));
     const QStringList sheets = fixtures.entryList({QStringLiteral("*.xsl")}, QDir::Files, QDir::Name);
-    ASSERT_GE(sheets.size(), 9);
+    ASSERT_GE(sheets.size(), 10);
     TXMLCatalogue catalogue;
     for (const QString &name : sheets) {
         SCOPED_TRACE(name.toStdString());

@@ -35,7 +35,7 @@ TEST(DataModel, EveryFixtureSheetGivesItsOutput)
 {
     const QDir dir(kDir);
     const QStringList sheets = dir.entryList({QStringLiteral("*.xsl")}, QDir::Files, QDir::Name);
-    ASSERT_GE(sheets.size(), 9);
+    ASSERT_GE(sheets.size(), 10);
     for (const QString &name : sheets) {
         SCOPED_TRACE(name.toStdString());
         const QString path = dir.filePath(name);
@@ -76,6 +76,17 @@ TEST(DataModel, TransformationLoadsMergeWhatEditingLoadsKeep)
     ASSERT_TRUE(edited.loadXML(text));
     EXPECT_EQ(childTypes(edited.documentElement()), QStringLiteral("3 5 3 4 3"));
     EXPECT_TRUE(edited.documentElement().getAttribute(QStringLiteral("d")).isEmpty());
+
+    // Markup from an entity keeps the namespaces in scope where it is referenced.
+    const xmlx::Document markup = xmlx::loadInputText(QStringLiteral(
+        "<!DOCTYPE x:r [<!ENTITY m '<x:t x:a=\"1\" y:b=\"2\"><u/></x:t>'>]>"
+        "<x:r xmlns:x='urn:x' xmlns:y='urn:y' xmlns='urn:d'>&m;</x:r>"));
+    ASSERT_FALSE(markup.parseError().failed());
+    EXPECT_EQ(markup.selectNodes(QStringLiteral("//*[namespace-uri()='urn:x']")).length(), 2);
+    EXPECT_EQ(markup.selectNodes(QStringLiteral("//*[namespace-uri()='urn:d']")).length(), 1);
+    EXPECT_EQ(markup.selectNodes(QStringLiteral("//@*[namespace-uri()='urn:x' or namespace-uri()='urn:y']"))
+                  .length(),
+              2);
 
     // A document loaded for editing still reaches the processor in the data model.
     const xmlx::Document style = xmlx::loadStyleSheetText(QStringLiteral(
