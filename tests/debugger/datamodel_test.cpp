@@ -43,7 +43,7 @@ TEST(DebuggerDataModel, EveryFixtureSheetGivesItsOutput)
 {
     const QDir dir(QStringLiteral(ORLENTA_FIXTURES "/xml/datamodel"));
     const QStringList sheets = dir.entryList({QStringLiteral("*.xsl")}, QDir::Files, QDir::Name);
-    ASSERT_GE(sheets.size(), 10);
+    ASSERT_GE(sheets.size(), 11);
     for (const QString &name : sheets) {
         SCOPED_TRACE(name.toStdString());
         QFile expected(dir.filePath(QString(name).replace(QLatin1String(".xsl"), QLatin1String(".out"))));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -24,10 +25,13 @@ TEST(RunDataModel, EveryFixtureSheetGivesItsOutput)
     // The template's prepared copy is written beside it: run a copy of the fixtures.
     QTemporaryDir tmp;
     const QDir fixtures(QStringLiteral(ORLENTA_FIXTURES "/xml/datamodel"));
-    for (const QString &name : fixtures.entryList(QDir::Files))
-        ASSERT_TRUE(QFile::copy(fixtures.filePath(name), tmp.filePath(name)));
+    for (QDirIterator it(fixtures.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString target = tmp.filePath(fixtures.relativeFilePath(it.next()));
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        ASSERT_TRUE(QFile::copy(it.filePath(), target));
+    }
     const QStringList sheets = fixtures.entryList({QStringLiteral("*.xsl")}, QDir::Files, QDir::Name);
-    ASSERT_GE(sheets.size(), 10);
+    ASSERT_GE(sheets.size(), 11);
     TXMLCatalogue catalogue;
     for (const QString &name : sheets) {
         SCOPED_TRACE(name.toStdString());

@@ -35,7 +35,7 @@ TEST(DataModel, EveryFixtureSheetGivesItsOutput)
 {
     const QDir dir(kDir);
     const QStringList sheets = dir.entryList({QStringLiteral("*.xsl")}, QDir::Files, QDir::Name);
-    ASSERT_GE(sheets.size(), 10);
+    ASSERT_GE(sheets.size(), 11);
     for (const QString &name : sheets) {
         SCOPED_TRACE(name.toStdString());
         const QString path = dir.filePath(name);
@@ -106,6 +106,10 @@ TEST(DataModel, ParserWarningsAndTextDeclarationsDoNotFailALoad)
     xmlx::Document doc;
     EXPECT_TRUE(doc.loadXML(QStringLiteral("<a xmlns:p='http:\\\\host'><p:b/></a>")))
         << doc.parseError().reason.toStdString();
+    // A DTD on the network is not read, and the load goes on without it.
+    const xmlx::Document remote =
+        xmlx::loadInputText(QStringLiteral("<!DOCTYPE a SYSTEM 'http://192.0.2.1/x.dtd'><a/>"));
+    EXPECT_FALSE(remote.parseError().failed()) << remote.parseError().reason.toStdString();
     // An external DTD opening with a text declaration that names its encoding, under a text
     // whose own declaration is ignored.
     const QString sheet = kDir + QStringLiteral("external-dtd-sheet.xsl");
