@@ -254,9 +254,10 @@ Document loadWith(ParseSettings settings, const QString *path, const QString *te
     settings.xsltDataModel = true;
     Document doc;
     doc.setParseSettings(settings);
-    const bool loaded = path ? doc.load(*path) : doc.loadXML(*text, baseUrl);
-    if (loaded && text && settings.keepXslText)
-        doc.data()->sheetText = *text;
+    if (path)
+        doc.load(*path);
+    else
+        doc.loadXML(*text, baseUrl);
     return doc;
 }
 
@@ -375,18 +376,19 @@ Document loadStyleSheetFile(const QString &path, ParseSettings settings)
 Document loadStyleSheetText(const QString &text, const QString &baseUrl, ParseSettings settings)
 {
     settings.keepXslText = true;
-    return loadWith(settings, nullptr, &text, baseUrl);
+    Document doc = loadWith(settings, nullptr, &text, baseUrl);
+    if (!doc.parseError().failed())
+        doc.data()->sheetText = text;
+    return doc;
 }
 
 Document loadInputFile(const QString &path, ParseSettings settings)
 {
-    settings.keepXslText = false;
     return loadWith(settings, &path, nullptr, {});
 }
 
 Document loadInputText(const QString &text, const QString &baseUrl, ParseSettings settings)
 {
-    settings.keepXslText = false;
     return loadWith(settings, nullptr, &text, baseUrl);
 }
 
