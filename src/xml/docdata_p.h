@@ -40,9 +40,6 @@ struct DocData {
 
 std::shared_ptr<Tree> newEmptyTree();
 
-// Empties the document and records that its entity references expand to too much text.
-void refuseExpansion(DocData &data, const QString &url);
-
 // Refuses data a node of that type cannot hold and still serialise to well-formed XML:
 // "--" in a comment (or a final "-"), "]]>" in a CDATA section, "?>" in a processing
 // instruction. Throws DomError.

@@ -44,15 +44,6 @@ std::shared_ptr<Tree> newEmptyTree()
     return std::make_shared<Tree>(xmlNewDoc(BAD_CAST "1.0"));
 }
 
-void refuseExpansion(DocData &data, const QString &url)
-{
-    data.parseError = ParseError();
-    data.parseError.errorCode = kErrResourceLimit;
-    data.parseError.reason = reasonText(expansionTooLargeMessage());
-    data.parseError.url = url;
-    data.tree = newEmptyTree();
-}
-
 }  // namespace detail
 
 namespace {
@@ -509,6 +500,16 @@ xmlDocPtr Document::release()
 
 namespace {
 
+// Empties the document and records that its entity references expand to too much text.
+void refuseExpansion(DocData &data, const QString &url)
+{
+    data.parseError = ParseError();
+    data.parseError.errorCode = kErrResourceLimit;
+    data.parseError.reason = reasonText(expansionTooLargeMessage());
+    data.parseError.url = url;
+    data.tree = detail::newEmptyTree();
+}
+
 // Parses the input with the document's settings; on success replaces its tree.
 bool parseInto(DocData &data, const ParseInput &in)
 {
@@ -559,13 +560,13 @@ bool parseInto(DocData &data, const ParseInput &in)
     }
     if (doc && state.sawDoctype && !ExpansionMeter(doc).withinBudget()) {
         xmlFreeDoc(doc);
-        detail::refuseExpansion(data, in.url);
+        refuseExpansion(data, in.url);
         return false;
     }
     // Substituting, the parser refuses an entity that expands without end or to far more
     // text than the document holds.
     if (!doc && s.xsltDataModel && state.capture.code() == XML_ERR_ENTITY_LOOP) {
-        detail::refuseExpansion(data, in.url);
+        refuseExpansion(data, in.url);
         return false;
     }
     if (!doc) {
