@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <regex>
 #include <thread>
 
 namespace {
@@ -255,6 +256,131 @@ TEST(Interpreter, DeeplyNestedExpressionIsACompileError)
     auto o = host.run(src);
     EXPECT_FALSE(o.compiled);
     EXPECT_NE(o.errors.find("nested too deeply"), std::string::npos) << o.errors;
+}
+
+std::string repeat(const std::string &s, int n)
+{
+    std::string r;
+    r.reserve(s.size() * size_t(n));
+    for (int k = 0; k < n; ++k)
+        r += s;
+    return r;
+}
+
+std::string namedChain(const char *made)
+{
+    std::string r = "type T0 = Integer;\n";
+    for (int k = 1; k <= 15000; ++k)
+        r += "T" + std::to_string(k) + " = " +
+             std::regex_replace(made, std::regex("PREV"), "T" + std::to_string(k - 1)) + ";\n";
+    return r;
+}
+
+// Sources nested or chained far beyond any real script (about 15,000 levels) are
+// refused with a message, before the compiler's or the evaluator's stack runs out.
+TEST(Interpreter, DeepSourcesAreCompileErrors)
+{
+    const int n = 15000;
+    const struct {
+        const char *name;
+        std::string src;
+        const char *message;
+    } cases[] = {
+        {"dynamic arrays", "type T = " + repeat("array of ", n) + "Integer;\nbegin end.",
+         "Type nested too deeply"},
+        {"static arrays", "type T = " + repeat("array[0..0] of ", n) + "Integer;\nbegin end.",
+         "nested too deeply"},
+        {"records", "type T = " + repeat("record a: ", n) + "Integer" + repeat("; end", n) + ";\nbegin end.",
+         "Type nested too deeply"},
+        {"sets", "type T = " + repeat("set of ", n) + "Boolean;\nbegin end.", "Type nested too deeply"},
+        {"parameter types", "procedure P(a: " + repeat("array of ", n) + "Integer); begin end;\nbegin end.",
+         "Type nested too deeply"},
+        {"named arrays", namedChain("array[0..0] of PREV") + "var v: T15000;\nbegin end.",
+         "Type nested too deeply"},
+        {"named records", namedChain("record a: PREV; end") + "var v: T15000;\nbegin end.",
+         "Type nested too deeply"},
+        {"named dynamic arrays", namedChain("array of PREV") + "begin end.", "Type nested too deeply"},
+        {"routines", repeat("procedure P;\n", n) + repeat("begin end;\n", n) + "begin end.",
+         "Routines nested too deeply"},
+        {"signs", "var i: Integer;\nbegin i := " + repeat("- ", n) + "i; end.", "Expression nested too deeply"},
+        {"nots", "var b: Boolean;\nbegin b := " + repeat("not ", n) + "b; end.",
+         "Expression nested too deeply"},
+        {"constant", "const C = " + repeat("(", n) + "1" + repeat(")", n) + ";\nbegin end.",
+         "Expression nested too deeply"},
+        {"sum", "var i: Integer;\nbegin i := i" + repeat(" + i", 100000) + "; end.", "Expression too complex"},
+        {"product", "var i: Integer;\nbegin i := i" + repeat(" * i", 100000) + "; end.",
+         "Expression too complex"},
+        {"comparisons", "var b: Boolean;\nbegin b := b" + repeat(" = b", 100000) + "; end.",
+         "Expression too complex"},
+        {"casts", "var e: Exception;\nbegin e := e" + repeat(" as Exception", 100000) + "; end.",
+         "Expression too complex"},
+        {"sums in calls", "var i: Integer;\nfunction F(x: Integer): Integer; begin Result := x; end;\n"
+                          "begin i := " + repeat("F(i" + repeat(" + i", 900) + ") + ", 150) + "i; end.",
+         "Expression too complex"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHost host;
+        auto o = host.run("program t;\n" + c.src);
+        EXPECT_FALSE(o.compiled);
+        const std::string first = o.errors.substr(0, o.errors.find('\n'));
+        EXPECT_NE(first.find(c.message), std::string::npos) << first;
+    }
+
+    // Just inside the limits a script compiles and runs.
+    TestHost host;
+    auto o = host.run("program t;\n" + namedChain("array[0..0] of PREV").substr(0, 4000) +
+                      "\nvar i: Integer;\nbegin i := 1; i := 0" + repeat(" + i", 999) +
+                      "; Writeln(IntToStr(i)); end.");
+    ASSERT_TRUE(o.ran) << o.errors.substr(0, 300);
+    EXPECT_EQ(o.output, "999\n");
+}
+
+TEST(Interpreter, ManyLexicalErrorsAreReportedAndStopTheCompile)
+{
+    TestHost host;
+    auto o = host.run("program t;\nbegin\n" + std::string(150, '?') + "\nend.");
+    EXPECT_FALSE(o.compiled);
+    const auto &m = host.engine.messages();
+    ASSERT_EQ(m.size(), 101u);
+    EXPECT_EQ(m.front().toString(), "[Error] (3:1): Illegal character '?'");
+    EXPECT_EQ(m.back().toString(), "[Error] (3:101): Illegal character '?'");
+}
+
+// Constant strings join as they are read: twenty thousand literals make one constant
+// (the memory this takes is measured by the benchmark), and named constants used in
+// a join keep their own values.
+TEST(Interpreter, ConstantStringJoins)
+{
+    TestHost host;
+    auto o = host.run("program t;\nconst S = " + repeat("'0123456789' + ", 20000) +
+                      "'!';\nA = 'x'; B = A + 'y'; C = A + B + A + #33;\n"
+                      "begin Writeln(IntToStr(Length(S)) + Copy(S, 199991, 20)); Writeln(A + B + C); end.");
+    ASSERT_TRUE(o.ran) << o.errors.substr(0, 300);
+    EXPECT_EQ(o.output, "200001" + std::string("0123456789!") + "\nxxyxxyx!\n");
+}
+
+TEST(Interpreter, HostStopsALongCompile)
+{
+    TestHost host;
+    const std::string src = "program t; var i: Integer;\nbegin\n" + repeat("i := i + 1;\n", 300000) + "end.";
+    std::atomic<bool> finished{false};
+    std::thread stopper([&] {
+        while (!finished) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            host.engine.abort();
+        }
+    });
+    bool ok = host.engine.compile(src);
+    finished = true;
+    stopper.join();
+    EXPECT_FALSE(ok);
+    ASSERT_FALSE(host.engine.messages().empty());
+    const std::string last = host.engine.messages().back().toString();
+    EXPECT_NE(last.find("): Compilation stopped by the user"), std::string::npos) << last;
+
+    // The next compile starts afresh.
+    EXPECT_TRUE(host.engine.compile("program t; begin end.")) << host.engine.messages().size();
 }
 
 TEST(Interpreter, HostStopsAnEndlessLoop)

@@ -106,6 +106,18 @@ TEST(ScriptHost, CompileAndRunTimeErrorTexts)
     EXPECT_EQ(r.error.toStdString(), "Error compiling script: [Runtime error] (4:3): in P at 1.32");
 }
 
+// Past a hundred errors the compile stops; the messages still reach the user.
+TEST(ScriptHost, ManyCompileErrorsReachTheUser)
+{
+    TestCompiler h;
+    Outcome r = run(h, program(QString(150, '?')));
+    EXPECT_EQ(r.out, QStringList{"Compiling"});
+    EXPECT_TRUE(r.error.startsWith("Error compiling script: Compiler: [Error] (3:1): Illegal character "
+                                   "'?'\r\nCompiler: [Error] (3:2): Illegal character '?'\r\n"))
+        << r.error.toStdString();
+    EXPECT_EQ(r.error.count("Illegal character"), 101);
+}
+
 TEST(ScriptHost, PlaceholderValues)
 {
     TestCompiler h;
@@ -163,6 +175,20 @@ TEST(ScriptHost, MapBinding)
     EXPECT_EQ(r.out.mid(2).join('|'),
               "|case-insensitive||v\r\n1||lists are never found by value||Key Key||0||case-sensitive"
               "||still works|Succesfully executed");
+}
+
+// A value taken out of the host's map is the script's again: it may free it, and
+// what it does not free goes with the run.
+TEST(ScriptHost, RemoveHandsTheValueToTheScript)
+{
+    TestCompiler h;
+    Outcome r = run(h, program("stringHash.setValue('a', TStringList.Create);\n"
+                               "stringHash.setValue('b', TStringList.Create);\n"
+                               "stringHash.remove('a').Free;\n"
+                               "TStringList(stringHash.remove('b')).Add('kept');\n"
+                               "Writeln(IntToStr(stringHash.count));"));
+    EXPECT_EQ(r.error.toStdString(), "");
+    EXPECT_EQ(printed(r), "0");
 }
 
 TEST(ScriptHost, MapCapacityOutsideTheUsualRange)

@@ -671,6 +671,23 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
             error(args[0]->pos, "Incompatible types: 'Real' and '" + typeName(t) + "'");
             return errExpr(pos);
         }
+        if (t->kind == Kind::Integer && !args[0]->wide) {
+            // Of an Integer (not of arithmetic on Integers, which keeps 64 bits) the
+            // result is an Integer: Abs of the lowest stays itself, a square wraps.
+            // A constant's square is computed at 64 bits.
+            if (b == Builtin::Abs)
+                return fold(call(Fn([](Ctx &c, BuiltinCall &bc) {
+                                     int64_t v = bc.args[0]->i(c);
+                                     return Value::ofInt(v < 0 && v != INT32_MIN ? -v : v);
+                                 }),
+                                 intT, args));
+            if (!args[0]->constant)
+                return call(Fn([](Ctx &c, BuiltinCall &bc) {
+                                uint64_t v = uint64_t(bc.args[0]->i(c));
+                                return Value::ofInt(narrow(Narrow::I32, int64_t(v * v)));
+                            }),
+                            intT, args);
+        }
         if (t->isInt()) {
             Type *rt = t->kind == Kind::Int64 ? i64T : intT;
             return fold(call(b == Builtin::Abs

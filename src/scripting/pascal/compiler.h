@@ -5,6 +5,7 @@
 // parser skips to the next statement and goes on, so one run reports them all.
 #include "scripting/pascal/nodes.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,9 +51,11 @@ struct Program {
     Stmt *body = nullptr;
 };
 
-// Compiles a program; false with at least one error message when it fails.
+// Compiles a program; false with at least one error message when it fails. Setting
+// *abort from another thread stops the compile with an error.
 bool compileProgram(const std::string &src, const Registry &reg, Program &out,
-                    std::vector<Message> &messages);
+                    std::vector<Message> &messages,
+                    const std::atomic<bool> *abort = nullptr);
 
 // Parses a host declaration such as "function getValue( key : string) : String;"
 // or "property values[key: string]: tObject; default". Throws std::invalid_argument.

@@ -131,7 +131,8 @@ bool Engine::compile(const std::string &source)
     source_ = source;
     messages_.clear();
     prog_ = std::make_unique<Program>();
-    if (!compileProgram(source, reg_, *prog_, messages_)) {
+    abort_.store(false);
+    if (!compileProgram(source, reg_, *prog_, messages_, &abort_)) {
         prog_.reset();
         return false;
     }

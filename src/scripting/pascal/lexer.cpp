@@ -88,6 +88,7 @@ struct Lexer {
     int line = 1;
     size_t lineStart = 0;
     std::vector<Token> out;
+    const std::atomic<bool> *abort = nullptr;
 
     explicit Lexer(const std::string &src) : s(src) {}
 
@@ -232,6 +233,8 @@ struct Lexer {
                 break;
             if (i >= s.size())
                 break;
+            if ((out.size() & 0xfff) == 0 && abort && abort->load(std::memory_order_relaxed))
+                break;
             Token t;
             t.pos = here();
             char c = s[i];
@@ -339,9 +342,10 @@ struct Lexer {
 
 } // namespace
 
-std::vector<Token> tokenize(const std::string &src)
+std::vector<Token> tokenize(const std::string &src, const std::atomic<bool> *abort)
 {
     Lexer lx(src);
+    lx.abort = abort;
     lx.run();
     return std::move(lx.out);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Tokeniser for the script language: case-insensitive words, the three comment
 // styles, quoted strings joined with #nn character codes, decimal and $hex numbers.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,8 +36,9 @@ struct Token {
 };
 
 // Splits the whole source at once; lexical errors come back as Tok::Error tokens
-// whose text is the message, so the parser reports them with the others.
-std::vector<Token> tokenize(const std::string &src);
+// whose text is the message, so the parser reports them with the others. Stops
+// early, with what it has, once *abort is set.
+std::vector<Token> tokenize(const std::string &src, const std::atomic<bool> *abort = nullptr);
 
 const char *tokenText(Tok t);
 std::string lowerAscii(std::string s);

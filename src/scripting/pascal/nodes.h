@@ -40,6 +40,9 @@ struct Expr : Node {
     bool fresh = false;   // v() gives a value no one else holds (no copy needed)
     bool constant = false;  // folded at compile time (ConstExpr only)
     bool readonly = false;  // const parameters
+    // An Integer sum, product or negation: its value keeps 64 bits, as the native
+    // compiler computes Integer arithmetic, until it is stored.
+    bool wide = false;
 
     virtual Value v(Ctx &c)
     {

@@ -13,25 +13,38 @@ static const Type *enumBase(const Type *t)
     return t->kind == Kind::Enum && t->subrange && t->elem ? t->elem : t;
 }
 
+// Declarations, statements and expressions nested deeper than this are refused, and
+// so are types built of types deeper than this.
+constexpr int kMaxNesting = 200;
+// Operators chained on one path of an expression tree (a + b + ... without
+// brackets), each one level of recursion when the tree is evaluated.
+constexpr int kMaxChained = 1000;
+
 namespace {
 
 struct OpAdd { static int64_t f(int64_t a, int64_t b, SrcPos) { return int64_t(uint64_t(a) + uint64_t(b)); } };
 struct OpSub { static int64_t f(int64_t a, int64_t b, SrcPos) { return int64_t(uint64_t(a) - uint64_t(b)); } };
 struct OpMul { static int64_t f(int64_t a, int64_t b, SrcPos) { return int64_t(uint64_t(a) * uint64_t(b)); } };
+// The lowest Int64 divided by -1 does not fit: the processor's division traps, which
+// the native run-time library reports as a division by zero. Only a division by the
+// constant -1, compiled as a negation, wraps instead.
 struct OpDiv {
     static int64_t f(int64_t a, int64_t b, SrcPos pos)
     {
-        if (b == 0)
+        if (b == 0 || (b == -1 && a == INT64_MIN))
             raiseAt("EDivByZero", "Division by zero", pos);
         if (b == -1)
-            return int64_t(0ULL - uint64_t(a));
+            return -a;
         return a / b;
     }
+};
+struct OpDivMinusOne {
+    static int64_t f(int64_t a, int64_t, SrcPos) { return int64_t(0ULL - uint64_t(a)); }
 };
 struct OpMod {
     static int64_t f(int64_t a, int64_t b, SrcPos pos)
     {
-        if (b == 0)
+        if (b == 0 || (b == -1 && a == INT64_MIN))
             raiseAt("EDivByZero", "Division by zero", pos);
         if (b == -1)
             return 0;
@@ -104,18 +117,27 @@ const std::unordered_map<std::string, Builtin> &builtinNames()
 
 // ---------------------------------------------------------------- set-up
 
-Parser::Parser(const std::string &src, const Registry &r, Program &pr, std::vector<Message> &m)
-    : reg(r), prog(pr), msgs(m)
+Parser::Parser(const std::string &src, const Registry &r, Program &pr, std::vector<Message> &m,
+               const std::atomic<bool> *stop)
+    : reg(r), prog(pr), msgs(m), abort(stop)
 {
-    std::vector<Token> all = tokenize(src);
-    for (Token &t : all) {
-        if (t.kind == Tok::Error) {
-            error(t.pos, t.text);
-            if (t.text.rfind("Unterminated", 0) == 0)
-                lexFatal = true;
-        } else {
-            toks.push_back(std::move(t));
+    std::vector<Token> all = tokenize(src, abort);
+    try {
+        if (abort && abort->load())
+            stopCompile("Compilation stopped by the user");
+        for (Token &t : all) {
+            if (t.kind == Tok::Error) {
+                error(t.pos, t.text);
+                if (t.text.rfind("Unterminated", 0) == 0)
+                    lexFatal = true;
+            } else {
+                toks.push_back(std::move(t));
+            }
         }
+    } catch (CompileStopped &) {
+        stopped = true;
+        toks.clear();
+        toks.push_back(all.back());
     }
 
     // The system scope: types, constants, the run-time library.
@@ -242,7 +264,15 @@ void Parser::error(SrcPos pos, const std::string &msg)
     ++errors;
     msgs.push_back({Message::Error, pos.line, pos.col, msg});
     if (errors > 100)
-        throw SyntaxError{};
+        throw CompileStopped{};
+}
+
+void Parser::stopCompile(const std::string &msg)
+{
+    ++errors;
+    const SrcPos pos = toks.empty() ? SrcPos{1, 1} : cur().pos;
+    msgs.push_back({Message::Error, pos.line, pos.col, msg});
+    throw CompileStopped{};
 }
 
 void Parser::warn(SrcPos pos, const std::string &msg)
@@ -358,6 +388,21 @@ Type *Parser::dynArrayOf(Type *elem)
 {
     Type *t = newType(Kind::DynArray, "array of " + typeName(elem));
     t->elem = elem;
+    return limitDepth(t, cur().pos);
+}
+
+// Types built of types (arrays, records, sets), however they are named, are walked
+// recursively when values are made, copied and compared; their depth is limited.
+Type *Parser::limitDepth(Type *t, SrcPos pos)
+{
+    int d = t->elem ? t->elem->depth : 0;
+    for (const auto &f : t->fields)
+        d = std::max(d, f.second->depth);
+    t->depth = d + 1;
+    if (t->depth > kMaxNesting) {
+        error(pos, "Type nested too deeply");
+        return builtinType(Kind::Error);
+    }
     return t;
 }
 
@@ -387,6 +432,18 @@ Expr *Parser::constStr(SrcPos pos, const std::string &s)
 // ---------------------------------------------------------------- program
 
 bool Parser::compile()
+{
+    if (stopped)
+        return false;
+    try {
+        compileBody();
+    } catch (CompileStopped &) {
+        return false;
+    }
+    return errors == 0;
+}
+
+void Parser::compileBody()
 {
     try {
         try {
@@ -432,12 +489,12 @@ bool Parser::compile()
                   "Unsatisfied forward or external declaration: '" + prog.routines[k]->name + "'");
     for (size_t k = 0; k < prog.routines.size(); ++k)
         prog.routines[k]->index = int(k);
-    return errors == 0;
 }
 
 void Parser::parseDecls()
 {
     for (;;) {
+        const size_t start = p;
         try {
             switch (cur().kind) {
             case Tok::kConst: next(); parseConsts(); break;
@@ -452,7 +509,9 @@ void Parser::parseDecls()
                 return;
             }
         } catch (SyntaxError &) {
-            // Skip to the next declaration or the block.
+            // Skip to the next declaration or the block, past the one that failed.
+            if (p == start)
+                next();
             while (!is(Tok::End) && !is(Tok::kBegin) && !is(Tok::kVar) && !is(Tok::kConst) &&
                    !is(Tok::kType) && !is(Tok::kProcedure) && !is(Tok::kFunction))
                 next();
@@ -577,6 +636,7 @@ void Parser::parseTypes()
 
 Type *Parser::parseTypeRef()
 {
+    const NestingLevel level = enterNesting("Type nested too deeply");
     if (accept(Tok::kArray)) {
         expect(Tok::kOf);
         if (is(Tok::kConst))
@@ -599,6 +659,7 @@ Type *Parser::parseTypeRef()
 
 Type *Parser::parseType()
 {
+    const NestingLevel level = enterNesting("Type nested too deeply");
     SrcPos pos = cur().pos;
     switch (cur().kind) {
     case Tok::kArray: {
@@ -676,7 +737,7 @@ Type *Parser::parseType()
             t->indexType = idxTypes[k];
             t->name = "array[" + std::to_string(t->lo) + ".." + std::to_string(t->hi) + "] of " +
                       typeName(elem);
-            elem = t;
+            elem = limitDepth(t, pos);
         }
         return elem;
     }
@@ -705,7 +766,7 @@ Type *Parser::parseType()
         if (is(Tok::kCase))
             syntax(cur().pos, "Variant records are not supported");
         expect(Tok::kEnd);
-        return t;
+        return limitDepth(t, pos);
     }
     case Tok::LParen: {
         next();
@@ -735,7 +796,7 @@ Type *Parser::parseType()
             error(pos, "Only sets of enumerations with up to 64 values are supported");
         Type *t = newType(Kind::Set, "set of " + typeName(elem));
         t->elem = elem;
-        return t;
+        return limitDepth(t, pos);
     }
     case Tok::kClass:
         syntax(pos, "Class declarations are not supported in scripts");
@@ -866,6 +927,7 @@ std::vector<Param> Parser::parseParams()
 
 void Parser::parseRoutine()
 {
+    const NestingLevel nested = enterNesting("Routines nested too deeply");
     bool isFunction = is(Tok::kFunction);
     if (is(Tok::kConstructor))
         syntax(cur().pos, "Class declarations are not supported in scripts");
@@ -1053,11 +1115,23 @@ Block *Parser::parseStmtList(std::initializer_list<Tok> stops)
 
 Parser::NestingLevel Parser::enterNesting(const char *what)
 {
-    if (++nesting > 200) {
+    if (++nesting > kMaxNesting) {
         --nesting;
         syntax(cur().pos, what);
     }
     return NestingLevel{nesting};
+}
+
+int Parser::chainStep(int a, int b, const Expr *made, const Expr *left, SrcPos pos)
+{
+    if (made->constant)
+        return 0;  // folded: nothing left to evaluate
+    if (made == left)
+        return std::max(a, b);  // one more part of the same node (string joins)
+    int h = std::max(a, b) + 1;
+    if (h > kMaxChained)
+        syntax(pos, "Expression too complex");
+    return h;
 }
 
 Stmt *Parser::parseStatement()
@@ -1565,7 +1639,10 @@ Stmt *Parser::parseRaise()
 Expr *Parser::parseExpr()
 {
     const NestingLevel level = enterNesting("Expression nested too deeply");
+    const int outer = chainHeight;
+    chainHeight = 0;
     Expr *a = parseSimple();
+    int h = chainHeight;
     for (;;) {
         Tok k = cur().kind;
         if (k == Tok::Eq || k == Tok::Ne || k == Tok::Lt || k == Tok::Le || k == Tok::Gt ||
@@ -1577,6 +1654,7 @@ Expr *Parser::parseExpr()
                 if (a->type->kind != Kind::Class || t->kind != Kind::Class) {
                     error(pos, "Operator not applicable to this operand type");
                     a = errExpr(pos);
+                    h = 0;
                     continue;
                 }
                 auto *b = mk<BuiltinCall>(pos);
@@ -1588,12 +1666,17 @@ Expr *Parser::parseExpr()
                     auto *cls = reinterpret_cast<const ClassInfo *>(bc.extra);
                     return Value::ofInt(o && (!cls->isInstance || cls->isInstance(o)));
                 };
+                h = chainStep(h, 0, b, a, pos);
                 a = b;
                 continue;
             }
+            chainHeight = 0;
             Expr *b = parseSimple();
-            a = binary(k, a, b, pos);
+            Expr *r = binary(k, a, b, pos);
+            h = chainStep(h, chainHeight, r, a, pos);
+            a = r;
         } else {
+            chainHeight = std::max(outer, h);
             return a;
         }
     }
@@ -1601,15 +1684,22 @@ Expr *Parser::parseExpr()
 
 Expr *Parser::parseSimple()
 {
+    const int outer = chainHeight;
+    chainHeight = 0;
     Expr *a = parseTerm();
+    int h = chainHeight;
     for (;;) {
         Tok k = cur().kind;
         if (k == Tok::Plus || k == Tok::Minus || k == Tok::kOr || k == Tok::kXor) {
             SrcPos pos = cur().pos;
             next();
+            chainHeight = 0;
             Expr *b = parseTerm();
-            a = binary(k, a, b, pos);
+            Expr *r = binary(k, a, b, pos);
+            h = chainStep(h, chainHeight, r, a, pos);
+            a = r;
         } else {
+            chainHeight = std::max(outer, h);
             return a;
         }
     }
@@ -1617,7 +1707,10 @@ Expr *Parser::parseSimple()
 
 Expr *Parser::parseTerm()
 {
+    const int outer = chainHeight;
+    chainHeight = 0;
     Expr *a = parseFactor();
+    int h = chainHeight;
     for (;;) {
         Tok k = cur().kind;
         if (k == Tok::Star || k == Tok::Slash || k == Tok::kDiv || k == Tok::kMod ||
@@ -1626,12 +1719,18 @@ Expr *Parser::parseTerm()
             next();
             if (k == Tok::kAs) {
                 Type *t = parseTypeRef();
-                a = cast(t, a, pos);
+                Expr *r = cast(t, a, pos);
+                h = chainStep(h, 0, r, a, pos);
+                a = r;
                 continue;
             }
+            chainHeight = 0;
             Expr *b = parseFactor();
-            a = binary(k, a, b, pos);
+            Expr *r = binary(k, a, b, pos);
+            h = chainStep(h, chainHeight, r, a, pos);
+            a = r;
         } else {
+            chainHeight = std::max(outer, h);
             return a;
         }
     }
@@ -1640,12 +1739,13 @@ Expr *Parser::parseTerm()
 Expr *Parser::parseFactor()
 {
     SrcPos pos = cur().pos;
-    if (accept(Tok::kNot))
-        return unary(Tok::kNot, parseFactor(), pos);
-    if (accept(Tok::Minus))
-        return unary(Tok::Minus, parseFactor(), pos);
-    if (accept(Tok::Plus))
-        return unary(Tok::Plus, parseFactor(), pos);
+    if (is(Tok::kNot) || is(Tok::Minus) || is(Tok::Plus)) {
+        // not not x, - - x: each sign is one more level of recursion
+        const NestingLevel level = enterNesting("Expression nested too deeply");
+        Tok op = cur().kind;
+        next();
+        return unary(op, parseFactor(), pos);
+    }
     return parsePrimary();
 }
 
@@ -1868,7 +1968,9 @@ Expr *Parser::parsePostfix(Expr *e)
             if (!is(Tok::Ident))
                 unexpected("Identifier");
             next();
-            e = member(e, name);
+            Expr *r = member(e, name);
+            chainHeight = chainStep(chainHeight, 0, r, e, pos);
+            e = r;
         } else if (is(Tok::LBrack)) {
             next();
             std::vector<Expr *> idx;
@@ -1886,7 +1988,9 @@ Expr *Parser::parsePostfix(Expr *e)
                     error(pos, "Class does not have a default property");
                     e = errExpr(pos);
                 } else {
-                    e = propGet(*def, e, std::move(idx), pos);
+                    Expr *r = propGet(*def, e, std::move(idx), pos);
+                    chainHeight = chainStep(chainHeight, 0, r, e, pos);
+                    e = r;
                 }
                 continue;
             }
@@ -1918,6 +2022,7 @@ Expr *Parser::parsePostfix(Expr *e)
                         error(pos, "Array type required");
                     e = errExpr(pos);
                 }
+                chainHeight = chainStep(chainHeight, 0, e, nullptr, pos);
             }
         } else {
             return e;
@@ -2344,6 +2449,7 @@ static Expr *mkBin(Parser &ps, SrcPos pos, Expr *a, Expr *b, Type *t)
     n->a = a;
     n->b = b;
     n->type = t;
+    n->wide = t->kind == Kind::Integer;
     if (a->constant && b->constant) {
         static const std::atomic<bool> never{false};
         Ctx c;
@@ -2388,6 +2494,22 @@ Expr *Parser::binary(Tok op, Expr *a, Expr *b, SrcPos pos)
         if (ints) return mkBin<IntBin, OpAdd>(*this, pos, a, b, intT);
         if (nums) return mkBin<RealBin, RAdd>(*this, pos, a, b, realT);
         if (strs) {
+            Type *strT = builtinType(Kind::String);
+            if (a->constant && b->constant) {
+                // Constants join now. A left operand whose text no one else holds
+                // (a literal, or what the previous join made) grows in place, so a
+                // long sum of literals takes memory in proportion to its result.
+                auto *l = static_cast<ConstExpr *>(coerce(a, strT, pos));
+                auto *r = static_cast<ConstExpr *>(coerce(b, strT, pos));
+                if (!l->constant || !r->constant)
+                    return errExpr(pos);
+                if (l->val.heap && l->val.h->rc == 1) {
+                    static_cast<StrObj *>(l->val.h)->s += r->val.str();
+                    l->pos = pos;
+                    return l;
+                }
+                return constStr(pos, l->val.str() + r->val.str());
+            }
             auto *c = dynamic_cast<Concat *>(a);
             if (!c || a->constant) {
                 c = mk<Concat>(pos);
@@ -2410,6 +2532,8 @@ Expr *Parser::binary(Tok op, Expr *a, Expr *b, SrcPos pos)
         if (nums) return mkBin<RealBin, RDiv>(*this, pos, a, b, realT);
         return bad();
     case Tok::kDiv:
+        if (ints && b->constant && static_cast<ConstExpr *>(b)->val.i == -1)
+            return mkBin<IntBin, OpDivMinusOne>(*this, pos, a, b, intT);
         if (ints) return mkBin<IntBin, OpDiv>(*this, pos, a, b, intT);
         return bad();
     case Tok::kMod:
@@ -2562,7 +2686,15 @@ Expr *Parser::unary(Tok op, Expr *a, SrcPos pos)
             auto *n = mk<NegInt>(pos);
             n->a = a;
             n->type = t->kind == Kind::Int64 ? t : builtinType(Kind::Integer);
-            return fold(n);
+            n->wide = n->type->kind == Kind::Integer;
+            Expr *r = fold(n);
+            // -2147483648 is an Integer constant, although 2147483648 is not.
+            if (r->constant && r->type->kind == Kind::Int64 && a->constant) {
+                int64_t v = static_cast<ConstExpr *>(r)->val.i;
+                if (v >= INT32_MIN && v <= INT32_MAX)
+                    r->type = builtinType(Kind::Integer);
+            }
+            return r;
         }
         if (t->kind == Kind::Real) {
             auto *n = mk<NegReal>(pos);
@@ -2610,9 +2742,9 @@ Expr *Parser::requireVar(Expr *e, SrcPos pos)
 // ---------------------------------------------------------------- entry points
 
 bool compileProgram(const std::string &src, const Registry &reg, Program &out,
-                    std::vector<Message> &messages)
+                    std::vector<Message> &messages, const std::atomic<bool> *abort)
 {
-    Parser ps(src, reg, out, messages);
+    Parser ps(src, reg, out, messages, abort);
     bool ok = ps.compile();
     if (!ok && std::none_of(messages.begin(), messages.end(),
                             [](const Message &m) { return m.kind == Message::Error; }))
@@ -2669,6 +2801,7 @@ HostDecl Parser::hostDecl()
         if (!is(Tok::End))
             unexpected("End of declaration");
     } catch (SyntaxError &) {
+    } catch (CompileStopped &) {
     }
     for (const Param &prm : d.params)
         if (prm.mode == ParamMode::Var || prm.mode == ParamMode::Out)

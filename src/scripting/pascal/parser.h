@@ -8,6 +8,8 @@
 namespace pascal {
 
 struct SyntaxError {};
+// Ends the whole compile: too many errors, or the host asked it to stop.
+struct CompileStopped {};
 
 enum class SymK : uint8_t { Var, Const, TypeName, Routine, Builtin, HostFns };
 
@@ -47,9 +49,10 @@ struct Sym {
 class Parser {
 public:
     Parser(const std::string &src, const Registry &reg, Program &prog,
-           std::vector<Message> &msgs);
+           std::vector<Message> &msgs, const std::atomic<bool> *abort = nullptr);
 
     bool compile();
+    void compileBody();
     HostDecl hostDecl();
 
     // ---- tokens and messages ----
@@ -60,15 +63,26 @@ public:
     std::vector<Message> &msgs;
     int errors = 0;
     bool lexFatal = false;
+    bool stopped = false;  // the compile ended before the parser started
+    const std::atomic<bool> *abort = nullptr;
     int nesting = 0;
+    // Operators chained by a loop (a + b + c, x.f.g) deepen the tree without the
+    // parser recursing; this is the most of them on one path of the expressions
+    // read so far in the current operand.
+    int chainHeight = 0;
 
-    // One level of statement or expression nesting, counted for as long as it lives;
-    // past 200 levels the source is refused before the parser's own stack runs out.
+    // One level of declaration, statement or expression nesting, counted for as long
+    // as it lives; past 200 levels the source is refused before the parser's own
+    // stack runs out.
     struct NestingLevel {
         int &n;
         ~NestingLevel() { --n; }
     };
     NestingLevel enterNesting(const char *what);
+    // The chain height after one more chained operator made `made` from operands of
+    // heights a and b; an error when evaluating it could exhaust the machine stack.
+    int chainStep(int a, int b, const Expr *made, const Expr *left, SrcPos pos);
+    [[noreturn]] void stopCompile(const std::string &msg);
 
     const Token &cur() const { return toks[p]; }
     const Token &peek(int k = 1) const { return toks[std::min(p + k, toks.size() - 1)]; }
@@ -76,6 +90,8 @@ public:
     {
         if (p + 1 < toks.size())
             ++p;
+        if (abort && abort->load(std::memory_order_relaxed))
+            stopCompile("Compilation stopped by the user");
     }
     bool is(Tok t) const { return cur().kind == t; }
     bool accept(Tok t)
@@ -192,6 +208,7 @@ public:
     Expr *ordinal(Expr *e, SrcPos pos);
     ArgSpec argSpec(Expr *e, const Param &prm);
     Type *dynArrayOf(Type *elem);
+    Type *limitDepth(Type *t, SrcPos pos);
 };
 
 } // namespace pascal

@@ -35,6 +35,7 @@ struct Type {
     std::vector<std::string> fieldNames;                 // records: names as written
     std::vector<std::string> enumNames;
     ClassInfo *cls = nullptr;
+    int depth = 0;  // arrays, records and sets: levels of types within types
 
     bool isOrdinal() const { return kind >= Kind::Integer && kind <= Kind::Enum; }
     bool isInt() const { return kind >= Kind::Integer && kind <= Kind::SmallInt; }
