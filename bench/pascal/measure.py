@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Times each program in the interpreter, in python3 and as an fpc binary.
+"""Times each program in the interpreter, in python3 and as an fpc binary, and
+measures the memory a long constant string join takes to compile.
 
 Usage: measure.py <bench_pascal> <work dir> [runs]
 Prints the medians and the RATIO lines."""
@@ -29,6 +30,29 @@ def median(cmd, runs):
     return statistics.median(times), out
 
 
+def peak_kb(cmd):
+    """Runs cmd and gives its peak resident memory in KB."""
+    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(proc.pid, 0)
+    if status != 0:
+        sys.exit("%s failed" % " ".join(cmd))
+    return usage.ru_maxrss
+
+
+def constant_join(interp, work):
+    """Peak memory of compiling one constant of 20,000 string literals joined with +,
+    against the size of its source: constant joins must take memory in proportion to
+    their result."""
+    pas = os.path.join(work, "join.pas")
+    with open(pas, "w") as f:
+        f.write("program t;\nconst S = " + "'0123456789' + " * 20000 + "'!';\n"
+                "begin Writeln(IntToStr(Length(S))); end.\n")
+    kb = peak_kb([interp, pas])
+    size = os.path.getsize(pas)
+    print("join     peak memory %d KB for %d bytes of source" % (kb, size))
+    print("RATIO pascal-constant-join-memory-vs-source %.1f" % (kb * 1024.0 / size))
+
+
 def main():
     interp, work = sys.argv[1], sys.argv[2]
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
@@ -54,6 +78,7 @@ def main():
             print("RATIO pascal-vs-native-%s %.3f" % (name, t_int / t_nat))
         else:
             print("fpc not found: no native figures for " + name)
+    constant_join(interp, work)
 
 
 main()
