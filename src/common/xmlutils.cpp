@@ -2,6 +2,7 @@
 #include "xml/escape.h"
 
 #include "common/apppath.h"
+#include "common/constants.h"
 #include "common/stringhash.h"
 #include "common/stringlist.h"
 #include "common/xmlparseexception.h"
@@ -672,7 +673,7 @@ QString xmlEscaped(const QString &text)
 QString expandPlaceholder(const QString &text)
 {
     static const QRegularExpression placeholder(
-        QRegularExpression::escape(QStringLiteral("[QS:APP_PATH]")),
+        QRegularExpression::escape(QLatin1String(kAppPathPlaceholder)),
         QRegularExpression::CaseInsensitiveOption);
     if (!text.contains(placeholder))
         return text;
@@ -830,7 +831,7 @@ bool LoadControlFile(const QString &templatePath, tStringHash &map)
                 }
                 list->add(line);
             }
-            store(map, QStringLiteral("DB_RESOURCE"), list, made);
+            store(map, QLatin1String(kKeyDbResource), list, made);
         }
 
         const struct {
@@ -856,5 +857,5 @@ bool LoadControlFile(const QString &templatePath, tStringHash &map)
 bool IsMetadataFlagSet(const QString &key, const tStringHash &map)
 {
     const auto *list = dynamic_cast<const TStringList *>(map.getValue(key));
-    return list && TrimText(list->text()) == QLatin1String("true");
+    return list && TrimText(list->text()) == QLatin1String(kTrue);
 }

@@ -1,6 +1,7 @@
 #include "generator/xmlcatalogue.h"
 
 #include "common/apppath.h"
+#include "common/constants.h"
 #include "common/registry.h"
 #include "common/shellservices.h"
 #include "common/stringhash.h"
@@ -58,11 +59,12 @@ struct TQueryReset {
 } // namespace
 
 TXMLCatalogue::TXMLCatalogue()
-    : m_appDir(AppPath()), m_outputRoot(ReadUserRegString(QStringLiteral("output"),
-                                                           QStringLiteral("output"))),
-      m_metadataRoot(ReadUserRegString(QStringLiteral("metadata"), QStringLiteral("metadata"))),
-      m_codeLibraryRoot(ReadUserRegString(QStringLiteral("code-library"),
-                                          QStringLiteral("code-library")))
+    : m_appDir(AppPath()), m_outputRoot(ReadUserRegString(QLatin1String(kFolderOutput),
+                                                           QLatin1String(kFolderOutput))),
+      m_metadataRoot(ReadUserRegString(QLatin1String(kFolderMetadata),
+                                       QLatin1String(kFolderMetadata))),
+      m_codeLibraryRoot(ReadUserRegString(QLatin1String(kFolderCodeLibrary),
+                                          QLatin1String(kFolderCodeLibrary)))
 {
     SetDBProtocol(QString());
 }
@@ -70,8 +72,8 @@ TXMLCatalogue::TXMLCatalogue()
 void TXMLCatalogue::SetDBProtocol(const QString &protocol)
 {
     m_dbProtocol = protocol;
-    m_defaultDBResource = m_appDir + QStringLiteral("/dbresource/") + protocol + u'/' + protocol
-        + QStringLiteral(".xdb");
+    m_defaultDBResource = m_appDir + u'/' + QLatin1String(kFolderDbResource) + u'/' + protocol
+        + u'/' + protocol + QLatin1String(kExtXdb);
 }
 
 void TXMLCatalogue::SetXSLPathFileName(const QString &path)
@@ -143,17 +145,17 @@ void TXMLCatalogue::GenerateFromTemplate(const QString &templatePath, const QStr
     XMLDirName = mirroredFolder(folder, m_metadataRoot);
     OutPutDirName = mirroredFolder(folder, m_outputRoot);
 
-    if (control.map.containsKey(QStringLiteral("PREFIX")))
-        PrefixFile = mapText(control.map, QStringLiteral("PREFIX"));
-    if (control.map.containsKey(QStringLiteral("SUFFIX")))
-        suffix = mapText(control.map, QStringLiteral("SUFFIX"));
-    if (control.map.containsKey(QStringLiteral("FILE_EXT")))
-        FileExtension = mapText(control.map, QStringLiteral("FILE_EXT"));
+    if (control.map.containsKey(QLatin1String(kKeyPrefix)))
+        PrefixFile = mapText(control.map, QLatin1String(kKeyPrefix));
+    if (control.map.containsKey(QLatin1String(kKeySuffix)))
+        suffix = mapText(control.map, QLatin1String(kKeySuffix));
+    if (control.map.containsKey(QLatin1String(kKeyFileExt)))
+        FileExtension = mapText(control.map, QLatin1String(kKeyFileExt));
 
     SupportKeys = keyCheck;
     XMLGenerateFile = xmlFile;
-    const bool singleFile = IsMetadataFlagSet(QStringLiteral("ONLY_FILE"), control.map);
-    const QStringList resources = mapLines(control.map, QStringLiteral("DB_RESOURCE"));
+    const bool singleFile = IsMetadataFlagSet(QLatin1String(kKeyOnlyFile), control.map);
+    const QStringList resources = mapLines(control.map, QLatin1String(kKeyDbResource));
 
     MetadataPathFile = m_defaultDBResource;
     if (!resources.isEmpty() && !singleFile) {
@@ -221,7 +223,7 @@ void TXMLCatalogue::PrepareStyleSheet(const QString &name, const QString &source
         throw EGeneratorError(QStringLiteral("Cannot find file: ") + m_xslPathFileName);
     // The prepared sheet lies beside the template, so its relative includes resolve.
     TRemoveOnExit prepared{m_xslPathFileName + u'1'};
-    m_prepareXSL.SetValue(QStringLiteral("[QS:APP_PATH]"), m_appDir);
+    m_prepareXSL.SetValue(QLatin1String(kAppPathPlaceholder), m_appDir);
     m_prepareXSL.SetValue(QStringLiteral("[QS:NAME]"), name);
     m_prepareXSL.SetValue(QStringLiteral("[QS:PREFIX]"), PrefixFile);
     m_prepareXSL.SetValue(QStringLiteral("[QS:SUFFIX]"), suffix);
@@ -308,8 +310,8 @@ TXMLCatalogue::TTestScenario TXMLCatalogue::ReadTestScenario(const QString &text
     }
     WriteTextLines(result.tempInput, source);
 
-    PrefixFile = tag(QStringLiteral("PREFIX"), false);
-    suffix = tag(QStringLiteral("SUFFIX"), false);
+    PrefixFile = tag(QLatin1String(kKeyPrefix), false);
+    suffix = tag(QLatin1String(kKeySuffix), false);
     SupportKeys = false;
     loadMetadata = true;
     MetadataPathFile = result.tempInput;

@@ -3,6 +3,7 @@
 #include "xml/escape.h"
 
 #include "common/apppath.h"
+#include "common/constants.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -55,7 +56,7 @@ QStringView trimmedText(QStringView text)
 
 QString TXMLQuery::workingFile() const
 {
-    return m_workingFile.isEmpty() ? AppPath() + QStringLiteral("/log/bxmldb.xml") : m_workingFile;
+    return m_workingFile.isEmpty() ? AppPath() + u'/' + QLatin1String(kLogFolder) + QStringLiteral("/bxmldb.xml") : m_workingFile;
 }
 
 int TXMLQuery::Execute(const QString &name)

@@ -1,6 +1,7 @@
 #include "generator/xsltransform.h"
 
 #include "common/apppath.h"
+#include "common/constants.h"
 #include "common/xmlparseexception.h"
 #include "generator/dataseprovider.h"
 
@@ -141,8 +142,10 @@ void WriteTextLines(const QString &path, const QString &text, TUndeclaredEncodin
 
 QString PortableAppPaths(const QString &text)
 {
-    static const QRegularExpression appPath(QStringLiteral("\\[QS:APP_PATH\\][^\"'<>\\s]*"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression appPath(
+        QRegularExpression::escape(QLatin1String(kAppPathPlaceholder))
+            + QStringLiteral("[^\"'<>\\s]*"),
+        QRegularExpression::CaseInsensitiveOption);
     QString out;
     qsizetype last = 0;
     for (auto it = appPath.globalMatch(text); it.hasNext();) {
@@ -169,8 +172,9 @@ void TXSLTransform::SetXSLFileName(const QString &path)
         throw EGeneratorError(QStringLiteral("Cannot find file: ") + path);
     m_xslFileName = path;
     setStyleDocument(xmlx::Document());
-    static const QRegularExpression placeholder(QStringLiteral("\\[QS:APP_PATH\\]"),
-                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression placeholder(
+        QRegularExpression::escape(QLatin1String(kAppPathPlaceholder)),
+        QRegularExpression::CaseInsensitiveOption);
     QString text = PortableAppPaths(ReadTextLines(path));
     text.replace(placeholder, AppPath() + QLatin1Char('/'));
     xmlx::Document sheet = xmlx::loadStyleSheetText(text, QFileInfo(path).absoluteFilePath());

@@ -1,5 +1,6 @@
 #include "standineditor.h"
 
+#include "common/constants.h"
 #include "editortext.h"
 #include "mainwindowintf.h"
 #include "modal.h"
@@ -53,7 +54,7 @@ TformStandInEditor::TformStandInEditor(IMainWindow &host, TDocumentKind kind,
     if (!m_path.isEmpty())
         caption = QFileInfo(m_path).fileName();
     else if (caption.isEmpty())
-        caption = QStringLiteral("untitled");
+        caption = QString::fromLatin1(kMsgUntitled);
     setWindowTitle(caption);
 }
 

@@ -1,5 +1,6 @@
 #include "windowfactory.h"
 
+#include "common/constants.h"
 #include "standineditor.h"
 
 #include <QFileInfo>
@@ -14,7 +15,7 @@ TDocumentKind DocumentKindForPath(const QString &path)
         return TDocumentKind::DebuggerWorkspace;
     if (ext == QLatin1String(".xml") || ext == QLatin1String(".xctl"))
         return TDocumentKind::XmlEditor;
-    if (ext == QLatin1String(".xdb"))
+    if (ext == QLatin1String(kExtXdb))
         return TDocumentKind::SqlToXmlEditor;
     if (ext == QLatin1String(".psc"))
         return TDocumentKind::ScriptEditor;

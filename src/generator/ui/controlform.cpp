@@ -1,6 +1,7 @@
 #include "generator/ui/controlform.h"
 
 #include "common/apppath.h"
+#include "common/constants.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,12 +26,12 @@ void SetControlKeyword(QObject *control, const QString &keyword)
 
 QString BoolText(bool value)
 {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
+    return QLatin1String(value ? kTrue : kFalse);
 }
 
 bool IsTrueText(const QString &text)
 {
-    return TrimText(text) == QLatin1String("true");
+    return TrimText(text) == QLatin1String(kTrue);
 }
 
 // ---------------------------------------------------------------------------------------
