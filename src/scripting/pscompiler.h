@@ -56,7 +56,8 @@ public:
     // For the XSL preparation: runs the script, empties debugOut, returns the map.
     tStringHash *RunScript(const QString &script) override;
 
-    // Stops a running script (from another thread, or a timer while a dialog is up).
+    // Stops a compile or a running script (from another thread, or a timer while a
+    // dialog is up).
     void abort() { m_engine.abort(); }
 
     void setBoxes(TScriptBoxes boxes) { m_boxes = std::move(boxes); }
