@@ -60,6 +60,12 @@ const Case kCases[] = {
      "b[1] := 8; Writeln(IntToStr(a[1]) + IntToStr(b[1]) + IntToStr(b[2])); end.", "780\n"},
     {"integer_wraps_32_bits", "var i: Integer; begin i := 2147483647; i := i + 1; Writeln(IntToStr(i)); end.",
      "-2147483648\n"},
+    {"lowest_values_as_the_native_compiler",
+     "var i: Integer; big, m: Int64; begin i := -2147483647 - 1; m := -1; big := -9223372036854775807 - 1;\n"
+     "Writeln(IntToStr(Abs(i)) + ' ' + IntToStr(i div -1) + ' ' + IntToStr(big div -1));\n"
+     "try Writeln(IntToStr(big div m)); except on E: EDivByZero do Writeln(E.Message); end;\n"
+     "try Writeln(IntToStr(big mod m)); except on E: EDivByZero do Writeln(E.Message); end; end.",
+     "-2147483648 2147483648 -9223372036854775808\nDivision by zero\nDivision by zero\n"},
     {"int_to_real", "var r: Real; begin r := 7; r := r / 2; Writeln(FloatToStr(r)); end.", "3.5\n"},
     {"float_to_str", "begin Writeln(FloatToStr(0.1) + ' ' + FloatToStr(1e20) + ' ' + FloatToStr(-2.5e-7)); end.",
      "0.1 1E20 -2.5E-7\n"},
