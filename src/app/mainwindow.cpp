@@ -112,6 +112,9 @@ Tfrmppal::Tfrmppal(QWidget *parent) : QMainWindow(parent)
 
     createActions();
     createLayout();
+    m_documents = new TDocumentManager(*this, *m_mdiArea, this);
+    connect(m_documents, &TDocumentManager::windowAdded, this, &Tfrmppal::documentWindowAdded);
+    connect(m_documents, &TDocumentManager::fileOpened, this, &Tfrmppal::fileOpened);
     createMenus();
     createToolBars();
     bindCommands();
@@ -566,10 +569,7 @@ void Tfrmppal::actDisconnectExecute()
 
 void Tfrmppal::NotifyConnectionChanged()
 {
-    const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
-    for (qsizetype i = windows.size() - 1; i >= 0; --i)
-        if (auto *doc = dynamic_cast<IDocumentWindowMessages *>(windows[i]->widget()))
-            doc->msgConnectionChanged();
+    m_documents->broadcast([](IDocumentWindowMessages &doc) { doc.msgConnectionChanged(); });
 }
 
 void Tfrmppal::toggleToolBar(QAction *item, QToolBar *bar)
@@ -600,20 +600,9 @@ void Tfrmppal::ShowInformation(const QString &text)
     ShowInformationBox(this, text);
 }
 
-IDocumentWindowMessages *Tfrmppal::activeDocument() const
-{
-    QMdiSubWindow *sub = m_mdiArea->activeSubWindow();
-    if (!sub) {
-        const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList(QMdiArea::StackingOrder);
-        if (!windows.isEmpty())
-            sub = windows.last();
-    }
-    return sub ? dynamic_cast<IDocumentWindowMessages *>(sub->widget()) : nullptr;
-}
-
 void Tfrmppal::actSaveExecute(bool saveAs)
 {
-    if (IDocumentWindowMessages *doc = activeDocument())
+    if (IDocumentWindowMessages *doc = m_documents->activeDocument())
         saveAs ? doc->msgSaveAs() : doc->msgSaveAll();
 }
 
@@ -661,64 +650,23 @@ void Tfrmppal::tileSubWindows(Qt::Orientation orientation)
 
 // ---------------------------------------------------------------- documents
 
-QMdiSubWindow *Tfrmppal::addDocumentWindow(QWidget *window)
+void Tfrmppal::documentWindowAdded(QMdiSubWindow *sub)
 {
-    QMdiSubWindow *sub = m_mdiArea->addSubWindow(window);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    connect(window, &QWidget::windowTitleChanged, this, &Tfrmppal::rebuildEditorsBar);
+    connect(sub->widget(), &QWidget::windowTitleChanged, this, &Tfrmppal::rebuildEditorsBar);
     connect(sub, &QObject::destroyed, this, &Tfrmppal::rebuildEditorsBar, Qt::QueuedConnection);
-    sub->show();
-    m_mdiArea->setActiveSubWindow(sub);
     rebuildEditorsBar();
-    return sub;
 }
 
 void Tfrmppal::openNewWindow(TDocumentKind kind, const TWindowRequest &request)
 {
-    addDocumentWindow(m_windowFactories.create(kind, *this, request));
+    m_documents->openNew(kind, request);
 }
 
-void Tfrmppal::OpenFile(const QString &file)
+void Tfrmppal::fileOpened(const QString &file)
 {
-    const QString filePath = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
-    if (IsFileOpen(filePath))
-        return;
-    TWindowRequest request;
-    request.path = filePath;
-    // A window that cannot be made raises here: the path then enters no list.
-    QWidget *window = m_windowFactories.create(DocumentKindForPath(filePath), *this, request);
-    addDocumentWindow(window);
-    const auto pos = std::lower_bound(m_openFiles.begin(), m_openFiles.end(), filePath);
-    if (pos == m_openFiles.end() || *pos != filePath)
-        m_openFiles.insert(pos, filePath);
     EnableCategory(QStringLiteral("Edit"), true);
     EnableCategory(QStringLiteral("Window"), true);
-    addRecentFile(filePath);
-}
-
-bool Tfrmppal::IsFileOpen(const QString &file)
-{
-    // Paths compare as the file system does: case-sensitively.
-    if (!m_openFiles.contains(file))
-        return false;
-    const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
-    for (qsizetype i = windows.size() - 1; i >= 0; --i) {
-        auto *doc = dynamic_cast<IDocumentWindowMessages *>(windows[i]->widget());
-        if (doc && doc->PathFileName() == file) {
-            m_mdiArea->setActiveSubWindow(windows[i]);
-            windows[i]->raise();
-            return true;
-        }
-    }
-    // Listed, but no window holds the path any more (its window saved under another
-    // name): drop the stale entry so the file opens again.
-    m_openFiles.removeAll(file);
-    return false;
-}
-
-void Tfrmppal::ForgetOpenFile(const QString &file)
-{
-    m_openFiles.removeAll(file);
+    addRecentFile(file);
 }
 
 void Tfrmppal::NewDocumentFromStore(int index, const QString &extension)
@@ -866,7 +814,6 @@ void Tfrmppal::FormCreate()
 {
     guarded(*this, [this] {
         filemanager = nullptr;
-        m_openFiles.clear();
         // The search tool bar starts hidden; the stored view state may show it again.
         action(QStringLiteral("actTooFind"))->trigger();
         path = AppPath();
@@ -1029,31 +976,7 @@ bool Tfrmppal::FormClose()
     bool closed = false;
     guarded(*this, [this, &closed] {
         saveViewState();
-        m_flags = TCloseProtocolFlags{};
-        m_flags.showBottons = true;
-        m_flags.shuttingDown = true;
-        const QList<QMdiSubWindow *> windows =
-            m_mdiArea->subWindowList(QMdiArea::CreationOrder);
-        QList<QPointer<QMdiSubWindow>> guardedWindows(windows.begin(), windows.end());
-        for (qsizetype i = guardedWindows.size() - 1; i >= 0; --i) {
-            QMdiSubWindow *sub = guardedWindows[i];
-            if (!sub)
-                continue; // already gone while earlier windows closed
-            auto *doc = dynamic_cast<IDocumentWindowMessages *>(sub->widget());
-            if (m_flags.saveAll && doc) {
-                m_flags.showBottons = false;
-                // A save that fails keeps its window and stops the shut-down.
-                if (!doc->msgSaveAll())
-                    return;
-            }
-            // A window that refuses to close stops the shut-down as Cancel does.
-            if (!sub->close() || m_flags.abortClose)
-                return;
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        }
-        closed = true;
+        closed = m_documents->closeAll();
     });
-    m_flags = TCloseProtocolFlags{};
     return closed;
 }

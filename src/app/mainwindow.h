@@ -5,6 +5,7 @@
 #include "generator/dataseprovider.h"
 #include "generator/xmlcatalogue.h"
 #include "generator/xmlquery.h"
+#include "shell/documentmanager.h"
 #include "shell/mainwindowintf.h"
 #include "shell/windowfactory.h"
 
@@ -33,16 +34,19 @@ public:
     // opens.
     void FormCreate();
 
-    // Documents.
-    void OpenFile(const QString &path);
-    bool IsFileOpen(const QString &path);
-    void ForgetOpenFile(const QString &path) override;
+    // Documents: the document manager's, under the names other windows know them by.
+    TDocumentManager &documents() { return *m_documents; }
+    void OpenFile(const QString &path) { m_documents->OpenFile(path); }
+    bool IsFileOpen(const QString &path) { return m_documents->IsFileOpen(path); }
+    void ForgetOpenFile(const QString &path) { m_documents->ForgetOpenFile(path); }
+    const QStringList &openFiles() const { return m_documents->openFiles(); }
+    TWindowFactoryRegistry &windowFactories() { return m_documents->windowFactories(); }
+    QMdiSubWindow *addDocumentWindow(QWidget *window)
+    {
+        return m_documents->addDocumentWindow(window);
+    }
     void NewDocumentFromStore(int index, const QString &extension);
-    // Adds a document window made elsewhere (a factory) to the MDI area and shows it.
-    QMdiSubWindow *addDocumentWindow(QWidget *window);
     QMdiArea *mdiArea() const { return m_mdiArea; }
-    TWindowFactoryRegistry &windowFactories() { return m_windowFactories; }
-    const QStringList &openFiles() const { return m_openFiles; }
     QStringList recentFiles() const { return m_recentFiles; }
 
     // Commands.
@@ -135,9 +139,10 @@ private:
     void rebuildRecentMenu();
     void rebuildEditorsBar();
     void toggleToolBar(QAction *item, QToolBar *bar);
-    IDocumentWindowMessages *activeDocument() const;
     QObject *logReceiver(const TMesgTransformXSL &msg) const;
     void openNewWindow(TDocumentKind kind, const TWindowRequest &request);
+    void documentWindowAdded(QMdiSubWindow *sub);
+    void fileOpened(const QString &file);
 
     void actOpenExecute();
     void actSaveExecute(bool saveAs);
@@ -145,11 +150,10 @@ private:
     void tileSubWindows(Qt::Orientation orientation);
 
     QList<QAction *> m_actions;
-    QStringList m_openFiles;
     QStringList m_recentFiles;
     QStringList m_recentProjects;
     TCloseProtocolFlags m_flags;
-    TWindowFactoryRegistry m_windowFactories;
+    TDocumentManager *m_documents = nullptr;
     IScenarioRunner *m_scenarioRunner = nullptr;
     std::unique_ptr<IScenarioRunner> m_catalogueRunner;
     bool m_shown = false;

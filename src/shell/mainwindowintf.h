@@ -1,7 +1,7 @@
 #pragma once
-// What a document window needs from the main window: the messages it sends, the open-file
-// list, the flags of the close protocol and the message boxes. Document windows receive
-// it when they are created.
+// What a document window needs from the main window: the messages it sends, the flags of
+// the close protocol and the message boxes. Document windows receive it when they are
+// created.
 #include "common/messages.h"
 
 #include <QString>
@@ -25,8 +25,6 @@ public:
     // The application folder, without a trailing separator.
     virtual QString applicationPath() const = 0;
     virtual TCloseProtocolFlags &closeFlags() = 0;
-    // Takes a closing document's path off the open-file list.
-    virtual void ForgetOpenFile(const QString &path) = 0;
     // Switches the "Edit" and "Print" commands by whether a source editor has the focus.
     virtual void ActEditorsExecute() = 0;
     virtual void ShowError(const QString &text) = 0;

@@ -56,7 +56,15 @@ void TformQuestion::finish(Answer answer)
 bool QueryCloseDocument(IMainWindow &host, QWidget *window, IDocumentWindowMessages &document,
                         const QString &caption, bool needsSaving)
 {
-    TCloseProtocolFlags &flags = host.closeFlags();
+    return QueryCloseDocument(
+        host.closeFlags(), window, [&document] { return document.msgSaveAll(); }, caption,
+        needsSaving);
+}
+
+bool QueryCloseDocument(TCloseProtocolFlags &flags, QWidget *window,
+                        const std::function<bool()> &save, const QString &caption,
+                        bool needsSaving)
+{
     if (needsSaving) {
         TformQuestion box(window, flags.showBottons,
                           QString::fromLatin1(kMsgSaveChangesTo) + caption);
@@ -71,7 +79,7 @@ bool QueryCloseDocument(IMainWindow &host, QWidget *window, IDocumentWindowMessa
         bool saved = true;
         switch (answer) {
         case TformQuestion::Yes:
-            saved = document.msgSaveAll();
+            saved = save();
             break;
         case TformQuestion::No:
             break;
@@ -81,7 +89,7 @@ bool QueryCloseDocument(IMainWindow &host, QWidget *window, IDocumentWindowMessa
         case TformQuestion::YesToAll:
             flags.showBottons = false;
             flags.saveAll = true;
-            saved = document.msgSaveAll();
+            saved = save();
             break;
         }
         if (!saved) {

@@ -2,11 +2,13 @@
 // The save question a document window asks when it closes with unsaved changes, and the
 // close protocol that goes with it.
 #include <QDialog>
+#include <functional>
 
 class QPlainTextEdit;
 class QPushButton;
 class IMainWindow;
 class IDocumentWindowMessages;
+struct TCloseProtocolFlags;
 
 class TformQuestion : public QDialog {
     Q_OBJECT
@@ -36,3 +38,7 @@ private:
 // shut-down also stops the shut-down.
 bool QueryCloseDocument(IMainWindow &host, QWidget *window, IDocumentWindowMessages &document,
                         const QString &caption, bool needsSaving);
+// The same over the shut-down's flags and a save that reports whether it wrote.
+bool QueryCloseDocument(TCloseProtocolFlags &flags, QWidget *window,
+                        const std::function<bool()> &save, const QString &caption,
+                        bool needsSaving);

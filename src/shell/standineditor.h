@@ -1,16 +1,16 @@
 #pragma once
-// Stand-in document window: a plain source editor that loads and saves a file. It serves
-// every window kind whose real window is not built yet (the XML editor, the debugger
+// Stand-in document window: a plain source editor over a document. It serves every
+// window kind whose real window is not built yet (the XML editor, the debugger
 // workspace, the SQL-to-XML editor, the script editor and the text editor), and follows
 // the document windows' close protocol.
 #include "common/messages.h"
-#include "textdocument.h"
 #include "windowfactory.h"
 
 #include <QWidget>
 
 class QsciScintilla;
 class IMainWindow;
+class TDocument;
 
 class TformStandInEditor : public QWidget, public IDocumentWindowMessages {
     Q_OBJECT
@@ -20,7 +20,8 @@ public:
     TformStandInEditor(IMainWindow &host, TDocumentKind kind, const TWindowRequest &request);
 
     TDocumentKind kind() const { return m_kind; }
-    QString PathFileName() const override { return m_path; }
+    TDocument &document() const { return *m_document; }
+    QString PathFileName() const override;
     bool isModified() const;
     QString text() const;
 
@@ -33,9 +34,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    bool saveTo(const QString &path);
-    IMainWindow &m_host;
     TDocumentKind m_kind;
-    QString m_path;
-    TTextDocument m_document;
+    TDocument *m_document;
 };

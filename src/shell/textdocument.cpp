@@ -25,6 +25,17 @@ bool declaresLatin1(const QByteArray &bytes)
 }
 } // namespace
 
+TTextDocument::TTextDocument(const QString &text) : text(text), lineEnd(detectLineEnd(text)) {}
+
+TTextDocument::LineEnd TTextDocument::detectLineEnd(const QString &text)
+{
+    const qsizetype lf = text.indexOf(QLatin1Char('\n'));
+    const qsizetype cr = text.indexOf(QLatin1Char('\r'));
+    if (cr >= 0 && (lf < 0 || cr < lf))
+        return cr + 1 == lf ? LineEnd::CrLf : LineEnd::Cr;
+    return LineEnd::Lf;
+}
+
 TTextDocument::Encoding TTextDocument::detect(const QByteArray &bytes)
 {
     Encoding encoding = Encoding::Utf8;
@@ -67,9 +78,9 @@ TTextDocument TTextDocument::load(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         throw ioError(QStringLiteral("Cannot open file %1: %2").arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
-    TTextDocument document;
-    document.encoding = detect(bytes);
-    document.text = decode(bytes, document.encoding);
+    const Encoding encoding = detect(bytes);
+    TTextDocument document(decode(bytes, encoding));
+    document.encoding = encoding;
     return document;
 }
 

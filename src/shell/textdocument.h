@@ -1,20 +1,25 @@
 #pragma once
 // A user's text document on disk: loads its bytes into text and writes the text back in
-// the encoding it was read in, with the line ends it had. Saving goes through QSaveFile,
-// so a failed save never leaves a half-written file.
+// the encoding it was read in, with the line ends it had (they stay in the text; lineEnd
+// is the one new lines take). Saving goes through QSaveFile, so a failed save never
+// leaves a half-written file.
 #include <QString>
 
 class TTextDocument {
 public:
     enum class Encoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Latin1 };
+    enum class LineEnd { CrLf, Lf, Cr };
 
     // Reads the file. Raises std::runtime_error when it cannot be read.
     static TTextDocument load(const QString &path);
-    // A new document: UTF-8 without a byte-order mark.
+    // A new document: UTF-8 without a byte-order mark, new lines ending in CR LF.
     TTextDocument() = default;
+    // A new document starting from a text: its first line end is the one new lines take.
+    explicit TTextDocument(const QString &text);
 
     QString text;
     Encoding encoding = Encoding::Utf8;
+    LineEnd lineEnd = LineEnd::CrLf;
 
     // The text as the file's bytes.
     QByteArray encode() const;
@@ -29,4 +34,6 @@ public:
     // them back unchanged.
     static Encoding detect(const QByteArray &bytes);
     static QString decode(const QByteArray &bytes, Encoding encoding);
+    // The text's first line end; LF when it has none.
+    static LineEnd detectLineEnd(const QString &text);
 };

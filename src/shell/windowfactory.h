@@ -1,8 +1,8 @@
 #pragma once
 // The kinds of document window and the registry of the factories that make them. The
-// program registers each window kind's factory with the main window
-// (Tfrmppal::windowFactories()); a kind without one is served by the stand-in source
-// editor.
+// program registers each window kind's factory with the document manager
+// (TDocumentManager::windowFactories()); a kind without one is served by the stand-in
+// source editor.
 #include <QString>
 #include <functional>
 #include <map>
@@ -34,7 +34,8 @@ struct TWindowRequest {
 
 // Makes a document window for the request (not yet shown); raises when the window
 // cannot be made, for example when its file cannot be read. The widget must implement
-// IDocumentWindowMessages.
+// IDocumentWindowMessages, and keeps its file state in a TDocument child (whose path
+// then leaves the open-file list when the window closes).
 using TWindowFactory = std::function<QWidget *(IMainWindow &host, const TWindowRequest &)>;
 
 class TWindowFactoryRegistry {

@@ -14,7 +14,6 @@ public:
     QWidget *mainWidget() override { return &widget; }
     QString applicationPath() const override { return QString(); }
     TCloseProtocolFlags &closeFlags() override { return flags; }
-    void ForgetOpenFile(const QString &path) override { forgotten << path; }
     void ActEditorsExecute() override {}
     void ShowError(const QString &text) override { errors << text; }
     void ShowWarning(const QString &text) override { errors << text; }
@@ -22,7 +21,6 @@ public:
 
     QWidget widget;
     TCloseProtocolFlags flags;
-    QStringList forgotten;
     QStringList errors;
 };
 

@@ -107,3 +107,24 @@ TEST(TextDocument, BinaryBytesSurviveLoadAndSave)
         }
     }
 }
+
+TEST(TextDocument, NewLinesTakeTheFirstLineEnd)
+{
+    using LineEnd = TTextDocument::LineEnd;
+    const struct {
+        const char *text;
+        LineEnd lineEnd;
+    } cases[] = {
+        {"a\r\nb\nc\r", LineEnd::CrLf}, {"a\nb\r\n", LineEnd::Lf}, {"a\rb\r\n", LineEnd::Cr},
+        {"a\r", LineEnd::Cr},           {"a", LineEnd::Lf},       {"", LineEnd::Lf},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.txt"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(TTextDocument(QString::fromLatin1(c.text)).lineEnd, c.lineEnd);
+        writeAll(path, c.text);
+        EXPECT_EQ(TTextDocument::load(path).lineEnd, c.lineEnd);
+    }
+    EXPECT_EQ(TTextDocument().lineEnd, LineEnd::CrLf);
+}

@@ -1,0 +1,96 @@
+#include "document.h"
+
+#include "mainwindowintf.h"
+#include "modal.h"
+#include "questionform.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <exception>
+
+TDocument::TDocument(IMainWindow &host, QObject *parent) : QObject(parent), m_host(host) {}
+
+void TDocument::load(const QString &path)
+{
+    m_file = TTextDocument::load(path);
+    m_path = path;
+    m_modified = false;
+    emit changed();
+}
+
+void TDocument::startUntitled(const std::optional<QString> &text, const QString &caption)
+{
+    m_file = text ? TTextDocument(*text) : TTextDocument();
+    m_path.clear();
+    m_caption = caption;
+    emit changed();
+}
+
+QString TDocument::displayName() const
+{
+    return m_path.isEmpty() ? m_caption : QFileInfo(m_path).fileName();
+}
+
+void TDocument::setModified(bool modified)
+{
+    if (m_modified == modified)
+        return;
+    m_modified = modified;
+    emit changed();
+}
+
+QWidget *TDocument::window() const
+{
+    if (auto *widget = qobject_cast<QWidget *>(parent()))
+        return widget;
+    return m_host.mainWidget();
+}
+
+bool TDocument::saveTo(const QString &path)
+{
+    try {
+        TTextDocument file = m_file;
+        if (m_textSource)
+            file.text = m_textSource();
+        file.save(path);
+        m_file = std::move(file);
+    } catch (const std::exception &e) {
+        m_host.ShowError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    m_path = path;
+    m_modified = false;
+    emit changed();
+    return true;
+}
+
+bool TDocument::save()
+{
+    return m_path.isEmpty() ? saveAs() : saveTo(m_path);
+}
+
+bool TDocument::saveAs()
+{
+    QFileDialog dialog(window(), QStringLiteral("Save as document"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("Files (*)"));
+    if (!m_path.isEmpty()) {
+        dialog.setDirectory(QFileInfo(m_path).absolutePath());
+        dialog.selectFile(m_path);
+    }
+    if (execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    return saveTo(dialog.selectedFiles().constFirst());
+}
+
+bool TDocument::queryClose()
+{
+    // The question names the window's caption; a document without a window, its name.
+    auto *owner = qobject_cast<QWidget *>(parent());
+    const QString caption = owner ? owner->windowTitle() : displayName();
+    if (!QueryCloseDocument(m_host.closeFlags(), owner, [this] { return save(); }, caption,
+                            isUntitled() || m_modified))
+        return false;
+    emit closing();
+    return true;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The file state behind a document window: path, name, modified flag, encoding and line
+// ends, saving and the save question on close. The window only shows the text; it hands
+// the document a source to read the text from when saving. A document is a child of its
+// window, so it goes with it.
+#include "textdocument.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class IMainWindow;
+class QWidget;
+
+class TDocument : public QObject {
+    Q_OBJECT
+public:
+    // host: the error box, the close protocol's flags and the dialogs' fallback parent.
+    explicit TDocument(IMainWindow &host, QObject *parent = nullptr);
+
+    // Reads the file and takes its path; raises std::runtime_error when it cannot be read.
+    void load(const QString &path);
+    // An untitled document starting from the text (new lines then take its first line
+    // end) or, without one, empty with new lines in CR LF; shown as caption.
+    void startUntitled(const std::optional<QString> &text, const QString &caption);
+
+    QString path() const { return m_path; }
+    bool isUntitled() const { return m_path.isEmpty(); }
+    // The file's name, or the caption while untitled.
+    QString displayName() const;
+    bool isModified() const { return m_modified; }
+    void setModified(bool modified);
+    // The text as last loaded or saved.
+    const QString &text() const { return m_file.text; }
+    TTextDocument::Encoding encoding() const { return m_file.encoding; }
+    TTextDocument::LineEnd lineEnd() const { return m_file.lineEnd; }
+
+    // Where saving reads the current text from (the window's editor).
+    void setTextSource(std::function<QString()> source) { m_textSource = std::move(source); }
+
+    // Each returns whether the file was written; a failure shows the error box and keeps
+    // the document as it was (its path, its modified flag).
+    bool save();   // to its path, or through saveAs while untitled
+    bool saveAs(); // asks for a name
+    bool saveTo(const QString &path);
+
+    // The close question: when untitled or modified, asks "Save changes to " + the
+    // window's caption and acts on the answer under the host's close protocol flags.
+    // Returns whether the window may close; then emits closing().
+    bool queryClose();
+
+signals:
+    // The modified flag, the path or the name changed.
+    void changed();
+    // The window accepted to close; its path leaves the open-file list.
+    void closing();
+
+private:
+    QWidget *window() const;
+
+    IMainWindow &m_host;
+    QString m_path;
+    QString m_caption;
+    bool m_modified = false;
+    TTextDocument m_file;
+    std::function<QString()> m_textSource;
+};
