@@ -1,31 +1,16 @@
 // A document's file state: its modified flag, saving through the window's text, and the
 // close question.
 #include "fakehost.h"
+#include "filebytes.h"
 #include "modalscript.h"
 
 #include "shell/document.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-QString writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-    return path;
-}
-
 class DocumentTest : public ::testing::Test {
 protected:
     void SetUp() override

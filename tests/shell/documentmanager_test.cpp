@@ -1,6 +1,7 @@
 // The document manager on its own: opening files, the open-file list and the shut-down
 // through the close protocol.
 #include "fakehost.h"
+#include "filebytes.h"
 #include "modalscript.h"
 
 #include "shell/document.h"
@@ -10,7 +11,6 @@
 #include <Qsci/qsciscintilla.h>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
@@ -19,20 +19,7 @@
 namespace {
 class DocumentManagerTest : public ::testing::Test {
 protected:
-    QString file(const QString &name)
-    {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write("text\r\n");
-        return path;
-    }
-    QByteArray read(const QString &path)
-    {
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }
+    QString file(const QString &name) { return writeAll(dir.filePath(name), "text\r\n"); }
     TformStandInEditor *editor(int index) const
     {
         return qobject_cast<TformStandInEditor *>(docs.windows().at(index)->widget());
@@ -74,7 +61,7 @@ TEST_F(DocumentManagerTest, ShutDownAsksSavesOnYesAndKeepsAWindowWhoseSaveFails)
     EXPECT_EQ(modal.records[0].text, QStringLiteral("Save changes to b.txt"));
     EXPECT_EQ(modal.records[0].visibleButtons,
               (QStringList{"&Yes", "&No", "Cancel", "Yes to &all"}));
-    EXPECT_EQ(read(b), QByteArray("edited b"));
+    EXPECT_EQ(readAll(b), QByteArray("edited b"));
     EXPECT_EQ(host.errors.size(), 1);
     ASSERT_EQ(docs.windows().size(), 1);
     EXPECT_EQ(editor(0)->PathFileName(), a);
@@ -93,5 +80,5 @@ TEST_F(DocumentManagerTest, AWindowsPathLeavesTheListOnlyWhenTheWindowCloses)
     modal.push(ModalScript::click(QStringLiteral("btnNo")));
     EXPECT_TRUE(docs.windows().at(0)->close());
     EXPECT_TRUE(docs.openFiles().isEmpty());
-    EXPECT_EQ(read(a), QByteArray("text\r\n"));
+    EXPECT_EQ(readAll(a), QByteArray("text\r\n"));
 }

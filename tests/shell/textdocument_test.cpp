@@ -1,29 +1,13 @@
 // Saving a user's document keeps its encoding and line ends, and never leaves a
 // half-written file.
+#include "filebytes.h"
 #include "samebytes.h"
 #include "shell/textdocument.h"
 
-#include <QFile>
 #include <QFileDevice>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-namespace {
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-} // namespace
 
 TEST(TextDocument, LoadAndSaveKeepTheBytes)
 {
