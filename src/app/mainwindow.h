@@ -1,13 +1,12 @@
 #pragma once
 // Tfrmppal: the single MDI frame of the IDE and the owner of the state every other window
-// reads: the open-file list, the folder settings, the connection state, the commands and
-// the close protocol's flags.
+// reads: the folder settings, the connection state, the commands and the close protocol's
+// flags. Its document manager holds the open documents and the open-file list.
 #include "generator/dataseprovider.h"
 #include "generator/xmlcatalogue.h"
 #include "generator/xmlquery.h"
 #include "shell/documentmanager.h"
 #include "shell/mainwindowintf.h"
-#include "shell/windowfactory.h"
 
 #include <QMainWindow>
 #include <QStringList>
