@@ -1,9 +1,12 @@
 // The program body: the application, the main window with its start-up, the message loop.
 // The first command-line argument names a file; the XML editor windows load it when shown.
 #include "app/application.h"
+#include "app/appservices.h"
 #include "app/mainwindow.h"
 #include "common/apppath.h"
+#include "database/ui/databasecommands.h"
 #include "scripting/ui/scriptboxes.h"
+#include "shell/shellcommands.h"
 #include "xml/transform.h"
 
 #include <QTimer>
@@ -37,7 +40,12 @@ int main(int argc, char **argv)
     InstallScriptHost(WindowScriptBoxes());
     // The user's application folder: library folders made and seeded on the first start.
     const QString folderProblem = PrepareAppFolder();
-    Tfrmppal frmppal;
+    // The composition: the services, the main window over them, then each area's
+    // commands and windows.
+    TAppServices services;
+    Tfrmppal frmppal(services);
+    RegisterShellCommands(services.window);
+    RegisterDatabaseCommands(services.window);
     app.setMainWindow(&frmppal);
     scheduleQuit(frmppal);
     frmppal.FormCreate();

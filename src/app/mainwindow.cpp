@@ -8,13 +8,15 @@
 #include "common/filefilter.h"
 #include "common/registry.h"
 #include "common/xmlparseexception.h"
+#include "database/ui/databasecommands.h"
 #include "shell/aboutbox.h"
 #include "shell/artwork.h"
+#include "shell/commands.h"
 #include "shell/guard.h"
 #include "shell/messageboxes.h"
 #include "shell/modal.h"
+#include "shell/shellcommands.h"
 #include "shell/storage.h"
-#include "shell/tipdialog.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
@@ -38,7 +40,6 @@
 
 namespace {
 constexpr char kViewStateKey[] = "frmppal\\";
-constexpr char kCategory[] = "category";
 
 QString boolText(bool value)
 {
@@ -97,20 +98,41 @@ QLabel *placeholder(const QString &name, const QString &text, QWidget *parent)
 }
 } // namespace
 
-Tfrmppal::Tfrmppal(QWidget *parent) : QMainWindow(parent)
+Tfrmppal::Tfrmppal(TAppServices &services, QWidget *parent)
+    : QMainWindow(parent), services(services), commands(services.commands),
+      connection(services.connection), folders(services.folders),
+      DBActive(connection.DBActive), sql(connection.sql), nameTable(connection.nameTable),
+      isConnect(connection.isConnect), protocol(connection.protocol), path(folders.path),
+      dirLibrary(folders.dirLibrary), dirScripts(folders.dirScripts),
+      dirOutput(folders.dirOutput), dirDBResources(folders.dirDBResources),
+      examplesFolder(folders.examplesFolder), commonFolder(folders.commonFolder),
+      templateFolder(folders.templateFolder), includesFolder(folders.includesFolder),
+      metadataFolder(folders.metadataFolder),
+      dataseProvider(services.generator.dataseProvider), xmlQuery(services.generator.xmlQuery),
+      catalogue(services.generator.catalogue)
 {
     setObjectName(QStringLiteral("frmppal"));
     setWindowTitle(QString::fromLatin1(kAppTitle));
     setWindowIcon(OrlentaIcon());
-    xmlQuery.dataSetProvider = &dataseProvider;
-    catalogue.xmlDataSet = &xmlQuery;
+    services.window.mainWidget = this;
+    services.boxes.setParent(this);
     m_catalogueRunner = std::make_unique<TCatalogueScenarioRunner>(catalogue);
     m_scenarioRunner = m_catalogueRunner.get();
-    path = AppPath();
 
-    createActions();
+    // The commands' shortcuts work anywhere in the window, those added later too.
+    QMainWindow::addActions(commands.actions());
+    connect(&commands, &TCommandTable::commandAdded, this, [this](QAction *act) {
+        QMainWindow::addAction(act);
+        placeCommand(act);
+    });
+
     createLayout();
     m_documents = new TDocumentManager(*this, *m_mdiArea, this);
+    services.window.documents = m_documents;
+    // Every document window hears of a changed connection, the last opened first.
+    connect(&connection, &TConnectionState::changed, m_documents, [this] {
+        m_documents->broadcast([](IDocumentWindowMessages &doc) { doc.msgConnectionChanged(); });
+    });
     connect(m_documents, &TDocumentManager::windowAdded, this, &Tfrmppal::documentWindowAdded);
     connect(m_documents, &TDocumentManager::fileOpened, this, &Tfrmppal::fileOpened);
     createMenus();
@@ -130,129 +152,17 @@ Tfrmppal::~Tfrmppal()
     // The document windows go while this is still the main window: their last signals
     // reach its slots, not a half-destroyed object.
     delete takeCentralWidget();
+    // The commands outlive the window: they stop pointing at it.
+    commands.setUnboundHandler({});
+    for (QAction *act : commands.actions())
+        QMainWindow::removeAction(act);
+    if (services.window.mainWidget == this) {
+        services.window.mainWidget = nullptr;
+        services.window.documents = nullptr;
+    }
 }
 
 // ---------------------------------------------------------------- layout
-
-QAction *Tfrmppal::addAction(const QString &category, const QString &name,
-                             const QString &caption, const QKeySequence &shortcut)
-{
-    auto *act = new QAction(caption, this);
-    act->setObjectName(name);
-    act->setProperty(kCategory, category);
-    if (!shortcut.isEmpty())
-        act->setShortcut(shortcut);
-    m_actions << act;
-    QMainWindow::addAction(act);
-    return act;
-}
-
-QAction *Tfrmppal::action(const QString &name) const
-{
-    for (QAction *act : m_actions)
-        if (act->objectName() == name)
-            return act;
-    return nullptr;
-}
-
-void Tfrmppal::createActions()
-{
-    const QString File = QStringLiteral("File"), Edit = QStringLiteral("Edit"),
-                  New = QStringLiteral("New"), Print = QStringLiteral("Print"),
-                  View = QStringLiteral("View"), Window = QStringLiteral("Window"),
-                  Database = QStringLiteral("Database"), Project = QStringLiteral("Project"),
-                  Generate = QStringLiteral("Generate"), Help = QStringLiteral("Help"),
-                  General = QStringLiteral("General");
-    struct Def {
-        const QString &category;
-        const char *name;
-        const char *caption;
-        const char *shortcut;
-    };
-    const Def defs[] = {
-        {File, "actFile", "File", ""},
-        {File, "actOpen", "Open", "Ctrl+O"},
-        {File, "actSave", "Save", "Ctrl+S"},
-        {File, "actSaveAs", "Save as...", ""},
-        {File, "actExit", "Exit", ""},
-        {Edit, "actEdit", "Edit", ""},
-        {Edit, "actUndo", "Undo", "Ctrl+Z"},
-        {Edit, "actRedo", "Redo", "Ctrl+Shift+Z"},
-        {Edit, "actCut", "Cut", "Ctrl+X"},
-        {Edit, "actCopy", "Copy", "Ctrl+C"},
-        {Edit, "actPasteSpecial", "Paste", "Ctrl+V"},
-        {Edit, "actDelete", "Delete", ""},
-        {Edit, "actSelectAll", "Select all", "Ctrl+A"},
-        {Edit, "actFind", "Find", "Ctrl+F"},
-        {Edit, "actFindNext", "Find next", "F3"},
-        {Edit, "actFindPrev", "Find previous", "Shift+F3"},
-        {Edit, "actFindReplace", "Find and replace", "Ctrl+H"},
-        {Edit, "actGoto", "Go to...", "Ctrl+G"},
-        {New, "actSubNew", "actSubNew", ""},
-        {New, "actXMLDoc", "XML document", ""},
-        {New, "actXMLSchema", "XML schema", ""},
-        {New, "actXSLTStyle", "XSLT stylesheet ", "Ctrl+N"},
-        {New, "actXMLToHTMLStyle", "XML to HTML stylesheet ", ""},
-        {New, "actXMLDBRes", "XML database resource", ""},
-        {New, "ActEmpty", "Document empty", ""},
-        {Print, "actSubPrint", "Print", ""},
-        {Print, "ActPageSetup", "Page Setup...", ""},
-        {Print, "actPrintSetup", "Print setup...", ""},
-        {Print, "actPrintPreview", "Print Preview...", ""},
-        {Print, "actPrint", "Print...", ""},
-        {View, "ActView", "View", ""},
-        {View, "actTooFind", "Find", ""},
-        {View, "ActTooApp", "Application", ""},
-        {View, "actTooEdit", "Edition", ""},
-        {View, "actFullScreen", "Full screen", "F11"},
-        {View, "actOutput", "Output", "Ctrl+Shift+O"},
-        {View, "actSkin", "Skin", ""},
-        {View, "actLibrary", "Code, templates and scripts", ""},
-        {View, "actIncludes", "Includes", ""},
-        {View, "actDatabaseRes", "Database resource", ""},
-        {View, "actMetadata", "Database metadata", ""},
-        {View, "actLangGenerated", "Language generated", ""},
-        {View, "actProjects", "Projects", ""},
-        {Window, "actCloseAll", "Close all", "Ctrl+Alt+F4"},
-        {Window, "WindowClose1", "C&lose", "Ctrl+F4"},
-        {Window, "WindowCascade1", "&Cascade", ""},
-        {Window, "WindowTileHorizontal1", "Tile &Horizontally", ""},
-        {Window, "WindowTileVertical1", "&Tile Vertically", ""},
-        {Window, "WindowMinimizeAll1", "&Minimize All", ""},
-        {Database, "actDatabase", "actDatabase", ""},
-        {Database, "actConnect", "Connect", ""},
-        {Database, "actDisconnect", "Disconnect", ""},
-        {Project, "actProject", "actProject", ""},
-        {Project, "actPrOpen", "Open", ""},
-        {Project, "actPrNew", "New", ""},
-        {Project, "actPrClose", "Close", ""},
-        {Generate, "ActSubGenerate", "Generate", ""},
-        {Generate, "actOption", "Options", ""},
-        {Generate, "actWizard", "Wizard generation", ""},
-        {Generate, "actSqlToXML", "SQL query to XML", ""},
-        {Generate, "actPsEditor", "Pascal Script", ""},
-        {Generate, "ActMapping", "Mapping database to XML", ""},
-        {Help, "actContents", "Contents", "F1"},
-        {Help, "actSearchHelp", "Search for help on", ""},
-        {Help, "actWebUpdate", "Web update...", ""},
-        {Help, "ActTip", "Tip of the day...", ""},
-        {Help, "actWebSite", "WebSite", ""},
-        {Help, "actAbout", "About...", ""},
-        {General, "ActGeneral", "General", ""},
-        {General, "ActEditors", "", ""},
-    };
-    for (const Def &d : defs)
-        addAction(d.category, QString::fromLatin1(d.name), QString::fromLatin1(d.caption),
-                  QKeySequence(QString::fromLatin1(d.shortcut)));
-    action(QStringLiteral("WindowMinimizeAll1"))->setEnabled(false);
-    // The View switches keep their menu item's check.
-    for (const char *name : {"actTooFind", "ActTooApp", "actTooEdit", "actLibrary", "actIncludes",
-                             "actDatabaseRes", "actMetadata", "actLangGenerated"}) {
-        QAction *act = action(QString::fromLatin1(name));
-        act->setCheckable(true);
-        act->setChecked(true);
-    }
-}
 
 // A menu item bound to an action under its own caption; it follows the action's state.
 QAction *Tfrmppal::menuItem(QAction *target, const QString &caption)
@@ -269,7 +179,7 @@ QAction *Tfrmppal::menuItem(QAction *target, const QString &caption)
 
 void Tfrmppal::createMenus()
 {
-    const auto act = [this](const char *name) { return action(QString::fromLatin1(name)); };
+    const auto act = [this](const char *name) { return commands.action(name); };
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("TBTobaMenu"));
 
@@ -337,7 +247,7 @@ void Tfrmppal::createMenus()
         for (const char *name : {"WindowClose1", "actCloseAll", "WindowCascade1",
                                  "WindowMinimizeAll1", "WindowTileVertical1",
                                  "WindowTileHorizontal1"})
-            m_windowMenu->addAction(action(QString::fromLatin1(name)));
+            m_windowMenu->addAction(commands.action(name));
         const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList();
         if (!windows.isEmpty())
             m_windowMenu->addSeparator();
@@ -356,11 +266,29 @@ void Tfrmppal::createMenus()
         help->addAction(act(name));
 
     rebuildRecentMenu();
+    for (QAction *a : commands.actions())
+        placeCommand(a);
+}
+
+void Tfrmppal::placeCommand(QAction *act)
+{
+    const QString title = TCommandTable::menu(act);
+    if (title.isEmpty())
+        return;
+    QMenu *target = nullptr;
+    for (QAction *item : menuBar()->actions())
+        if (item->menu() && item->text().remove(QLatin1Char('&')) == title)
+            target = item->menu();
+    if (!target) {
+        target = new QMenu(title, menuBar());
+        menuBar()->insertMenu(m_windowMenu->menuAction(), target);
+    }
+    target->addAction(act);
 }
 
 void Tfrmppal::createToolBars()
 {
-    const auto act = [this](const char *name) { return action(QString::fromLatin1(name)); };
+    const auto act = [this](const char *name) { return commands.action(name); };
     TBToolApp = addToolBar(QStringLiteral("Toolbar app"));
     TBToolApp->setObjectName(QStringLiteral("TBToolApp"));
     for (const char *name : {"actConnect", "actDisconnect", "actWizard", "ActMapping",
@@ -441,19 +369,15 @@ void Tfrmppal::createLayout()
 
 // ---------------------------------------------------------------- commands
 
-void Tfrmppal::bind(const QString &name, std::function<void()> fn)
-{
-    QAction *act = action(name);
-    act->setProperty("bound", true);
-    connect(act, &QAction::triggered, this, [this, fn = std::move(fn)] { guarded(*this, fn); });
-}
-
 void Tfrmppal::bindCommands()
 {
-    bind(QStringLiteral("actOpen"), [this] { actOpenExecute(); });
-    bind(QStringLiteral("actSave"), [this] { actSaveExecute(false); });
-    bind(QStringLiteral("actSaveAs"), [this] { actSaveExecute(true); });
-    bind(QStringLiteral("actExit"), [this] { close(); });
+    const auto bind = [this](const char *name, std::function<void()> fn) {
+        commands.bind(QString::fromLatin1(name), std::move(fn));
+    };
+    bind(Cmd::actOpen, [this] { actOpenExecute(); });
+    bind(Cmd::actSave, [this] { actSaveExecute(false); });
+    bind(Cmd::actSaveAs, [this] { actSaveExecute(true); });
+    bind(Cmd::actExit, [this] { close(); });
 
     const auto newFromStore = [this](int index, const char *extension) {
         return [this, index, extension] {
@@ -461,113 +385,87 @@ void Tfrmppal::bindCommands()
             EnableCategory(QStringLiteral("Edit"), true);
         };
     };
-    bind(QStringLiteral("actXMLDoc"), newFromStore(siDocXml, ".xml"));
-    bind(QStringLiteral("actXMLSchema"), newFromStore(siDocXmlSchema, ".xsd"));
-    bind(QStringLiteral("actXMLToHTMLStyle"), newFromStore(siDocXslToHtml, ".xsl"));
-    bind(QStringLiteral("actXSLTStyle"), [this] {
+    bind(Cmd::actXMLDoc, newFromStore(siDocXml, ".xml"));
+    bind(Cmd::actXMLSchema, newFromStore(siDocXmlSchema, ".xsd"));
+    bind(Cmd::actXMLToHTMLStyle, newFromStore(siDocXslToHtml, ".xsl"));
+    bind(Cmd::actXSLTStyle, [this] {
         openNewWindow(TDocumentKind::DebuggerWorkspace, TWindowRequest{});
         EnableCategory(QStringLiteral("Edit"), true);
     });
-    bind(QStringLiteral("actXMLDBRes"), [this] {
+    bind(Cmd::actXMLDBRes, [this] {
         TWindowRequest request;
         request.text = NewDatabaseResourceText(sql);
         request.modified = true;
         openNewWindow(TDocumentKind::SqlToXmlEditor, request);
         EnableCategory(QStringLiteral("Edit"), true);
     });
-    bind(QStringLiteral("ActEmpty"), [this] {
+    bind(Cmd::ActEmpty, [this] {
         TWindowRequest request;
         request.caption = QString::fromLatin1(kMsgUntitled);
         request.modified = true;
         openNewWindow(TDocumentKind::TextEditor, request);
         EnableCategory(QStringLiteral("Edit"), true);
     });
-    bind(QStringLiteral("actSqlToXML"),
+    bind(Cmd::actSqlToXML,
          [this] { openNewWindow(TDocumentKind::SqlToXmlEditor, TWindowRequest{}); });
-    bind(QStringLiteral("actPsEditor"), [this] {
+    bind(Cmd::actPsEditor, [this] {
         TWindowRequest request;
         request.caption = QString::fromLatin1(kMsgUntitled);
         openNewWindow(TDocumentKind::ScriptEditor, request);
     });
 
-    bind(QStringLiteral("actCloseAll"), [this] { actCloseAllExecute(); });
-    bind(QStringLiteral("WindowClose1"), [this] { m_mdiArea->closeActiveSubWindow(); });
-    bind(QStringLiteral("WindowCascade1"), [this] { m_mdiArea->cascadeSubWindows(); });
-    bind(QStringLiteral("WindowTileHorizontal1"), [this] { tileSubWindows(Qt::Horizontal); });
-    bind(QStringLiteral("WindowTileVertical1"), [this] { tileSubWindows(Qt::Vertical); });
-    bind(QStringLiteral("WindowMinimizeAll1"), [this] {
+    bind(Cmd::actCloseAll, [this] { actCloseAllExecute(); });
+    bind(Cmd::WindowClose1, [this] { m_mdiArea->closeActiveSubWindow(); });
+    bind(Cmd::WindowCascade1, [this] { m_mdiArea->cascadeSubWindows(); });
+    bind(Cmd::WindowTileHorizontal1, [this] { tileSubWindows(Qt::Horizontal); });
+    bind(Cmd::WindowTileVertical1, [this] { tileSubWindows(Qt::Vertical); });
+    bind(Cmd::WindowMinimizeAll1, [this] {
         for (QMdiSubWindow *sub : m_mdiArea->subWindowList())
             sub->showMinimized();
     });
 
-    bind(QStringLiteral("actDisconnect"), [this] { actDisconnectExecute(); });
-    bind(QStringLiteral("actTooFind"), [this] {
-        toggleToolBar(action(QStringLiteral("actTooFind")), TBToolbarSearch);
+    bind(Cmd::actTooFind, [this] {
+        toggleToolBar(commands.action(Cmd::actTooFind), TBToolbarSearch);
     });
-    bind(QStringLiteral("actTooEdit"), [this] {
-        toggleToolBar(action(QStringLiteral("actTooEdit")), TBTobaEdit);
+    bind(Cmd::actTooEdit, [this] {
+        toggleToolBar(commands.action(Cmd::actTooEdit), TBTobaEdit);
     });
-    bind(QStringLiteral("ActTooApp"), [this] {
-        toggleToolBar(action(QStringLiteral("ActTooApp")), TBToolApp);
-    });
-    bind(QStringLiteral("ActTip"), [this] { showTipDialog(false); });
-    bind(QStringLiteral("actAbout"), [this] {
-        TfrmAboutBox box(this);
-        execModal(box);
+    bind(Cmd::ActTooApp, [this] {
+        toggleToolBar(commands.action(Cmd::ActTooApp), TBToolApp);
     });
 
     // Commands whose windows and services are built elsewhere say so when used.
-    for (QAction *act : m_actions) {
-        if (act->property("bound").toBool() || act->isCheckable())
-            continue;
-        connect(act, &QAction::triggered, this, [this, act] {
-            if (act->menu() == nullptr && !act->text().isEmpty()
-                && act->objectName() != QLatin1String("ActEditors"))
-                ShowInformation(QStringLiteral("\"%1\" is not available in this version yet.")
-                                    .arg(act->text().remove(QLatin1Char('&'))));
-        });
-    }
+    commands.setUnboundHandler([this](QAction *act) {
+        if (act->menu() == nullptr && !act->text().isEmpty()
+            && act->objectName() != QLatin1String(Cmd::ActEditors))
+            ShowInformation(QStringLiteral("\"%1\" is not available in this version yet.")
+                                .arg(act->text().remove(QLatin1Char('&'))));
+    });
 }
 
 void Tfrmppal::EnableCategory(const QString &category, bool enabled)
 {
-    for (QAction *act : m_actions)
-        if (act->property(kCategory).toString() == category)
-            act->setEnabled(enabled);
+    commands.EnableCategory(category, enabled);
 }
 
 void Tfrmppal::DisableAllActions()
 {
-    for (QAction *act : m_actions)
-        act->setEnabled(false);
+    commands.DisableAllActions();
 }
 
 void Tfrmppal::EnableAllActions()
 {
-    for (QAction *act : m_actions)
-        act->setEnabled(true);
+    commands.EnableAllActions();
 }
 
 void Tfrmppal::actDisconnectExecute()
 {
-    guarded(*this, [this] {
-        if (isConnect)
-            setWindowTitle(QStringLiteral(" Orlenta disconnected "));
-        DisableAllActions();
-        for (const char *category : {"View", "New", "File", "Project", "Help"})
-            EnableCategory(QString::fromLatin1(category), true);
-        // Closing the session: no session exists until the connection manager opens one.
-        if (isConnect)
-            NotifyConnectionChanged();
-        action(QStringLiteral("actConnect"))->setEnabled(true);
-        action(QStringLiteral("actExit"))->setEnabled(true);
-        isConnect = false;
-    });
+    DisconnectDatabase(services.window);
 }
 
 void Tfrmppal::NotifyConnectionChanged()
 {
-    m_documents->broadcast([](IDocumentWindowMessages &doc) { doc.msgConnectionChanged(); });
+    connection.notifyChanged();
 }
 
 void Tfrmppal::toggleToolBar(QAction *item, QToolBar *bar)
@@ -621,7 +519,7 @@ void Tfrmppal::actCloseAllExecute()
     const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
     for (qsizetype i = windows.size() - 1; i >= 0; --i)
         windows[i]->close();
-    action(QStringLiteral("actCloseAll"))->setEnabled(false);
+    commands.action(Cmd::actCloseAll)->setEnabled(false);
 }
 
 void Tfrmppal::tileSubWindows(Qt::Orientation orientation)
@@ -694,7 +592,7 @@ void Tfrmppal::rebuildRecentMenu()
     for (const QString &file : std::as_const(m_recentFiles)) {
         QAction *item = m_recentFilesMenu->addAction(file);
         connect(item, &QAction::triggered, this, [this, file] {
-            if (action(QStringLiteral("actOpen"))->isEnabled())
+            if (commands.action(Cmd::actOpen)->isEnabled())
                 guarded(*this, [&] { OpenFile(file); });
         });
     }
@@ -769,12 +667,10 @@ QObject *Tfrmppal::logReceiver(const TMesgTransformXSL &msg) const
     return sub ? sub->widget() : nullptr;
 }
 
-void Tfrmppal::msgRunScenario(const TMesgTransformXSL &msg)
+std::optional<QString> Tfrmppal::msgRunScenario(const TMesgTransformXSL &msg)
 {
     try {
-        const QString output = m_scenarioRunner->RunTestScenario(msg.ScenarioXML);
-        if (msg.OutputEdit)
-            msg.OutputEdit->setText(output);
+        return m_scenarioRunner->RunTestScenario(msg.ScenarioXML);
     } catch (const TXMLParseException &e) {
         const QString text = parseReason(e) + QStringLiteral(" Column ") + QString::number(e.LinePos)
                              + QStringLiteral(" Line ") + QString::number(e.Line);
@@ -784,6 +680,7 @@ void Tfrmppal::msgRunScenario(const TMesgTransformXSL &msg)
     } catch (const std::exception &e) {
         ShowError(QString::fromUtf8(e.what()));
     }
+    return std::nullopt;
 }
 
 void Tfrmppal::msgBuildScenarioXML(const TMesgTransformXSL &msg)
@@ -813,34 +710,13 @@ void Tfrmppal::FormCreate()
     guarded(*this, [this] {
         filemanager = nullptr;
         // The search tool bar starts hidden; the stored view state may show it again.
-        action(QStringLiteral("actTooFind"))->trigger();
-        path = AppPath();
+        commands.action(Cmd::actTooFind)->trigger();
         toolBarsShown = true;
         projectFiles.clear();
         isConnect = false;
 
-        RegisterFolderSettings();
-        examplesFolder = ReadUserRegString(QString::fromLatin1(kFolderExamples),
-                                           QString::fromLatin1(kFolderExamples));
-        commonFolder = ReadUserRegString(QString::fromLatin1(kFolderCommon),
-                                         QString::fromLatin1(kFolderCommon));
-        dirLibrary = ReadUserRegString(QString::fromLatin1(kFolderCodeLibrary),
-                                       QString::fromLatin1(kFolderCodeLibrary));
-        templateFolder = ReadUserRegString(QString::fromLatin1(kFolderTemplateLibrary),
-                                           QString::fromLatin1(kFolderTemplateLibrary));
-        dirScripts = ReadUserRegString(QString::fromLatin1(kFolderScriptLibrary),
-                                       QString::fromLatin1(kFolderScriptLibrary));
-        dirOutput = ReadUserRegString(QString::fromLatin1(kFolderOutput),
-                                      QString::fromLatin1(kFolderOutput));
-        includesFolder = ReadUserRegString(QString::fromLatin1(kFolderIncludes),
-                                           QString::fromLatin1(kFolderIncludes));
-        dirDBResources = ReadUserRegString(QString::fromLatin1(kFolderDbResource),
-                                           QString::fromLatin1(kFolderDbResource));
-        metadataFolder = ReadUserRegString(QString::fromLatin1(kFolderMetadata),
-                                           QString::fromLatin1(kFolderMetadata));
-
         actDisconnectExecute();
-        QAction *mapping = action(QStringLiteral("ActMapping"));
+        QAction *mapping = commands.action(Cmd::ActMapping);
         mapping->setVisible(false);
         mapping->setEnabled(false);
 
@@ -851,7 +727,7 @@ void Tfrmppal::FormCreate()
         }
 
         m_flags = TCloseProtocolFlags{};
-        action(QStringLiteral("actWizard"))->setVisible(true);
+        commands.action(Cmd::actWizard)->setVisible(true);
         afterShow->start();
     });
 }
@@ -889,17 +765,7 @@ void Tfrmppal::afterShowTimer()
 
 void Tfrmppal::showTipDialog(bool startUp)
 {
-    TTipDialog dialog(this);
-    const bool showAtStartup =
-        startUp || ReadUserRegString(QString::fromLatin1(kRegShowTip), QString::fromLatin1(kTrue))
-                       == QLatin1String(kTrue);
-    dialog.chkShowAtStartup->setChecked(showAtStartup);
-    execModal(dialog);
-    // A changed start-up box takes effect at the next start; an unchanged one leaves the
-    // setting as it was (absent on a first start).
-    if (dialog.chkShowAtStartup->isChecked() != showAtStartup)
-        WriteUserRegString(QString::fromLatin1(kRegShowTip),
-                           QString::fromLatin1(showAtStartup ? kFalse : kTrue));
+    ShowTipOfTheDay(this, startUp);
 }
 
 void Tfrmppal::restoreViewState()
@@ -917,14 +783,14 @@ void Tfrmppal::restoreViewState()
     const auto restoreCheck = [](QAction *act, const QString &name) {
         act->setChecked(readBool(name, act->isChecked()));
     };
-    restoreCheck(action(QStringLiteral("ActTooApp")), QStringLiteral("TBToApp.Checked"));
-    restoreCheck(action(QStringLiteral("actTooEdit")), QStringLiteral("TBToEdit.Checked"));
-    restoreCheck(action(QStringLiteral("actTooFind")), QStringLiteral("TBToFind.Checked"));
-    restoreCheck(action(QStringLiteral("actLibrary")), QStringLiteral("tbLibrary.Checked"));
-    restoreCheck(action(QStringLiteral("actIncludes")), QStringLiteral("tbIncludes.Checked"));
-    restoreCheck(action(QStringLiteral("actDatabaseRes")), QStringLiteral("tbDatabaseRes.Checked"));
-    restoreCheck(action(QStringLiteral("actMetadata")), QStringLiteral("tbMetadata.Checked"));
-    restoreCheck(action(QStringLiteral("actLangGenerated")),
+    restoreCheck(commands.action(Cmd::ActTooApp), QStringLiteral("TBToApp.Checked"));
+    restoreCheck(commands.action(Cmd::actTooEdit), QStringLiteral("TBToEdit.Checked"));
+    restoreCheck(commands.action(Cmd::actTooFind), QStringLiteral("TBToFind.Checked"));
+    restoreCheck(commands.action(Cmd::actLibrary), QStringLiteral("tbLibrary.Checked"));
+    restoreCheck(commands.action(Cmd::actIncludes), QStringLiteral("tbIncludes.Checked"));
+    restoreCheck(commands.action(Cmd::actDatabaseRes), QStringLiteral("tbDatabaseRes.Checked"));
+    restoreCheck(commands.action(Cmd::actMetadata), QStringLiteral("tbMetadata.Checked"));
+    restoreCheck(commands.action(Cmd::actLangGenerated),
                  QStringLiteral("tbLangGenerated.Checked"));
     const auto restoreVisible = [](QWidget *bar, const QString &name) {
         bar->setVisible(readBool(name, !bar->isHidden()));
@@ -933,7 +799,7 @@ void Tfrmppal::restoreViewState()
     restoreVisible(menuBar(), QStringLiteral("TBTobaMenu.Visible"));
     restoreVisible(TBToolApp, QStringLiteral("TBToolApp.Visible"));
     restoreVisible(TBToolbarSearch, QStringLiteral("TBToolbarSearch.Visible"));
-    QAction *appItem = action(QStringLiteral("ActTooApp"));
+    QAction *appItem = commands.action(Cmd::ActTooApp);
     appItem->setVisible(readBool(QStringLiteral("TBToApp.Visible"), appItem->isVisible()));
 }
 
@@ -943,7 +809,7 @@ void Tfrmppal::saveViewState()
     writeList(QStringLiteral("TBMRUListFiles.Items"), m_recentFiles);
     writeList(QStringLiteral("TBMRUListProjects.Items"), m_recentProjects);
     const auto checked = [this](const char *name) {
-        return boolText(action(QString::fromLatin1(name))->isChecked());
+        return boolText(commands.action(name)->isChecked());
     };
     writeView(QStringLiteral("TBToApp.Checked"), checked("ActTooApp"));
     writeView(QStringLiteral("TBToEdit.Checked"), checked("actTooEdit"));
@@ -958,7 +824,7 @@ void Tfrmppal::saveViewState()
     writeView(QStringLiteral("tbLangGenerated.Checked"), checked("actLangGenerated"));
     writeView(QStringLiteral("TBToolbarSearch.Visible"), boolText(!TBToolbarSearch->isHidden()));
     writeView(QStringLiteral("TBToApp.Visible"),
-              boolText(action(QStringLiteral("ActTooApp"))->isVisible()));
+              boolText(commands.action(Cmd::ActTooApp)->isVisible()));
 }
 
 void Tfrmppal::closeEvent(QCloseEvent *event)

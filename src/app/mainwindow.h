@@ -1,10 +1,10 @@
 #pragma once
-// Tfrmppal: the single MDI frame of the IDE and the owner of the state every other window
-// reads: the folder settings, the connection state, the commands and the close protocol's
-// flags. Its document manager holds the open documents and the open-file list.
-#include "generator/dataseprovider.h"
-#include "generator/xmlcatalogue.h"
-#include "generator/xmlquery.h"
+// Tfrmppal: the single MDI frame of the IDE: menus and tool bars built from the command
+// table, the document windows, the status bar and the view state. Its document manager
+// holds the open documents and the open-file list; the services it is made with hold the
+// folder settings, the connection state, the generator's objects and the commands, and
+// its fields of the same names refer to them.
+#include "app/appservices.h"
 #include "shell/documentmanager.h"
 #include "shell/mainwindowintf.h"
 
@@ -25,10 +25,10 @@ class TTipDialog;
 class Tfrmppal : public QMainWindow, public IMainWindow {
     Q_OBJECT
 public:
-    explicit Tfrmppal(QWidget *parent = nullptr);
+    explicit Tfrmppal(TAppServices &services, QWidget *parent = nullptr);
     ~Tfrmppal() override;
 
-    // Start-up: folder settings, the disconnected state, the splash. Every step runs under
+    // Start-up: the disconnected state, the splash. Every step runs under
     // one guard: an exception shows the error box and skips the rest; the window still
     // opens.
     void FormCreate();
@@ -48,9 +48,9 @@ public:
     QMdiArea *mdiArea() const { return m_mdiArea; }
     QStringList recentFiles() const { return m_recentFiles; }
 
-    // Commands.
-    QAction *action(const QString &name) const;
-    const QList<QAction *> &appActionList() const { return m_actions; }
+    // Commands: the command table's, by the names the windows use. An unknown name raises.
+    QAction *action(const QString &name) const { return commands.action(name); }
+    const QList<QAction *> &appActionList() const { return commands.actions(); }
     void EnableCategory(const QString &category, bool enabled);
     void DisableAllActions();
     void EnableAllActions();
@@ -59,7 +59,7 @@ public:
 
     // Messages from the document windows.
     void msgStatusBarText(const TMesgStatusBar &msg) override;
-    void msgRunScenario(const TMesgTransformXSL &msg) override;
+    std::optional<QString> msgRunScenario(const TMesgTransformXSL &msg) override;
     void msgBuildScenarioXML(const TMesgTransformXSL &msg) override;
     void msgShowInfo(const TMesgInfo &msg) override;
     // Replaces what serves 5122 and 5123 (the main window does not own it); nullptr
@@ -82,26 +82,30 @@ public:
     void afterShowTimer();
     bool firstShowDone = false;
 
-    // Window state read by other windows.
+    // The services, and the state other windows read under its names here.
+    TAppServices &services;
+    TCommandTable &commands;
+    TConnectionState &connection;
+    const TFolderSettings &folders;
     QWidget *filemanager = nullptr;
-    int DBActive = 0;
-    QString sql;
-    QString nameTable;
-    bool isConnect = false;
-    QString protocol;
-    QString path;
-    QString dirLibrary, dirScripts, dirOutput, dirDBResources;
+    int &DBActive;
+    QString &sql;
+    QString &nameTable;
+    bool &isConnect;
+    QString &protocol;
+    const QString &path;
+    const QString &dirLibrary, &dirScripts, &dirOutput, &dirDBResources;
     QString dirDatabase, metadataPathFile;
-    QString examplesFolder, commonFolder, templateFolder, includesFolder, metadataFolder;
+    const QString &examplesFolder, &commonFolder, &templateFolder, &includesFolder,
+        &metadataFolder;
     QStringList projectFiles;
     bool toolBarsShown = true;
 
-    // The query factory, the XML-from-database generator over it and the template
-    // generator over that: one of each for the whole run. The connection sets the
-    // factory's session and the generator's protocol.
-    TDataseProvider dataseProvider;
-    TXMLQuery xmlQuery;
-    TXMLCatalogue catalogue;
+    // The generator service's query factory, XML-from-database generator and template
+    // generator.
+    TDataseProvider &dataseProvider;
+    TXMLQuery &xmlQuery;
+    TXMLCatalogue &catalogue;
 
     // Parts of the layout.
     QToolBar *TBTobaEdit = nullptr;
@@ -120,14 +124,12 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void createActions();
     void createMenus();
     void createToolBars();
     void createLayout();
     void bindCommands();
-    void bind(const QString &name, std::function<void()> fn);
-    QAction *addAction(const QString &category, const QString &name, const QString &caption,
-                       const QKeySequence &shortcut = {});
+    // Adds a command an area registered with a menu of its own choosing to that menu.
+    void placeCommand(QAction *act);
     QAction *menuItem(QAction *target, const QString &caption);
 
     void FormShow();
@@ -148,7 +150,6 @@ private:
     void actCloseAllExecute();
     void tileSubWindows(Qt::Orientation orientation);
 
-    QList<QAction *> m_actions;
     QStringList m_recentFiles;
     QStringList m_recentProjects;
     TCloseProtocolFlags m_flags;

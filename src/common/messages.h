@@ -6,9 +6,9 @@
 #include <QEvent>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QObject;
-class QsciScintilla;
 class TLogRecordHolder;
 
 // Message numbers, kept as the names the windows know them by.
@@ -28,9 +28,9 @@ struct TMesgStatusBar {
 };
 
 // A request to run or prepare a style sheet's test scenario. Requester is the window
-// that asked; parse errors are delivered to it (and to no other window).
+// that asked; parse errors are delivered to it (and to no other window). A run's output
+// text is what msgRunScenario returns.
 struct TMesgTransformXSL {
-    QsciScintilla *OutputEdit = nullptr;
     QString ScenarioXML;
     QString XSLFileName;
     QObject *Requester = nullptr;
@@ -48,7 +48,9 @@ class IMainWindowMessages {
 public:
     virtual ~IMainWindowMessages() = default;
     virtual void msgStatusBarText(const TMesgStatusBar &msg) = 0;
-    virtual void msgRunScenario(const TMesgTransformXSL &msg) = 0;
+    // The scenario's output text; none when the run failed (the failure is reported: a
+    // parse error to the requester's error list, anything else in the error box).
+    virtual std::optional<QString> msgRunScenario(const TMesgTransformXSL &msg) = 0;
     virtual void msgBuildScenarioXML(const TMesgTransformXSL &msg) = 0;
     virtual void msgShowInfo(const TMesgInfo &msg) = 0;
 };

@@ -2,7 +2,6 @@
 
 #include "common/apppath.h"
 #include "common/constants.h"
-#include "common/registry.h"
 #include "common/shellservices.h"
 #include "common/stringhash.h"
 #include "common/stringlist.h"
@@ -58,13 +57,9 @@ struct TQueryReset {
 
 } // namespace
 
-TXMLCatalogue::TXMLCatalogue()
-    : m_appDir(AppPath()), m_outputRoot(ReadUserRegString(QLatin1String(kFolderOutput),
-                                                           QLatin1String(kFolderOutput))),
-      m_metadataRoot(ReadUserRegString(QLatin1String(kFolderMetadata),
-                                       QLatin1String(kFolderMetadata))),
-      m_codeLibraryRoot(ReadUserRegString(QLatin1String(kFolderCodeLibrary),
-                                          QLatin1String(kFolderCodeLibrary)))
+TXMLCatalogue::TXMLCatalogue(const TFolderSettings &folders)
+    : m_appDir(folders.path), m_outputRoot(folders.dirOutput),
+      m_metadataRoot(folders.metadataFolder), m_codeLibraryRoot(folders.dirLibrary)
 {
     SetDBProtocol(QString());
 }

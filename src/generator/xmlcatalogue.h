@@ -3,6 +3,7 @@
 // a database resource, prepares the template, transforms the XML with it and writes
 // <prefix><object><suffix><extension> into the output folder that mirrors the template's
 // folder. It also runs a template's test scenario.
+#include "common/folders.h"
 #include "generator/preparexsl.h"
 #include "generator/xmlquery.h"
 #include "generator/xsltransform.h"
@@ -12,7 +13,9 @@
 
 class TXMLCatalogue {
 public:
-    TXMLCatalogue();
+    // The output, metadata and code-library roots and the application folder come from the
+    // folder settings.
+    explicit TXMLCatalogue(const TFolderSettings &folders);
 
     QString DBProtocol() const { return m_dbProtocol; }
     void SetDBProtocol(const QString &protocol);

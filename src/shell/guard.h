@@ -1,14 +1,14 @@
 #pragma once
 // Exceptions never cross a Qt slot or event: every action handler runs its work through
 // guarded(), which shows any exception's message in the error box.
-#include "mainwindowintf.h"
+#include "boxes.h"
 
 #include <QString>
 #include <exception>
 #include <utility>
 
 template <typename Fn>
-bool guarded(IMainWindow &host, Fn &&fn)
+bool guarded(IMessageBoxes &host, Fn &&fn)
 {
     try {
         std::forward<Fn>(fn)();

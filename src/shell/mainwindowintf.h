@@ -2,6 +2,7 @@
 // What a document window needs from the main window: the messages it sends, the flags of
 // the close protocol and the message boxes. Document windows receive it when they are
 // created.
+#include "boxes.h"
 #include "common/messages.h"
 
 #include <QString>
@@ -18,7 +19,7 @@ struct TCloseProtocolFlags {
     bool shuttingDown = false;
 };
 
-class IMainWindow : public IMainWindowMessages {
+class IMainWindow : public IMainWindowMessages, public IMessageBoxes {
 public:
     // The main window as a parent for dialogs.
     virtual QWidget *mainWidget() = 0;
@@ -27,7 +28,4 @@ public:
     virtual TCloseProtocolFlags &closeFlags() = 0;
     // Switches the "Edit" and "Print" commands by whether a source editor has the focus.
     virtual void ActEditorsExecute() = 0;
-    virtual void ShowError(const QString &text) = 0;
-    virtual void ShowWarning(const QString &text) = 0;
-    virtual void ShowInformation(const QString &text) = 0;
 };

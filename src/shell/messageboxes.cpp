@@ -1,5 +1,6 @@
 #include "messageboxes.h"
 
+#include "boxes.h"
 #include "mail.h"
 #include "modal.h"
 
@@ -160,4 +161,19 @@ void ShowWarningBox(QWidget *owner, const QString &text)
 void ShowInformationBox(QWidget *owner, const QString &text)
 {
     showBox<TformInformation>(owner, text);
+}
+
+void TMessageBoxes::ShowError(const QString &text)
+{
+    ShowErrorBox(m_parent, text);
+}
+
+void TMessageBoxes::ShowWarning(const QString &text)
+{
+    ShowWarningBox(m_parent, text);
+}
+
+void TMessageBoxes::ShowInformation(const QString &text)
+{
+    ShowInformationBox(m_parent, text);
 }

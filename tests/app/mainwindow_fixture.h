@@ -4,6 +4,8 @@
 #include "../shell/modalscript.h"
 
 #include "app/mainwindow.h"
+#include "database/ui/databasecommands.h"
+#include "shell/shellcommands.h"
 #include "shell/standineditor.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -28,12 +30,19 @@ protected:
     {
         // Destroying the window closes nothing, so no question is asked on the way out.
         frm.reset();
+        services.reset();
         qunsetenv("ORLENTA_APP_DIR");
     }
 
+    // The services and the main window as the program makes them, with the areas'
+    // commands registered.
     Tfrmppal &create(bool show = false)
     {
-        frm = std::make_unique<Tfrmppal>();
+        frm.reset();
+        services = std::make_unique<TAppServices>();
+        frm = std::make_unique<Tfrmppal>(*services);
+        RegisterShellCommands(services->window);
+        RegisterDatabaseCommands(services->window);
         frm->FormCreate();
         if (show)
             frm->show();
@@ -74,5 +83,6 @@ protected:
 
     QTemporaryDir dir;
     ModalScript modal;
+    std::unique_ptr<TAppServices> services;
     std::unique_ptr<Tfrmppal> frm;
 };

@@ -86,17 +86,15 @@ TEST_F(MainWindowTest, OnlyInformationOfKindFourIsShown)
     EXPECT_EQ(modal.records.back().text, QStringLiteral("kind 4"));
 }
 
-TEST_F(MainWindowTest, RunScenarioFillsTheOutputEditor)
+TEST_F(MainWindowTest, RunScenarioReturnsTheOutput)
 {
     Tfrmppal &w = create();
     ScriptedRunner runner;
     w.setScenarioRunner(&runner);
-    QsciScintilla output;
-    output.setText(QStringLiteral("old"));
-    w.msgRunScenario(TMesgTransformXSL{&output, QStringLiteral("<scenario/>"),
-                                       QStringLiteral("/t/a.xsl"), nullptr});
-    EXPECT_EQ(output.text(), QStringLiteral("output of <scenario/>"));
-    w.msgBuildScenarioXML(TMesgTransformXSL{&output, QStringLiteral("<b/>"), QString(), nullptr});
+    EXPECT_EQ(w.msgRunScenario(TMesgTransformXSL{QStringLiteral("<scenario/>"),
+                                                 QStringLiteral("/t/a.xsl"), nullptr}),
+              QStringLiteral("output of <scenario/>"));
+    w.msgBuildScenarioXML(TMesgTransformXSL{QStringLiteral("<b/>"), QString(), nullptr});
     EXPECT_EQ(runner.scenarios, (QStringList{"<scenario/>", "<b/>"}));
 }
 
@@ -109,12 +107,11 @@ TEST_F(MainWindowTest, ScenarioParseErrorsReachTheAskingWorkspaceAsLogRecords)
     runner.parseError = true;
     w.setScenarioRunner(&runner);
     LogSink workspace;
-    QsciScintilla output;
-    output.setText(QStringLiteral("kept"));
-    w.msgRunScenario(TMesgTransformXSL{&output, QStringLiteral("<s/>"), QStringLiteral("/t/a.xsl"),
-                                       &workspace});
-    w.msgBuildScenarioXML(TMesgTransformXSL{&output, QStringLiteral("<s/>"),
-                                            QStringLiteral("/t/b.xsl"), &workspace});
+    EXPECT_EQ(w.msgRunScenario(
+                  TMesgTransformXSL{QStringLiteral("<s/>"), QStringLiteral("/t/a.xsl"), &workspace}),
+              std::nullopt);
+    w.msgBuildScenarioXML(
+        TMesgTransformXSL{QStringLiteral("<s/>"), QStringLiteral("/t/b.xsl"), &workspace});
     EXPECT_TRUE(workspace.records.empty()); // posted, not sent
     QCoreApplication::sendPostedEvents(&workspace);
     ASSERT_EQ(workspace.records.size(), 2u);
@@ -125,7 +122,6 @@ TEST_F(MainWindowTest, ScenarioParseErrorsReachTheAskingWorkspaceAsLogRecords)
     EXPECT_EQ(run.text, QStringLiteral("reason Column 7 Line 3"));
     EXPECT_EQ(workspace.records[1]->text, QStringLiteral("reason"));
     EXPECT_EQ(workspace.records[1]->fileName, QStringLiteral("/t/b.xsl"));
-    EXPECT_EQ(output.text(), QStringLiteral("kept"));
     EXPECT_EQ(modal.count(QStringLiteral("TformError")), 0);
 
     // Nobody to receive it: the record reaches no object and is freed at once.
@@ -133,7 +129,7 @@ TEST_F(MainWindowTest, ScenarioParseErrorsReachTheAskingWorkspaceAsLogRecords)
     w.mdiArea()->closeAllSubWindows();
     ASSERT_EQ(w.mdiArea()->activeSubWindow(), nullptr);
     LogWatch watch;
-    w.msgBuildScenarioXML(TMesgTransformXSL{nullptr, QString(), QString(), nullptr});
+    w.msgBuildScenarioXML(TMesgTransformXSL{QString(), QString(), nullptr});
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(watch.delivered, 0);
     EXPECT_EQ(modal.count(QStringLiteral("TformError")), 0);
@@ -151,7 +147,7 @@ TEST_F(MainWindowTest, OtherScenarioErrorsGoToTheErrorBox)
     runner.otherError = true;
     w.setScenarioRunner(&runner);
     LogSink workspace;
-    w.msgRunScenario(TMesgTransformXSL{nullptr, QString(), QString(), &workspace});
+    w.msgRunScenario(TMesgTransformXSL{QString(), QString(), &workspace});
     QCoreApplication::sendPostedEvents(&workspace);
     EXPECT_TRUE(workspace.records.empty());
     EXPECT_EQ(modal.count(QStringLiteral("TformError")), 1);
@@ -160,7 +156,7 @@ TEST_F(MainWindowTest, OtherScenarioErrorsGoToTheErrorBox)
     // Without a runner of its own the template generator serves again: it refuses a
     // scenario it cannot read.
     w.setScenarioRunner(nullptr);
-    w.msgBuildScenarioXML(TMesgTransformXSL{nullptr, QString(), QString(), &workspace});
+    w.msgBuildScenarioXML(TMesgTransformXSL{QString(), QString(), &workspace});
     EXPECT_TRUE(modal.records.back().text.startsWith(QStringLiteral("The test scenario is not readable")));
 }
 
@@ -204,16 +200,12 @@ TEST_F(ScenarioRunTest, RunShowsTheOutputAndStartDebuggingOnlyWritesTheInput)
 {
     Tfrmppal &w = create();
     const QString text = scenario(3, QStringLiteral("[QS:APP_PATH]\\examples\\items.xml"));
-    QsciScintilla output;
-    output.setText(QStringLiteral("old"));
-    w.msgRunScenario(TMesgTransformXSL{&output, text, xsl, &workspace});
-    EXPECT_EQ(output.text(), QStringLiteral("item one;item two;"));
+    EXPECT_EQ(w.msgRunScenario(TMesgTransformXSL{text, xsl, &workspace}),
+              QStringLiteral("item one;item two;"));
     EXPECT_EQ(read(tempInput), read(dir.filePath(QStringLiteral("examples/items.xml"))));
 
     QFile::remove(tempInput);
-    output.setText(QStringLiteral("kept"));
-    w.msgBuildScenarioXML(TMesgTransformXSL{&output, text, xsl, &workspace});
-    EXPECT_EQ(output.text(), QStringLiteral("kept"));
+    w.msgBuildScenarioXML(TMesgTransformXSL{text, xsl, &workspace});
     EXPECT_EQ(read(tempInput), read(dir.filePath(QStringLiteral("examples/items.xml"))));
 
     QCoreApplication::sendPostedEvents(&workspace);
@@ -224,11 +216,10 @@ TEST_F(ScenarioRunTest, RunShowsTheOutputAndStartDebuggingOnlyWritesTheInput)
 TEST_F(ScenarioRunTest, ASourceThatDoesNotParseBecomesOneEntryOfTheWorkspacesErrorList)
 {
     Tfrmppal &w = create();
-    QsciScintilla output;
-    output.setText(QStringLiteral("kept"));
-    w.msgRunScenario(TMesgTransformXSL{
-        &output, scenario(3, QStringLiteral("[QS:APP_PATH]/examples/broken.xml")), xsl,
-        &workspace});
+    EXPECT_EQ(w.msgRunScenario(TMesgTransformXSL{
+                  scenario(3, QStringLiteral("[QS:APP_PATH]/examples/broken.xml")), xsl,
+                  &workspace}),
+              std::nullopt);
     QCoreApplication::sendPostedEvents(&workspace);
     ASSERT_EQ(workspace.records.size(), 1u);
     const TLogRecordHolder &record = *workspace.records[0];
@@ -239,7 +230,6 @@ TEST_F(ScenarioRunTest, ASourceThatDoesNotParseBecomesOneEntryOfTheWorkspacesErr
                     .match(record.text)
                     .hasMatch())
         << qPrintable(record.text);
-    EXPECT_EQ(output.text(), QStringLiteral("kept"));
     EXPECT_EQ(modal.count(QStringLiteral("TformError")), 0);
 }
 
@@ -260,9 +250,12 @@ TEST_F(ScenarioRunTest, OtherFailuresGoToTheErrorBoxAndPostNothing)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);
-        const TMesgTransformXSL msg{nullptr, c.scenario, xsl, &workspace};
+        const TMesgTransformXSL msg{c.scenario, xsl, &workspace};
         const size_t boxes = modal.records.size();
-        c.run ? w.msgRunScenario(msg) : w.msgBuildScenarioXML(msg);
+        if (c.run)
+            EXPECT_EQ(w.msgRunScenario(msg), std::nullopt);
+        else
+            w.msgBuildScenarioXML(msg);
         ASSERT_EQ(modal.records.size(), boxes + 1);
         EXPECT_EQ(modal.records.back().className, QStringLiteral("TformError"));
         EXPECT_TRUE(modal.records.back().text.startsWith(QString::fromLatin1(c.message)))

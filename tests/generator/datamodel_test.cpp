@@ -32,7 +32,7 @@ TEST(RunDataModel, EveryFixtureSheetGivesItsOutput)
     }
     const QStringList sheets = fixtures.entryList({QStringLiteral("*.xsl")}, QDir::Files, QDir::Name);
     ASSERT_GE(sheets.size(), 11);
-    TXMLCatalogue catalogue;
+    TXMLCatalogue catalogue(TFolderSettings::Load());
     for (const QString &name : sheets) {
         SCOPED_TRACE(name.toStdString());
         try {

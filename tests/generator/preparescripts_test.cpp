@@ -52,7 +52,7 @@ TEST(PrepareScripts, ScriptValuesReachTheTemplateAndNameTheOutput)
 
     TXMLQuery query;
     query.setWorkingFile(app + "/log/bxmldb.xml");
-    TXMLCatalogue cat;
+    TXMLCatalogue cat(TFolderSettings::Load());
     TpsCompiler host;
     cat.prepareXSL().setPsCompiler(&host);
     cat.xmlDataSet = &query;

@@ -69,7 +69,7 @@ protected:
         provider.answers["show columns from orders"] = {{"Field"}, {{"no"}}};
         query.setWorkingFile(app + "/log/bxmldb.xml");
         query.dataSetProvider = &provider;
-        cat = std::make_unique<TXMLCatalogue>();
+        cat = std::make_unique<TXMLCatalogue>(TFolderSettings::Load());
         cat->xmlDataSet = &query;
         cat->SetDBProtocol("mysql");
         cat->prepareXSL().setPsCompiler(&scripts);
@@ -115,6 +115,24 @@ TEST_F(Catalogue, GeneratesIntoTheMirroredOutputFolder)
     writeFile(tmp.path() + "/elsewhere/Dao.xsl", kDaoSheet);
     cat->GenerateFromTemplate(tmp.path() + "/elsewhere/Dao.xsl", "orders", false, false);
     EXPECT_TRUE(QFile::exists(tmp.path() + "/elsewhere/orders"));
+}
+
+TEST_F(Catalogue, FoldersComeFromTheSettingsItIsGivenNotFromTheStore)
+{
+    // The store says "output"; the generator follows the value handed to it.
+    TFolderSettings folders = TFolderSettings::Load();
+    folders.dirOutput = "made";
+    folders.metadataFolder = "meta";
+    QDir().mkpath(app + "/made/java");
+    QDir().mkpath(app + "/meta/java");
+    TXMLCatalogue own(folders);
+    own.xmlDataSet = &query;
+    own.SetDBProtocol("mysql");
+    own.prepareXSL().setPsCompiler(&scripts);
+    own.GenerateFromTemplate(app + "/code-library/java/Dao.xsl", "orders", true, false);
+    EXPECT_TRUE(QFile::exists(app + "/made/java/BaseordersDAO.java"));
+    EXPECT_TRUE(QFile::exists(app + "/meta/java/orders.xml"));
+    EXPECT_EQ(outputs(), QStringList{});
 }
 
 TEST_F(Catalogue, IncludesResolveBesideTheTemplateAndBelowTheApplication)

@@ -8,7 +8,10 @@
 class FakeHost : public IMainWindow {
 public:
     void msgStatusBarText(const TMesgStatusBar &) override {}
-    void msgRunScenario(const TMesgTransformXSL &) override {}
+    std::optional<QString> msgRunScenario(const TMesgTransformXSL &) override
+    {
+        return std::nullopt;
+    }
     void msgBuildScenarioXML(const TMesgTransformXSL &) override {}
     void msgShowInfo(const TMesgInfo &) override {}
     QWidget *mainWidget() override { return &widget; }

@@ -1,0 +1,14 @@
+#include "appservices.h"
+
+#include "shell/commands.h"
+
+TAppServices::TAppServices()
+    : folders(TFolderSettings::Load()), generator(folders), commands(boxes)
+{
+    DeclareStandardCommands(commands);
+    window.commands = &commands;
+    window.connection = &connection;
+    window.generator = &generator;
+    window.folders = &folders;
+    window.boxes = &boxes;
+}

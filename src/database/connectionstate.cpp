@@ -1,0 +1,6 @@
+#include "connectionstate.h"
+
+void TConnectionState::notifyChanged()
+{
+    emit changed();
+}
