@@ -115,6 +115,7 @@ Tfrmppal::Tfrmppal(TAppServices &services, QWidget *parent)
     setWindowTitle(QString::fromLatin1(kAppTitle));
     setWindowIcon(OrlentaIcon());
     services.window.mainWidget = this;
+    services.window.mainWindow = this;
     services.boxes.setParent(this);
     m_catalogueRunner = std::make_unique<TCatalogueScenarioRunner>(catalogue);
     m_scenarioRunner = m_catalogueRunner.get();
@@ -127,7 +128,7 @@ Tfrmppal::Tfrmppal(TAppServices &services, QWidget *parent)
     });
 
     createLayout();
-    m_documents = new TDocumentManager(*this, *m_mdiArea, this);
+    m_documents = new TDocumentManager(services.window, *m_mdiArea, this);
     services.window.documents = m_documents;
     // Every document window hears of a changed connection, the last opened first.
     connect(&connection, &TConnectionState::changed, m_documents, [this] {
@@ -158,6 +159,7 @@ Tfrmppal::~Tfrmppal()
         QMainWindow::removeAction(act);
     if (services.window.mainWidget == this) {
         services.window.mainWidget = nullptr;
+        services.window.mainWindow = nullptr;
         services.window.documents = nullptr;
     }
 }

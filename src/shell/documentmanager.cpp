@@ -2,6 +2,7 @@
 
 #include "document.h"
 #include "mainwindowintf.h"
+#include "windowservices.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,8 +12,9 @@
 #include <QPointer>
 #include <algorithm>
 
-TDocumentManager::TDocumentManager(IMainWindow &host, QMdiArea &area, QObject *parent)
-    : QObject(parent), m_host(host), m_area(area)
+TDocumentManager::TDocumentManager(const TWindowServices &services, QMdiArea &area,
+                                   QObject *parent)
+    : QObject(parent), m_services(services), m_area(area)
 {
 }
 
@@ -37,7 +39,7 @@ QMdiSubWindow *TDocumentManager::addDocumentWindow(QWidget *window)
 
 QMdiSubWindow *TDocumentManager::openNew(TDocumentKind kind, const TWindowRequest &request)
 {
-    return addDocumentWindow(m_factories.create(kind, m_host, request));
+    return addDocumentWindow(m_factories.create(kind, m_services, request));
 }
 
 void TDocumentManager::OpenFile(const QString &path)
@@ -48,7 +50,7 @@ void TDocumentManager::OpenFile(const QString &path)
     TWindowRequest request;
     request.path = filePath;
     // A window that cannot be made raises here: the path then enters no list.
-    addDocumentWindow(m_factories.create(DocumentKindForPath(filePath), m_host, request));
+    addDocumentWindow(m_factories.create(DocumentKindForPath(filePath), m_services, request));
     const auto pos = std::lower_bound(m_openFiles.begin(), m_openFiles.end(), filePath);
     if (pos == m_openFiles.end() || *pos != filePath)
         m_openFiles.insert(pos, filePath);
@@ -99,7 +101,7 @@ void TDocumentManager::broadcast(
 
 bool TDocumentManager::closeAll()
 {
-    TCloseProtocolFlags &flags = m_host.closeFlags();
+    TCloseProtocolFlags &flags = m_services.mainWindow->closeFlags();
     // The flags are clear again however the shut-down ends.
     struct ClearFlags {
         TCloseProtocolFlags &flags;

@@ -10,16 +10,17 @@
 #include <functional>
 
 class IDocumentWindowMessages;
-class IMainWindow;
 class QMdiArea;
 class QMdiSubWindow;
 class QWidget;
+struct TWindowServices;
 
 class TDocumentManager : public QObject {
     Q_OBJECT
 public:
-    // host is handed to the window factories; its close flags drive the shut-down.
-    TDocumentManager(IMainWindow &host, QMdiArea &area, QObject *parent = nullptr);
+    // services are handed to the window factories; the main window's close flags drive
+    // the shut-down. The services value is read when used, so fields set later count.
+    TDocumentManager(const TWindowServices &services, QMdiArea &area, QObject *parent = nullptr);
 
     TWindowFactoryRegistry &windowFactories() { return m_factories; }
 
@@ -62,7 +63,7 @@ signals:
     void windowAdded(QMdiSubWindow *window);
 
 private:
-    IMainWindow &m_host;
+    const TWindowServices &m_services;
     QMdiArea &m_area;
     TWindowFactoryRegistry m_factories;
     QStringList m_openFiles;

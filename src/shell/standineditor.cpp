@@ -2,6 +2,7 @@
 
 #include "document.h"
 #include "editortext.h"
+#include "windowservices.h"
 
 #include "common/constants.h"
 
@@ -25,9 +26,9 @@ QsciScintilla::EolMode eolMode(TTextDocument::LineEnd lineEnd)
 }
 } // namespace
 
-TformStandInEditor::TformStandInEditor(IMainWindow &host, TDocumentKind kind,
+TformStandInEditor::TformStandInEditor(const TWindowServices &services, TDocumentKind kind,
                                        const TWindowRequest &request)
-    : m_kind(kind), m_document(new TDocument(host, this))
+    : m_kind(kind), m_document(new TDocument(*services.mainWindow, this))
 {
     setObjectName(QStringLiteral("formStandInEditor"));
     if (!request.path.isEmpty()) {

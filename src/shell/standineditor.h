@@ -9,7 +9,7 @@
 #include <QWidget>
 
 class QsciScintilla;
-class IMainWindow;
+struct TWindowServices;
 class TDocument;
 
 class TformStandInEditor : public QWidget, public IDocumentWindowMessages {
@@ -17,7 +17,8 @@ class TformStandInEditor : public QWidget, public IDocumentWindowMessages {
 public:
     // Loads request.path when set (raises when it cannot be read), else starts from
     // request.text.
-    TformStandInEditor(IMainWindow &host, TDocumentKind kind, const TWindowRequest &request);
+    TformStandInEditor(const TWindowServices &services, TDocumentKind kind,
+                       const TWindowRequest &request);
 
     TDocumentKind kind() const { return m_kind; }
     TDocument &document() const { return *m_document; }

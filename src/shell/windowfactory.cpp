@@ -49,11 +49,11 @@ bool TWindowFactoryRegistry::hasFactory(TDocumentKind kind) const
     return m_factories.count(kind) != 0;
 }
 
-QWidget *TWindowFactoryRegistry::create(TDocumentKind kind, IMainWindow &host,
+QWidget *TWindowFactoryRegistry::create(TDocumentKind kind, const TWindowServices &services,
                                         const TWindowRequest &request) const
 {
     const auto it = m_factories.find(kind);
     if (it != m_factories.end())
-        return it->second(host, request);
-    return new TformStandInEditor(host, kind, request);
+        return it->second(services, request);
+    return new TformStandInEditor(services, kind, request);
 }

@@ -9,7 +9,7 @@
 #include <optional>
 
 class QWidget;
-class IMainWindow;
+struct TWindowServices;
 
 enum class TDocumentKind {
     XmlEditor,          // .xml, .xctl
@@ -36,14 +36,16 @@ struct TWindowRequest {
 // cannot be made, for example when its file cannot be read. The widget must implement
 // IDocumentWindowMessages, and keeps its file state in a TDocument child (whose path
 // then leaves the open-file list when the window closes).
-using TWindowFactory = std::function<QWidget *(IMainWindow &host, const TWindowRequest &)>;
+using TWindowFactory =
+    std::function<QWidget *(const TWindowServices &services, const TWindowRequest &)>;
 
 class TWindowFactoryRegistry {
 public:
     void registerFactory(TDocumentKind kind, TWindowFactory factory);
     bool hasFactory(TDocumentKind kind) const;
     // The registered factory, or the stand-in source editor for a kind without one.
-    QWidget *create(TDocumentKind kind, IMainWindow &host, const TWindowRequest &request) const;
+    QWidget *create(TDocumentKind kind, const TWindowServices &services,
+                    const TWindowRequest &request) const;
 
 private:
     std::map<TDocumentKind, TWindowFactory> m_factories;

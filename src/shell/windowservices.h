@@ -3,6 +3,7 @@
 // them when they are made: never the main window's own fields. The services outlive every
 // window. A test sets only the ones the window under test uses.
 class QWidget;
+class IMainWindow;
 class IMessageBoxes;
 class IOutputPane;
 class TCommandTable;
@@ -18,7 +19,10 @@ struct TWindowServices {
     TGeneratorService *generator = nullptr;
     const TFolderSettings *folders = nullptr;
     IMessageBoxes *boxes = nullptr;
+    // The output pane; none until its frame is built.
     IOutputPane *output = nullptr;
+    // The messages a window sends the main window, and the close protocol's flags.
+    IMainWindow *mainWindow = nullptr;
     // The main window: the parent of dialogs.
     QWidget *mainWidget = nullptr;
 };

@@ -71,7 +71,7 @@ TEST_F(MainWindowTest, ARegisteredWindowKindTakesOverFromTheStandIn)
     Tfrmppal &w = create();
     QStringList asked;
     w.windowFactories().registerFactory(
-        TDocumentKind::XmlEditor, [&](IMainWindow &, const TWindowRequest &request) {
+        TDocumentKind::XmlEditor, [&](const TWindowServices &, const TWindowRequest &request) {
             asked << request.path;
             return new FakeXmlEditor(request);
         });

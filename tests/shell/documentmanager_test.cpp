@@ -28,7 +28,8 @@ protected:
     QTemporaryDir dir;
     FakeHost host;
     QMdiArea area;
-    TDocumentManager docs{host, area};
+    TWindowServices services = host.services();
+    TDocumentManager docs{services, area};
     ModalScript modal;
 };
 } // namespace

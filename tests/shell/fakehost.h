@@ -1,6 +1,7 @@
 #pragma once
 // A main window stand-in for the shell's windows: records what they tell it.
 #include "shell/mainwindowintf.h"
+#include "shell/windowservices.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -21,6 +22,16 @@ public:
     void ShowError(const QString &text) override { errors << text; }
     void ShowWarning(const QString &text) override { errors << text; }
     void ShowInformation(const QString &text) override { errors << text; }
+
+    // The services a window made for this host receives.
+    TWindowServices services()
+    {
+        TWindowServices s;
+        s.mainWindow = this;
+        s.boxes = this;
+        s.mainWidget = &widget;
+        return s;
+    }
 
     QWidget widget;
     TCloseProtocolFlags flags;
