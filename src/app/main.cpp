@@ -6,6 +6,7 @@
 #include "common/apppath.h"
 #include "database/ui/databasecommands.h"
 #include "scripting/ui/scriptboxes.h"
+#include "shell/documentcommands.h"
 #include "shell/shellcommands.h"
 #include "xml/transform.h"
 
@@ -45,6 +46,7 @@ int main(int argc, char **argv)
     TAppServices services;
     Tfrmppal frmppal(services);
     RegisterShellCommands(services.window);
+    RegisterDocumentCommands(services.window);
     RegisterDatabaseCommands(services.window);
     app.setMainWindow(&frmppal);
     scheduleQuit(frmppal);

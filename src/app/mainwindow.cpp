@@ -2,28 +2,24 @@
 
 #include "scenariorunner.h"
 
-#include "common/apppath.h"
 #include "common/constants.h"
 #include "common/debugrecords.h"
-#include "common/filefilter.h"
 #include "common/registry.h"
 #include "common/xmlparseexception.h"
 #include "database/ui/databasecommands.h"
 #include "shell/aboutbox.h"
 #include "shell/artwork.h"
 #include "shell/commands.h"
+#include "shell/documentcommands.h"
 #include "shell/guard.h"
 #include "shell/messageboxes.h"
 #include "shell/modal.h"
 #include "shell/shellcommands.h"
-#include "shell/storage.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -376,47 +372,6 @@ void Tfrmppal::bindCommands()
     const auto bind = [this](const char *name, std::function<void()> fn) {
         commands.bind(QString::fromLatin1(name), std::move(fn));
     };
-    bind(Cmd::actOpen, [this] { actOpenExecute(); });
-    bind(Cmd::actSave, [this] { actSaveExecute(false); });
-    bind(Cmd::actSaveAs, [this] { actSaveExecute(true); });
-    bind(Cmd::actExit, [this] { close(); });
-
-    const auto newFromStore = [this](int index, const char *extension) {
-        return [this, index, extension] {
-            NewDocumentFromStore(index, QString::fromLatin1(extension));
-            EnableCategory(QStringLiteral("Edit"), true);
-        };
-    };
-    bind(Cmd::actXMLDoc, newFromStore(siDocXml, ".xml"));
-    bind(Cmd::actXMLSchema, newFromStore(siDocXmlSchema, ".xsd"));
-    bind(Cmd::actXMLToHTMLStyle, newFromStore(siDocXslToHtml, ".xsl"));
-    bind(Cmd::actXSLTStyle, [this] {
-        openNewWindow(TDocumentKind::DebuggerWorkspace, TWindowRequest{});
-        EnableCategory(QStringLiteral("Edit"), true);
-    });
-    bind(Cmd::actXMLDBRes, [this] {
-        TWindowRequest request;
-        request.text = NewDatabaseResourceText(sql);
-        request.modified = true;
-        openNewWindow(TDocumentKind::SqlToXmlEditor, request);
-        EnableCategory(QStringLiteral("Edit"), true);
-    });
-    bind(Cmd::ActEmpty, [this] {
-        TWindowRequest request;
-        request.caption = QString::fromLatin1(kMsgUntitled);
-        request.modified = true;
-        openNewWindow(TDocumentKind::TextEditor, request);
-        EnableCategory(QStringLiteral("Edit"), true);
-    });
-    bind(Cmd::actSqlToXML,
-         [this] { openNewWindow(TDocumentKind::SqlToXmlEditor, TWindowRequest{}); });
-    bind(Cmd::actPsEditor, [this] {
-        TWindowRequest request;
-        request.caption = QString::fromLatin1(kMsgUntitled);
-        openNewWindow(TDocumentKind::ScriptEditor, request);
-    });
-
-    bind(Cmd::actCloseAll, [this] { actCloseAllExecute(); });
     bind(Cmd::WindowClose1, [this] { m_mdiArea->closeActiveSubWindow(); });
     bind(Cmd::WindowCascade1, [this] { m_mdiArea->cascadeSubWindows(); });
     bind(Cmd::WindowTileHorizontal1, [this] { tileSubWindows(Qt::Horizontal); });
@@ -498,32 +453,6 @@ void Tfrmppal::ShowInformation(const QString &text)
     ShowInformationBox(this, text);
 }
 
-void Tfrmppal::actSaveExecute(bool saveAs)
-{
-    if (IDocumentWindowMessages *doc = m_documents->activeDocument())
-        saveAs ? doc->msgSaveAs() : doc->msgSaveAll();
-}
-
-void Tfrmppal::actOpenExecute()
-{
-    // "*xsl" without a dot also offers ".psxsl" and the other style-sheet kinds.
-    QFileDialog dialog(this, QStringLiteral("Open"), path,
-                       QtFileFilter(QStringLiteral("XML Files (*.xml;*xsl)|*.xml;*xsl|"
-                                                   "HTML Files (*.html)|*.html|"
-                                                   "All files (*.*)|*.*")));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    if (execModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        OpenFile(dialog.selectedFiles().constFirst());
-}
-
-void Tfrmppal::actCloseAllExecute()
-{
-    const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
-    for (qsizetype i = windows.size() - 1; i >= 0; --i)
-        windows[i]->close();
-    commands.action(Cmd::actCloseAll)->setEnabled(false);
-}
-
 void Tfrmppal::tileSubWindows(Qt::Orientation orientation)
 {
     QList<QMdiSubWindow *> windows;
@@ -555,11 +484,6 @@ void Tfrmppal::documentWindowAdded(QMdiSubWindow *sub)
     rebuildEditorsBar();
 }
 
-void Tfrmppal::openNewWindow(TDocumentKind kind, const TWindowRequest &request)
-{
-    m_documents->openNew(kind, request);
-}
-
 void Tfrmppal::fileOpened(const QString &file)
 {
     EnableCategory(QStringLiteral("Edit"), true);
@@ -569,10 +493,7 @@ void Tfrmppal::fileOpened(const QString &file)
 
 void Tfrmppal::NewDocumentFromStore(int index, const QString &extension)
 {
-    TWindowRequest request;
-    request.text = mxStorageText(index);
-    request.caption = QStringLiteral("Untitled") + extension;
-    openNewWindow(TDocumentKind::XmlEditor, request);
+    ::NewDocumentFromStore(services.window, index, extension);
 }
 
 void Tfrmppal::addRecentFile(const QString &file)

@@ -141,13 +141,9 @@ private:
     void rebuildEditorsBar();
     void toggleToolBar(QAction *item, QToolBar *bar);
     QObject *logReceiver(const TMesgTransformXSL &msg) const;
-    void openNewWindow(TDocumentKind kind, const TWindowRequest &request);
     void documentWindowAdded(QMdiSubWindow *sub);
     void fileOpened(const QString &file);
 
-    void actOpenExecute();
-    void actSaveExecute(bool saveAs);
-    void actCloseAllExecute();
     void tileSubWindows(Qt::Orientation orientation);
 
     QStringList m_recentFiles;

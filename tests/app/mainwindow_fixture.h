@@ -5,6 +5,7 @@
 
 #include "app/mainwindow.h"
 #include "database/ui/databasecommands.h"
+#include "shell/documentcommands.h"
 #include "shell/shellcommands.h"
 #include "shell/standineditor.h"
 
@@ -42,6 +43,7 @@ protected:
         services = std::make_unique<TAppServices>();
         frm = std::make_unique<Tfrmppal>(*services);
         RegisterShellCommands(services->window);
+        RegisterDocumentCommands(services->window);
         RegisterDatabaseCommands(services->window);
         frm->FormCreate();
         if (show)

@@ -2,8 +2,10 @@
 
 #include "shell/commands.h"
 #include "shell/commandtable.h"
+#include "shell/documentmanager.h"
 #include "database/connectionstate.h"
 #include "shell/guard.h"
+#include "shell/storage.h"
 #include "shell/windowservices.h"
 
 #include <QAction>
@@ -11,8 +13,20 @@
 
 void RegisterDatabaseCommands(const TWindowServices &services)
 {
-    services.commands->bind(QString::fromLatin1(Cmd::actDisconnect),
-                            [services] { DisconnectDatabase(services); });
+    TCommandTable &commands = *services.commands;
+    commands.bind(QString::fromLatin1(Cmd::actDisconnect),
+                  [services] { DisconnectDatabase(services); });
+    // A new database resource starts from the connection's query.
+    commands.bind(QString::fromLatin1(Cmd::actXMLDBRes), [services] {
+        TWindowRequest request;
+        request.text = NewDatabaseResourceText(services.connection->sql);
+        request.modified = true;
+        services.documents->openNew(TDocumentKind::SqlToXmlEditor, request);
+        services.commands->EnableCategory(QStringLiteral("Edit"), true);
+    });
+    commands.bind(QString::fromLatin1(Cmd::actSqlToXML), [services] {
+        services.documents->openNew(TDocumentKind::SqlToXmlEditor, TWindowRequest{});
+    });
 }
 
 void DisconnectDatabase(const TWindowServices &services)
