@@ -1,0 +1,69 @@
+#pragma once
+// The XML editor's element tree as a model read from the document on demand: a top node
+// "XML Document" and below it the document element and every element under it, in document
+// order, each labelled with its qualified name. Only elements are shown; nothing below a
+// text, comment, processing instruction or entity reference is visited.
+//
+// Nodes are numbered in pre-order: the absolute index of "XML Document" is 0, and absolute
+// index i >= 1 is element i - 1 of the element list the same walk yields, so the two always
+// agree. The model keeps a few numbers per element, not an object: it reads names from the
+// document when asked. It shows the document as it was at the last load: load again after
+// an edit that adds, removes or moves elements.
+#include "xml/document.h"
+
+#include <QAbstractItemModel>
+
+#include <cstdint>
+#include <vector>
+
+class TXMLTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    // Image list positions, for the view to map to pictures.
+    enum Role {
+        ImageIndexRole = Qt::UserRole + 1,  // absent where no image is set
+        SelectedImageIndexRole,
+    };
+    static constexpr int kDocumentImage = 4;
+    static constexpr int kRootElementImage = 0;
+    static constexpr int kRootElementSelectedImage = 1;
+
+    explicit TXMLTreeModel(QObject *parent = nullptr);
+
+    // Rebuilds the tree from the document (an empty document gives "XML Document" alone).
+    void load(const xmlx::Document &document);
+    // Leaves no node at all.
+    void clear();
+
+    // Elements below "XML Document".
+    int elementCount() const { return int(m_elements.size()); }
+    // Element i of the element list (i = absolute index - 1); null when out of range.
+    xmlx::Node element(int i) const;
+    int absoluteIndex(const QModelIndex &index) const;
+    // The node of an absolute index; invalid when out of range.
+    QModelIndex indexOfAbsolute(int absolute) const;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    bool hasChildren(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+private:
+    // Adds the element children of the DOM node below the tree node, and theirs, in order.
+    void AddElementChildren(int treeNode, xmlNodePtr domNode);
+    void indexChildren();
+    int childCountOf(int absolute) const;
+
+    xmlx::Document m_document;
+    xmlx::Node m_top;  // the document node as loaded: keeps the walked nodes alive
+    bool m_loaded = false;
+    std::vector<xmlNodePtr> m_elements;  // absolute index i at i - 1
+    // Per absolute index: the parent's absolute index (-1 for the top) and the row in it.
+    std::vector<int32_t> m_parent;
+    std::vector<int32_t> m_row;
+    // The children of absolute index a are m_children[m_firstChild[a] .. m_firstChild[a+1]).
+    std::vector<int32_t> m_firstChild;
+    std::vector<int32_t> m_children;
+};
