@@ -1,6 +1,7 @@
 #include "xmleditor/formatxml.h"
 
 #include "xml/document.h"
+#include "xml/escape.h"
 
 #include <vector>
 
@@ -25,38 +26,17 @@ QString contentOf(xmlNodePtr node)
 // a line break.
 QString escapeText(QStringView text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '\r': out += QLatin1String("&#13;"); break;
-        default: out += c;
-        }
-    }
-    return out;
+    return xmlx::escaped(text, u"&<>").replace(QLatin1Char('\r'), QLatin1String("&#13;"));
 }
 
 // An attribute value between double quotes; tabs and line breaks as references, since a
 // parser turns them into blanks otherwise.
 QString escapeAttribute(QStringView text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        case '\t': out += QLatin1String("&#9;"); break;
-        case '\n': out += QLatin1String("&#10;"); break;
-        case '\r': out += QLatin1String("&#13;"); break;
-        default: out += c;
-        }
-    }
-    return out;
+    return xmlx::escaped(text, u"&<\"")
+        .replace(QLatin1Char('\t'), QLatin1String("&#9;"))
+        .replace(QLatin1Char('\n'), QLatin1String("&#10;"))
+        .replace(QLatin1Char('\r'), QLatin1String("&#13;"));
 }
 
 QString attributeText(const QString &name, const QString &value)
