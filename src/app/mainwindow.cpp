@@ -12,7 +12,6 @@
 #include "shell/commands.h"
 #include "shell/documentcommands.h"
 #include "shell/guard.h"
-#include "shell/messageboxes.h"
 #include "shell/modal.h"
 #include "shell/shellcommands.h"
 
@@ -436,21 +435,6 @@ void Tfrmppal::ActEditorsExecute()
     const bool editor = qobject_cast<QsciScintilla *>(QApplication::focusWidget()) != nullptr;
     EnableCategory(QStringLiteral("Edit"), editor);
     EnableCategory(QStringLiteral("Print"), editor);
-}
-
-void Tfrmppal::ShowError(const QString &text)
-{
-    ShowErrorBox(this, text);
-}
-
-void Tfrmppal::ShowWarning(const QString &text)
-{
-    ShowWarningBox(this, text);
-}
-
-void Tfrmppal::ShowInformation(const QString &text)
-{
-    ShowInformationBox(this, text);
 }
 
 void Tfrmppal::tileSubWindows(Qt::Orientation orientation)

@@ -69,12 +69,11 @@ public:
 
     // IMainWindow.
     QWidget *mainWidget() override { return this; }
-    QString applicationPath() const override { return path; }
     TCloseProtocolFlags &closeFlags() override { return m_flags; }
     void ActEditorsExecute() override;
-    void ShowError(const QString &text) override;
-    void ShowWarning(const QString &text) override;
-    void ShowInformation(const QString &text) override;
+    void ShowError(const QString &text) override { services.boxes.ShowError(text); }
+    void ShowWarning(const QString &text) override { services.boxes.ShowWarning(text); }
+    void ShowInformation(const QString &text) override { services.boxes.ShowInformation(text); }
 
     // The tip of the day, as start-up and the Help menu show it.
     void showTipDialog(bool startUp);

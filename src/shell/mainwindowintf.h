@@ -23,8 +23,6 @@ class IMainWindow : public IMainWindowMessages, public IMessageBoxes {
 public:
     // The main window as a parent for dialogs.
     virtual QWidget *mainWidget() = 0;
-    // The application folder, without a trailing separator.
-    virtual QString applicationPath() const = 0;
     virtual TCloseProtocolFlags &closeFlags() = 0;
     // Switches the "Edit" and "Print" commands by whether a source editor has the focus.
     virtual void ActEditorsExecute() = 0;

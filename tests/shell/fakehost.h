@@ -16,7 +16,6 @@ public:
     void msgBuildScenarioXML(const TMesgTransformXSL &) override {}
     void msgShowInfo(const TMesgInfo &) override {}
     QWidget *mainWidget() override { return &widget; }
-    QString applicationPath() const override { return QString(); }
     TCloseProtocolFlags &closeFlags() override { return flags; }
     void ActEditorsExecute() override {}
     void ShowError(const QString &text) override { errors << text; }
