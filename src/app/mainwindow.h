@@ -28,9 +28,8 @@ public:
     explicit Tfrmppal(TAppServices &services, QWidget *parent = nullptr);
     ~Tfrmppal() override;
 
-    // Start-up: the disconnected state, the splash. Every step runs under
-    // one guard: an exception shows the error box and skips the rest; the window still
-    // opens.
+    // Start-up: the disconnected state, the splash. Every step runs under one guard: an
+    // exception shows the error box and skips the rest; the window still opens.
     void FormCreate();
 
     // Documents: the document manager's, under the names other windows know them by.

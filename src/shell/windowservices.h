@@ -1,7 +1,8 @@
 #pragma once
 // What a window and an area's commands reach the rest of the program through, handed to
 // them when they are made: never the main window's own fields. The services outlive every
-// window. A test sets only the ones the window under test uses.
+// window. The main window fills in itself and its document manager when it is made (the
+// output pane once its frame exists); the areas register after that and may keep copies. A test sets only the ones the window under test uses.
 class QWidget;
 class IMainWindow;
 class IMessageBoxes;
