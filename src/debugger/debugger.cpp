@@ -369,11 +369,14 @@ QString TDebugger::QueueStyleSheet(const QString &href, xmlNodePtr element)
     QString key = href;
     QStringList chain;
     if (m_current) {
-        // A relative href names a file beside the sheet that holds it.
+        // A relative href names a file beside the sheet that holds it; a public URI the
+        // XML catalogs map names their local file.
         QString local = href;
         const QUrl url(href);
         if (url.isLocalFile())
             local = url.toLocalFile();
+        else if (const QString mapped = xmlx::catalogLocalFile(href); !mapped.isEmpty())
+            local = mapped;
         key = QDir::cleanPath(QFileInfo(m_current->key).absoluteDir().absoluteFilePath(local));
         chain = m_current->chain;
         if (chain.contains(key)) {

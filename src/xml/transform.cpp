@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include <libxml/catalog.h>
 #include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -51,6 +52,21 @@ xmlDocPtr loadWithSystemRules(const xmlChar *uri, xmlDictPtr dict, int options, 
     if (doc && type == XSLT_LOAD_DOCUMENT)
         stripWhitespace(reinterpret_cast<xmlNodePtr>(doc), false);
     return doc;
+}
+
+// A URI with a scheme other than file: reads the network.
+bool isNetworkUri(const QByteArray &uri)
+{
+    const QUrl url = QUrl::fromEncoded(uri);
+    return url.isValid() && !url.scheme().isEmpty() && !url.isLocalFile()
+           && url.scheme().size() > 1;  // a drive letter is no scheme
+}
+
+// A URI the XML catalogs map to a local file is read from that file, so it is no network
+// read: customisation layers import their base sheets by such public URIs.
+int readCataloguedOnly(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char *value)
+{
+    return value && !catalogLocalFile(QString::fromUtf8(value)).isEmpty();
 }
 
 void collectMessage(void *ctx, const char *msg, ...)
@@ -350,7 +366,7 @@ void initialize()
         xsltRegisterExtModuleFunction(BAD_CAST "node-set", BAD_CAST kMsxslNamespace,
                                       msxslNodeSet);
         g_prefs = xsltNewSecurityPrefs();
-        xsltSetSecurityPrefs(g_prefs, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
+        xsltSetSecurityPrefs(g_prefs, XSLT_SECPREF_READ_NETWORK, readCataloguedOnly);
         xsltSetSecurityPrefs(g_prefs, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
         xsltSetSecurityPrefs(g_prefs, XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid);
         xsltSetSecurityPrefs(g_prefs, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
@@ -359,6 +375,23 @@ void initialize()
         xsltSetLoaderFunc(&loadWithSystemRules);
     });
     ensureMessageRouting();
+}
+
+QString catalogLocalFile(const QString &uri)
+{
+    initialize();
+    const QByteArray bytes = uri.toUtf8();
+    if (!isNetworkUri(bytes))
+        return {};
+    // As the loader looks them up: as a system identifier, then as a URI.
+    xmlChar *resolved = xmlCatalogResolveSystem(BAD_CAST bytes.constData());
+    if (!resolved)
+        resolved = xmlCatalogResolveURI(BAD_CAST bytes.constData());
+    if (!resolved)
+        return {};
+    const QByteArray target(reinterpret_cast<const char *>(resolved));
+    xmlFree(resolved);
+    return isNetworkUri(target) ? QString() : localPathOf(BAD_CAST target.constData());
 }
 
 xsltSecurityPrefsPtr securityPrefs()

@@ -44,6 +44,10 @@ void initialize();
 // directory creation are forbidden; local files may be read (xsl:import, document()).
 xsltSecurityPrefsPtr securityPrefs();
 
+// The local file the XML catalogs map a network URI to (http://..., as customisation
+// layers name the sheets they import), or an empty string when they map it to none.
+QString catalogLocalFile(const QString &uri);
+
 // Settings of a style sheet load: XSLT's data model; whitespace-only text dropped except
 // inside xsl:text and under xml:space="preserve"; no validation; local externals read.
 ParseSettings styleSheetSettings();

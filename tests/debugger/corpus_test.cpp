@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <libxml/catalog.h>
+
 namespace {
 
 QString runToEnd(const QString &sheet, const QString &input, TRecordingWorkspace &ws,
@@ -70,6 +72,22 @@ TEST(DebuggerCorpus, RunToTheEndGivesThePlainOutput)
         TRecordingWorkspace stepped;
         EXPECT_EQ(runToEnd(sheet, input, stepped, RunModeStepIn).toStdString(),
                   expected.toStdString());
+    }
+}
+
+TEST(DebuggerCorpus, SheetsImportedByCataloguedURIsRunFromTheirLocalFiles)
+{
+    // A customisation layer imports its base by a public URI the XML catalogs map to
+    // local files (whose relative include resolves next to them).
+    const QString dir = QStringLiteral(ORLENTA_FIXTURES "/xml/catalog/");
+    ASSERT_EQ(xmlLoadCatalog((dir + QStringLiteral("catalog.xml")).toUtf8().constData()), 0);
+    const QString sheet = dir + QStringLiteral("layer.xsl");
+    const QString input = Fixture(QStringLiteral("corpus/input.xml"));
+    const QString expected = PlainTransform(sheet, input);
+    ASSERT_TRUE(expected.startsWith(QLatin1String("layer:"))) << expected.toStdString();
+    for (const quint8 mode : {quint8(RunModeRun), quint8(RunModeStepIn)}) {
+        TRecordingWorkspace ws;
+        EXPECT_EQ(runToEnd(sheet, input, ws, mode).toStdString(), expected.toStdString());
     }
 }
 

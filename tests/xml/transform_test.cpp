@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <thread>
 
+#include <libxml/catalog.h>
 #include <libxml/xpathInternals.h>
 #include <libxslt/extensions.h>
 #include <libxslt/xsltutils.h>
@@ -120,6 +121,25 @@ TEST(Transform, IncludesResolveNextToTheSheet)
     t.setStyleSheet(xmlx::loadStyleSheetText(text, fixture("main.xsl")));
     EXPECT_EQ(t.transform(xmlx::loadInputText(QStringLiteral("<a/>"))),
               QStringLiteral("included:1"));
+}
+
+TEST(Transform, URIsTheCatalogsMapReadTheirLocalFiles)
+{
+    // A sheet importing its base by a public URI, as customisation layers do: the XML
+    // catalogs map the URI to local files, so nothing is read from the network. The
+    // base's relative include resolves next to its local file; document() follows the
+    // catalogs too.
+    ASSERT_EQ(xmlLoadCatalog(fixture("catalog/catalog.xml").toUtf8().constData()), 0);
+    const xmlx::Document style = xmlx::loadStyleSheetFile(fixture("catalog/layer.xsl"));
+    ASSERT_FALSE(style.parseError().failed());
+    xmlx::Transformer t;
+    try {
+        t.setStyleSheet(style);
+        EXPECT_EQ(t.transform(xmlx::loadInputText(QStringLiteral("<a><b/><c/></a>"))),
+                  QStringLiteral("layer:2:from the catalog"));
+    } catch (const xmlx::TransformError &e) {
+        ADD_FAILURE() << e.what();
+    }
 }
 
 TEST(Transform, OutputEncodingsAndMethods)
