@@ -142,8 +142,11 @@ void ErrorCapture::attach(xmlParserCtxtPtr ctxt)
 void ErrorCapture::record(const xmlError *error)
 {
     // A namespace name that is not a valid URI is reported at error level under a warning's
-    // code; the parser goes on with the document, and so do we.
-    if (!error || m_has || error->level < XML_ERR_ERROR || error->code == XML_WAR_NS_URI)
+    // code; the parser goes on with the document, and so do we. So it does past the validity
+    // errors it finds without validating (an xml:id value that is not a name): they leave the
+    // document well formed, and validation, when asked for, reports its own.
+    if (!error || m_has || error->level < XML_ERR_ERROR || error->code == XML_WAR_NS_URI
+        || (error->domain == XML_FROM_DTD && error->level == XML_ERR_ERROR))
         return;
     m_has = true;
     m_code = error->code;
