@@ -56,7 +56,12 @@ struct OpOr { static int64_t f(int64_t a, int64_t b, SrcPos) { return a | b; } }
 struct OpXor { static int64_t f(int64_t a, int64_t b, SrcPos) { return a ^ b; } };
 struct OpShl { static int64_t f(int64_t a, int64_t b, SrcPos) { return int64_t(uint64_t(a) << (b & 63)); } };
 struct OpShr { static int64_t f(int64_t a, int64_t b, SrcPos) { return int64_t(uint64_t(a) >> (b & 63)); } };
-struct OpShr32 { static int64_t f(int64_t a, int64_t b, SrcPos) { return int64_t(uint32_t(a) >> (b & 31)); } };
+// Shifts of a 32-bit operand keep 32 bits and take the count modulo 32, as the
+// processor's 32-bit shift does: signed operands give a signed result.
+struct OpShl32 { static int64_t f(int64_t a, int64_t b, SrcPos) { return int32_t(uint32_t(a) << (b & 31)); } };
+struct OpShlU32 { static int64_t f(int64_t a, int64_t b, SrcPos) { return uint32_t(a) << (b & 31); } };
+struct OpShr32 { static int64_t f(int64_t a, int64_t b, SrcPos) { return int32_t(uint32_t(a) >> (b & 31)); } };
+struct OpShrU32 { static int64_t f(int64_t a, int64_t b, SrcPos) { return uint32_t(a) >> (b & 31); } };
 struct OpEq { static int64_t f(int64_t a, int64_t b, SrcPos) { return a == b; } static bool f(double a, double b) { return a == b; } static bool f(int a, int b) { return a == b; } };
 struct OpNe { static int64_t f(int64_t a, int64_t b, SrcPos) { return a != b; } static bool f(double a, double b) { return a != b; } static bool f(int a, int b) { return a != b; } };
 struct OpLt { static int64_t f(int64_t a, int64_t b, SrcPos) { return a < b; } static bool f(double a, double b) { return a < b; } static bool f(int a, int b) { return a < b; } };
@@ -2540,15 +2545,22 @@ Expr *Parser::binary(Tok op, Expr *a, Expr *b, SrcPos pos)
         if (ints) return mkBin<IntBin, OpMod>(*this, pos, a, b, intT);
         return bad();
     case Tok::kShl:
-        if (ints) return mkBin<IntBin, OpShl>(*this, pos, a, b, intT);
-        return bad();
-    case Tok::kShr:
-        if (ints) {
-            if (intT->kind == Kind::Integer)
-                return mkBin<IntBin, OpShr32>(*this, pos, a, b, intT);
-            return mkBin<IntBin, OpShr>(*this, pos, a, b, intT);
-        }
-        return bad();
+    case Tok::kShr: {
+        if (!ints)
+            return bad();
+        bool left = op == Tok::kShl;
+        // Constants shift at 64 bits; an Int64 operand makes the shift 64-bit; other
+        // shifts keep the 32 bits of the left operand, unsigned for Byte, Word and
+        // Cardinal.
+        if ((a->constant && b->constant) || ta->kind == Kind::Int64 || tb->kind == Kind::Int64)
+            return left ? mkBin<IntBin, OpShl>(*this, pos, a, b, intT)
+                        : mkBin<IntBin, OpShr>(*this, pos, a, b, intT);
+        if (ta->kind == Kind::Byte || ta->kind == Kind::Word || ta->kind == Kind::Cardinal)
+            return left ? mkBin<IntBin, OpShlU32>(*this, pos, a, b, intT)
+                        : mkBin<IntBin, OpShrU32>(*this, pos, a, b, intT);
+        return left ? mkBin<IntBin, OpShl32>(*this, pos, a, b, intT)
+                    : mkBin<IntBin, OpShr32>(*this, pos, a, b, intT);
+    }
     case Tok::kAnd:
     case Tok::kOr:
     case Tok::kXor:
