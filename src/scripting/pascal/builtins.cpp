@@ -865,8 +865,8 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
             const std::string &s = S(c, bc.args[0], h1);
             const std::string &from = S(c, bc.args[1], h2);
             const std::string &to = S(c, bc.args[2], h3);
-            int64_t flags = bc.args[3]->i(c);
-            bool all = flags & 1, icase = flags & 2;
+            Value flags = bc.args[3]->v(c);
+            bool all = setHas(flags, 0), icase = setHas(flags, 1);
             if (from.empty())
                 return Value::ofStr(s);
             std::string hay = icase ? upper(s) : s;

@@ -5,6 +5,7 @@
 // through v(), so integer loops run without boxing.
 #include "scripting/pascal/types.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pascal {
@@ -334,18 +335,39 @@ struct InExpr final : Expr {
         return 0;
     }
 };
+inline bool setHas(const Value &v, int64_t k)
+{
+    return v.heap && k >= 0 && k < 256 &&
+           ((static_cast<const SetObj *>(v.h)->w[k >> 6] >> (k & 63)) & 1);
+}
+inline void setWords(const Value &v, uint64_t w[4])
+{
+    for (int k = 0; k < 4; ++k)
+        w[k] = v.heap ? static_cast<const SetObj *>(v.h)->w[k] : 0;
+}
+inline Value makeSet(const uint64_t w[4])
+{
+    if (!(w[0] | w[1] | w[2] | w[3]))
+        return Value();
+    auto *s = new SetObj;
+    for (int k = 0; k < 4; ++k)
+        s->w[k] = w[k];
+    return Value::ofHeap(s);
+}
+
+// [a, b..c] as a set value; elements outside 0..255 are left out.
 struct SetCtor final : Expr {
     std::vector<std::pair<Expr *, Expr *>> ranges;
-    int64_t i(Ctx &c) override
+    Value v(Ctx &c) override
     {
-        uint64_t m = 0;
+        uint64_t w[4] = {0, 0, 0, 0};
         for (auto &[lo, hi] : ranges) {
-            int64_t a = lo->i(c), b = hi ? hi->i(c) : a;
-            for (int64_t k = a; k <= b && k < 64; ++k)
-                if (k >= 0)
-                    m |= 1ULL << k;
+            int64_t a = std::max<int64_t>(lo->i(c), 0);
+            int64_t b = std::min<int64_t>(hi ? hi->i(c) : lo->i(c), 255);
+            for (int64_t k = a; k <= b; ++k)
+                w[k >> 6] |= 1ULL << (k & 63);
         }
-        return int64_t(m);
+        return makeSet(w);
     }
 };
 struct InSet final : Expr {
@@ -353,8 +375,44 @@ struct InSet final : Expr {
     int64_t i(Ctx &c) override
     {
         int64_t k = x->i(c);
-        uint64_t m = uint64_t(set->i(c));
-        return k >= 0 && k < 64 && ((m >> k) & 1);
+        return setHas(set->v(c), k);
+    }
+};
+// Union (+), difference (-) and intersection (*) of two sets.
+struct SetBin final : Expr {
+    Expr *a = nullptr, *b = nullptr;
+    char op = '+';
+    Value v(Ctx &c) override
+    {
+        uint64_t x[4], y[4];
+        setWords(a->v(c), x);
+        setWords(b->v(c), y);
+        for (int k = 0; k < 4; ++k)
+            x[k] = op == '+' ? x[k] | y[k] : op == '-' ? x[k] & ~y[k] : x[k] & y[k];
+        return makeSet(x);
+    }
+};
+// =, <>, <= (a within b) and >= (b within a) of two sets.
+struct SetCmp final : Expr {
+    Expr *a = nullptr, *b = nullptr;
+    char op = '=';  // '=', '#' (<>), '<' (<=), '>' (>=)
+    int64_t i(Ctx &c) override
+    {
+        uint64_t x[4], y[4];
+        setWords(a->v(c), x);
+        setWords(b->v(c), y);
+        bool eq = true, aInB = true, bInA = true;
+        for (int k = 0; k < 4; ++k) {
+            eq = eq && x[k] == y[k];
+            aInB = aInB && !(x[k] & ~y[k]);
+            bInA = bInA && !(y[k] & ~x[k]);
+        }
+        switch (op) {
+        case '=': return eq;
+        case '#': return !eq;
+        case '<': return aInB;
+        default: return bInA;
+        }
     }
 };
 

@@ -528,6 +528,7 @@ void Parser::parseDecls()
 
 Value Parser::constValue(Expr *e, Type *&t)
 {
+    e = constSet(e);
     t = e->type;
     if (!e->constant) {
         if (t->kind != Kind::Error)
@@ -796,9 +797,14 @@ Type *Parser::parseType()
         next();
         expect(Tok::kOf);
         Type *elem = parseType();
-        if (elem->kind != Kind::Error &&
-            !(elem->kind == Kind::Enum && elem->hi < 64))
-            error(pos, "Only sets of enumerations with up to 64 values are supported");
+        // Elements are ordinal values from 0 to 255: enumerations, characters,
+        // Byte, Boolean and subranges within those bounds.
+        bool fits = elem->kind == Kind::Char || elem->kind == Kind::Boolean ||
+                    elem->kind == Kind::Byte;
+        if (elem->kind == Kind::Enum || elem->subrange)
+            fits = elem->isOrdinal() && elem->lo >= 0 && elem->hi <= 255;
+        if (elem->kind != Kind::Error && !fits)
+            error(pos, "Sets can only hold ordinal values from 0 to 255");
         Type *t = newType(Kind::Set, "set of " + typeName(elem));
         t->elem = elem;
         return limitDepth(t, pos);
@@ -1310,7 +1316,7 @@ Stmt *Parser::makeAssign(Expr *lhs, Expr *rhs, SrcPos pos)
     rhs = coerce(rhs, t, rhs->pos);
     if (rhs->type->kind == Kind::Error)
         return nullptr;
-    if (t->isOrdinal() || t->kind == Kind::Set) {
+    if (t->isOrdinal()) {
         Narrow n = narrowFor(t);
         if (auto *lv = dynamic_cast<LocalVar *>(lhs)) {
             auto *st = mk<AssignLocalOrd>(pos);
@@ -1804,6 +1810,24 @@ Expr *Parser::parsePrimary()
     }
 }
 
+// A set constructor whose elements are all constants, as a constant set.
+Expr *Parser::constSet(Expr *e)
+{
+    auto *s = dynamic_cast<SetCtor *>(e);
+    if (!s)
+        return e;
+    for (auto &[lo, hi] : s->ranges)
+        if (!lo->constant || (hi && !hi->constant) || !lo->type->isOrdinal())
+            return e;
+    static const std::atomic<bool> never{false};
+    Ctx c;
+    c.abort = &never;
+    auto *k = mk<ConstExpr>(e->pos);
+    k->type = e->type;
+    k->val = s->v(c);
+    return k;
+}
+
 Expr *Parser::parseSetCtor()
 {
     SrcPos pos = cur().pos;
@@ -2127,7 +2151,7 @@ ArgSpec Parser::argSpec(Expr *e, const Param &prm)
     if (prm.mode == ParamMode::Var || prm.mode == ParamMode::Out)
         return {e, ArgKind::Ref, Narrow::None, prm.type};
     const Type *t = prm.type;
-    if (t->isOrdinal() || t->kind == Kind::Set)
+    if (t->isOrdinal())
         return {e, ArgKind::Ord, narrowFor(t), t};
     if (t->kind == Kind::Real)
         return {e, ArgKind::Real, Narrow::None, t};
@@ -2336,7 +2360,9 @@ bool Parser::assignable(const Type *from, const Type *to) const
     case Kind::Set:
         return from->kind == Kind::Set &&
                (!from->elem || !to->elem || from->elem == to->elem ||
-                (from->elem->isInt() && to->elem->isInt()));
+                (from->elem->isInt() && to->elem->isInt()) ||
+                (from->elem->kind == to->elem->kind &&
+                 (from->elem->kind != Kind::Enum || enumBase(from->elem) == enumBase(to->elem))));
     default:
         return false;
     }
@@ -2380,8 +2406,10 @@ Expr *Parser::coerce(Expr *e, Type *to, SrcPos pos)
         };
         return b;
     }
-    if (to->kind == Kind::Set && from->kind == Kind::Set && !from->elem) {
-        e->type = to;
+    if (to->kind == Kind::Set && from->kind == Kind::Set) {
+        e = constSet(e);
+        if (!from->elem)
+            e->type = to;
     }
     return e;
 }
@@ -2494,6 +2522,41 @@ Expr *Parser::binary(Tok op, Expr *a, Expr *b, SrcPos pos)
                                  ? Kind::Int64
                                  : Kind::Integer);
     Type *realT = builtinType(Kind::Real);
+    if (ta->kind == Kind::Set && tb->kind == Kind::Set &&
+        (op == Tok::Plus || op == Tok::Minus || op == Tok::Star || op == Tok::Eq ||
+         op == Tok::Ne || op == Tok::Le || op == Tok::Ge)) {
+        if (!assignable(ta, tb) && !assignable(tb, ta)) {
+            error(pos, "Incompatible types: '" + typeName(ta) + "' and '" + typeName(tb) + "'");
+            return errExpr(pos);
+        }
+        a = constSet(a);
+        b = constSet(b);
+        Expr *r;
+        if (op == Tok::Plus || op == Tok::Minus || op == Tok::Star) {
+            auto *n = mk<SetBin>(pos);
+            n->op = op == Tok::Plus ? '+' : op == Tok::Minus ? '-' : '*';
+            n->a = a;
+            n->b = b;
+            n->type = ta->elem ? ta : tb;
+            r = n;
+        } else {
+            auto *n = mk<SetCmp>(pos);
+            n->op = op == Tok::Eq ? '=' : op == Tok::Ne ? '#' : op == Tok::Le ? '<' : '>';
+            n->a = a;
+            n->b = b;
+            n->type = boolT;
+            r = n;
+        }
+        if (!a->constant || !b->constant)
+            return r;
+        static const std::atomic<bool> never{false};
+        Ctx c;
+        c.abort = &never;
+        auto *k = mk<ConstExpr>(pos);
+        k->type = r->type;
+        k->val = r->type->kind == Kind::Set ? r->v(c) : Value::ofInt(r->i(c));
+        return k;
+    }
     switch (op) {
     case Tok::Plus:
         if (ints) return mkBin<IntBin, OpAdd>(*this, pos, a, b, intT);
@@ -2621,8 +2684,7 @@ Expr *Parser::binary(Tok op, Expr *a, Expr *b, SrcPos pos)
     case Tok::Eq: case Tok::Ne: case Tok::Lt: case Tok::Le: case Tok::Gt: case Tok::Ge: {
         bool ords = (ints) || (ta->isOrdinal() && tb->isOrdinal() && ta->kind == tb->kind &&
                                (ta->kind != Kind::Enum || enumBase(ta) == enumBase(tb)));
-        if (ords || (ta->kind == Kind::Set && tb->kind == Kind::Set &&
-                     (op == Tok::Eq || op == Tok::Ne))) {
+        if (ords) {
             switch (op) {
             case Tok::Eq: return mkBin<IntBin, OpEq>(*this, pos, a, b, boolT);
             case Tok::Ne: return mkBin<IntBin, OpNe>(*this, pos, a, b, boolT);

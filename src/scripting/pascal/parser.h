@@ -186,6 +186,7 @@ public:
     Expr *parseIdent();
     Expr *parsePostfix(Expr *e);
     Expr *parseSetCtor();
+    Expr *constSet(Expr *e);
     std::vector<Expr *> parseArgs();
     Expr *member(Expr *obj, const Token &name);
     Expr *varExpr(const Sym &s, SrcPos pos);

@@ -112,6 +112,12 @@ struct StrObj final : HeapObj {
     explicit StrObj(std::string v) : s(std::move(v)) {}
 };
 
+// A set of ordinal values 0..255, one bit each. Never changed once made, so
+// variables share it; the empty set is a Value without a block.
+struct SetObj final : HeapObj {
+    uint64_t w[4] = {0, 0, 0, 0};
+};
+
 // Elements of an array or fields of a record.
 struct ArrObj final : HeapObj {
     std::vector<Value> v;
