@@ -1,5 +1,6 @@
 #include "scripting/pascal/strutil.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -70,27 +71,38 @@ std::optional<double> parseFloat(const std::string &s)
     return d;
 }
 
-// 15 significant digits, no trailing zeros, exponent as E+n only when needed.
-std::string floatToStr(double d)
+// `precision` significant digits without trailing zeros: fixed-point from 0.00001
+// up to 10^precision, otherwise scientific with a bare exponent (1.5E20, 9.9E-6).
+// Negative zero prints as 0.
+std::string generalFloat(double d, int precision)
 {
     if (std::isnan(d))
         return "NAN";
     if (std::isinf(d))
         return d > 0 ? "INF" : "-INF";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15G", d);
+    d += 0.0;
+    precision = std::clamp(precision, 1, 18);
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*E", precision - 1, d);
     std::string s = buf;
     size_t e = s.find('E');
-    if (e == std::string::npos)
-        return s;
-    std::string mant = s.substr(0, e);
-    std::string ex = s.substr(e + 1);
-    char sign = ex[0];
-    ex = ex.substr(1);
-    while (ex.size() > 1 && ex[0] == '0')
-        ex.erase(0, 1);
-    return mant + "E" + (sign == '-' ? "-" : "") + ex;
+    int exp = std::atoi(s.c_str() + e + 1);
+    auto trimZeros = [](std::string t) {
+        if (t.find('.') != std::string::npos) {
+            while (t.back() == '0')
+                t.pop_back();
+            if (t.back() == '.')
+                t.pop_back();
+        }
+        return t;
+    };
+    if (d != 0 && (exp < -5 || exp >= precision))
+        return trimZeros(s.substr(0, e)) + "E" + (exp < 0 ? "-" : "") + std::to_string(std::abs(exp));
+    std::snprintf(buf, sizeof buf, "%.*f", std::max(precision - 1 - exp, 0), d);
+    return trimZeros(buf);
 }
+
+std::string floatToStr(double d) { return generalFloat(d, 15); }
 
 // A value exactly halfway between two numbers of `digits` decimals is moved to the
 // next double away from zero, so that printing rounds it up in magnitude (2.8125
@@ -284,7 +296,7 @@ std::string formatStr(const std::string &fmt, const std::vector<FmtArg> &args)
         case 'm': {
             double v;
             if (a.kind == FmtArg::Real)
-                v = a.d;
+                v = a.d + 0.0;  // negative zero prints as 0
             else
                 invalid();
             if (type == 'e') {
@@ -299,8 +311,7 @@ std::string formatStr(const std::string &fmt, const std::vector<FmtArg> &args)
                     piece = s.substr(0, e + 2) + std::string(3 - std::min<size_t>(ex.size(), 3), '0') + ex;
                 }
             } else if (type == 'g') {
-                std::snprintf(buf, sizeof buf, "%.*G", prec < 0 ? 15 : std::max(prec, 1), v);
-                piece = buf;
+                piece = generalFloat(v, prec < 0 ? 15 : prec);
             } else {
                 int digits = prec < 0 ? 2 : prec;
                 std::snprintf(buf, sizeof buf, "%.*f", digits, tieAwayFromZero(v, digits));
