@@ -957,14 +957,12 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
         if (b == Builtin::CompareStr)
             return call([](Ctx &c, BuiltinCall &bc) {
                 Value h1, h2;
-                int r = S(c, bc.args[0], h1).compare(S(c, bc.args[1], h2));
-                return Value::ofInt(r < 0 ? -1 : r > 0 ? 1 : 0);
+                return Value::ofInt(compareChars(S(c, bc.args[0], h1), S(c, bc.args[1], h2)));
             }, intT, args);
         if (b == Builtin::CompareText)
             return call([](Ctx &c, BuiltinCall &bc) {
                 Value h1, h2;
-                int r = upper(S(c, bc.args[0], h1)).compare(upper(S(c, bc.args[1], h2)));
-                return Value::ofInt(r < 0 ? -1 : r > 0 ? 1 : 0);
+                return Value::ofInt(compareChars(upper(S(c, bc.args[0], h1)), upper(S(c, bc.args[1], h2))));
             }, intT, args);
         return call([](Ctx &c, BuiltinCall &bc) {
             Value h1, h2;

@@ -132,6 +132,17 @@ int64_t roundHalfEven(double d)
     return int64_t(r);
 }
 
+// The difference of the first two characters that differ, or -1 or 1 when one
+// text begins the other.
+int compareChars(const std::string &a, const std::string &b)
+{
+    size_t n = std::min(a.size(), b.size());
+    for (size_t k = 0; k < n; ++k)
+        if (a[k] != b[k])
+            return int(uint8_t(a[k])) - int(uint8_t(b[k]));
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
 std::string upper(std::string s)
 {
     for (char &c : s)
@@ -240,12 +251,15 @@ std::string formatStr(const std::string &fmt, const std::vector<FmtArg> &args)
             return any;
         };
         // [index:]
-        size_t save = i;
+        size_t save = i, saveArg = argi;
         int idx = 0;
-        if (number(idx) && i < fmt.size() && fmt[i] == ':')
+        if (number(idx) && i < fmt.size() && fmt[i] == ':') {
             argi = size_t(idx), ++i;
-        else
+        } else {
+            // Not an index: a '*' read here is the width, and takes its argument later.
             i = save;
+            argi = saveArg;
+        }
         bool leftAlign = false;
         if (i < fmt.size() && fmt[i] == '-') {
             leftAlign = true;

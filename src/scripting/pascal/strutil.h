@@ -12,6 +12,7 @@ std::optional<int64_t> parseInt(const std::string &s, bool int64);
 std::optional<double> parseFloat(const std::string &s);
 std::string floatToStr(double d);
 std::string generalFloat(double d, int precision);
+int compareChars(const std::string &a, const std::string &b);
 double tieAwayFromZero(double v, int digits);
 int64_t roundHalfEven(double d);
 std::string upper(std::string s);
