@@ -2,6 +2,8 @@
 // corpus of small sheets.
 #include "debuggertesting.h"
 
+#include "xml/transform.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -143,6 +145,41 @@ TEST(DebuggerCorpus, CircularIncludeIsReportedAndNeverLoops)
     EXPECT_EQ(m.recordNumber, 3);
     EXPECT_EQ(c.Engine(), nullptr);
     EXPECT_TRUE(c.State & StyleStale);
+}
+
+TEST(DebuggerCorpus, ATerminatingMessageEndsTheRunAsInThePlainTransformation)
+{
+    const QString sheet = Fixture(QStringLiteral("message-terminate.xsl"));
+    const QString input = Fixture(QStringLiteral("corpus/input.xml"));
+    const QString text = QStringLiteral("Please give the template, 3 cds wait");
+    try {
+        PlainTransform(sheet, input);
+        ADD_FAILURE() << "the plain transformation went on";
+    } catch (const xmlx::TransformError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(text)) << e.what();
+    }
+    for (const quint8 mode : {quint8(RunModeRun), quint8(RunModeStepIn)}) {
+        SCOPED_TRACE(int(mode));
+        TRecordingWorkspace ws;
+        TGUIController c(&ws);
+        ws.onMessage = [&](const TRecordedMessage &m) {
+            if (m.number == WM_NEWCONTEXTARRIVE) {
+                c.SetRunMode(RunModeStepIn);
+                c.Resume();
+            }
+        };
+        StartRun(c, ws, sheet, input, mode);
+        const auto error = [&] {
+            for (const auto &m : ws.messages)
+                if (m.number == WM_LOGADD && m.kind == TLogRecordHolder::TextEntry)
+                    return m.text;
+            return QString();
+        };
+        ASSERT_TRUE(PumpUntil([&] { return !error().isEmpty() || ws.has(WM_STOPSESSION); }));
+        EXPECT_TRUE(error().contains(text)) << error().toStdString();
+        EXPECT_FALSE(ws.has(WM_STOPSESSION));
+        ws.onMessage = nullptr;
+    }
 }
 
 TEST(DebuggerCorpus, MessagesAndVariablesArriveAsOwnedSnapshots)
