@@ -5,6 +5,7 @@
 #include "debugger/debugger.h"
 #include "debugger/debuggermessages.h"
 #include "debugger/workspaceinterface.h"
+#include "debugger/xpathimpl.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -437,11 +438,27 @@ void TGUIController::SaveAll()
     }
 }
 
-bool TGUIController::EvaluateXPath(const QString &, TXmlNodeList &nodes)
+bool TGUIController::EvaluateXPath(const QString &expression, TXmlNodeList &nodes)
 {
-    // Placeholder: the XPath pane's evaluation comes with the workspace window.
     nodes = TXmlNodeList();
-    return false;
+    if (XMLSourcePath.isEmpty())
+        return false;
+    // The expression is evaluated as written: "[text()]" keeps its meaning.
+    const auto sheet = CompileXPathStyleSheet(expression);
+    if (!sheet)
+        return false;
+    ShowDocument(XMLSourcePath, true, -1);
+    if (!CurrentDocument)
+        return false;
+    // The input as the user sees it: edits not yet taken into the record count.
+    if (CurrentDocument->Modified)
+        CurrentDocument->Text = m_workspace->EditorText();
+    std::optional<TXmlNodeList> selected =
+        RunXPathStyleSheet(sheet, CurrentDocument->Text, XMLSourcePath);
+    if (!selected)
+        return false;
+    nodes = std::move(*selected);
+    return true;
 }
 
 void TGUIController::UpdateActions()
