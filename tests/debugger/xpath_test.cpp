@@ -148,3 +148,27 @@ TEST(DebuggerXPath, TheInputIsTheTextTheControllerHoldsWithItsEdits)
     EXPECT_EQ(f.ws.selectedTab, f.inputTab());
     EXPECT_EQ(f.ws.editorText, QStringLiteral("<list>"));
 }
+
+TEST(DebuggerXPath, EvaluatesWhileTheRunIsHeldAtAStop)
+{
+    TRecordingWorkspace ws;
+    TGUIController c(&ws);
+    const QString input = Fixture(QStringLiteral("steps.xml"));
+    std::string selected;
+    ws.onMessage = [&](const TRecordedMessage &m) {
+        if (m.number != WM_NEWCONTEXTARRIVE || !selected.empty())
+            return;
+        TXmlNodeList nodes;
+        EXPECT_TRUE(c.EvaluateXPath(QStringLiteral("//b"), nodes));
+        selected = describe(nodes);
+        EXPECT_EQ(ws.selectedTab, c.Document(input)->TabIndex);
+        c.SetRunMode(RunModeRun);
+        c.Resume();
+    };
+    StartRun(c, ws, Fixture(QStringLiteral("steps.xsl")), input, RunModeStepIn);
+    ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_STOPSESSION) || ws.has(WM_LOGADD); }));
+    EXPECT_FALSE(ws.has(WM_LOGADD));
+    EXPECT_EQ(selected, "<b>1</b>|<b>2</b>");
+    EXPECT_EQ(c.Output(),
+              QStringLiteral("<HTML>") + PlainTransform(Fixture(QStringLiteral("steps.xsl")), input));
+}
