@@ -9,6 +9,7 @@
 #include "shell/documentcommands.h"
 #include "shell/shellcommands.h"
 #include "xml/transform.h"
+#include "xmleditor/ui/namevaluedialogs.h"
 
 #include <QTimer>
 
@@ -45,6 +46,8 @@ int main(int argc, char **argv)
     // commands and windows.
     TAppServices services;
     Tfrmppal frmppal(services);
+    // The XML editor's name and value dialogs, one of each shared by its windows.
+    CreateXMLEditorDialogs(&frmppal);
     RegisterShellCommands(services.window);
     RegisterDocumentCommands(services.window);
     RegisterDatabaseCommands(services.window);
