@@ -41,16 +41,23 @@ QStringList splitLines(const QString &text)
 
 namespace {
 
-// The encoding an XML declaration at the start of the text names; Latin-1 for the Western
-// single-byte names, nullopt for no declaration or a name we can't encode.
-std::optional<QStringConverter::Encoding> declaredEncoding(QByteArrayView head)
+// The encoding name an XML declaration at the start of the text gives, lower case; empty
+// for none.
+QString declaredEncodingName(QByteArrayView head)
 {
     static const QRegularExpression declaration(
         QStringLiteral("^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']([A-Za-z0-9._-]+)[\"']"));
     const auto m = declaration.match(QString::fromLatin1(head.first(std::min<qsizetype>(head.size(), 200))));
-    if (!m.hasMatch())
+    return m.hasMatch() ? m.captured(1).toLower() : QString();
+}
+
+// The encoding an XML declaration at the start of the text names; Latin-1 for the Western
+// single-byte names, nullopt for no declaration or a name we can't encode.
+std::optional<QStringConverter::Encoding> declaredEncoding(QByteArrayView head)
+{
+    const QString name = declaredEncodingName(head);
+    if (name.isEmpty())
         return std::nullopt;
-    const QString name = m.captured(1).toLower();
     if (name == QLatin1String("iso-8859-1") || name == QLatin1String("latin1")
         || name == QLatin1String("windows-1252") || name == QLatin1String("cp1252"))
         return QStringConverter::Latin1;
@@ -67,8 +74,18 @@ QString ReadTextLines(const QString &path)
                                   .arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
     QString text;
+    const QString declaredName = declaredEncodingName(bytes);
+    QStringDecoder named;
+    // An encoding Qt has no converter of its own for (Windows-1252 first of all, with its
+    // euro sign and curly quotes) is read by the system's converter of that name, as the
+    // XML parser reads it.
+    if (!declaredName.isEmpty()
+        && !QStringConverter::encodingForName(declaredName.toLatin1().constData()))
+        named = QStringDecoder(declaredName.toLatin1().constData());
     if (auto bom = QStringConverter::encodingForData(bytes)) {
         text = QStringDecoder(*bom).decode(bytes);
+    } else if (named.isValid()) {
+        text = named.decode(bytes);
     } else if (auto declared = declaredEncoding(bytes)) {
         text = QStringDecoder(*declared).decode(bytes);
     } else {

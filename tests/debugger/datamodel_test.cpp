@@ -31,7 +31,10 @@ QString debuggedOutput(const QString &sheet, const QString &input, quint8 mode)
     });
     EXPECT_TRUE(ended);
     EXPECT_EQ(error.toStdString(), "");
-    const QString out = c.Output().mid(6);
+    QString out = c.Output().mid(6);
+    // Text output is shown as preformatted HTML; the engine says what to skip.
+    if (ws.has(WM_SKIP))
+        out = out.mid(SkipPreLength);
     ws.onMessage = nullptr;
     c.Stop(true);
     return out;
