@@ -4,6 +4,9 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 const QString Tables = QStringLiteral("[Tables]");

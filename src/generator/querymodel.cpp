@@ -1,5 +1,7 @@
 #include "generator/querymodel.h"
 
+#include <algorithm>
+
 const QStringList &TQueryModel::Operators()
 {
     static const QStringList ops = {"=", "<", ">", "<=", ">=", "<>"};

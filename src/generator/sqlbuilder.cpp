@@ -1,5 +1,7 @@
 #include "generator/sqlbuilder.h"
 
+#include <algorithm>
+
 namespace {
 
 using QBSql::Dialect;
