@@ -208,6 +208,14 @@ const Case kCases[] = {
     {"uncaught_raise_exception", "begin\n  RaiseException(erCustomError, 'stopped');\nend.",
      "[Runtime error] (3:3): stopped", true},
     {"constant_division_by_zero", "const Z = 1 div 0;\nbegin end.", "[Error] (2:13): Division by zero", true},
+    {"set_of_integer", "type S = set of Integer;\nbegin end.",
+     "[Error] (2:10): Sets can only hold ordinal values from 0 to 255", true},
+    {"set_of_wide_subrange", "type S = set of 0..256;\nbegin end.",
+     "[Error] (2:10): Sets can only hold ordinal values from 0 to 255", true},
+    {"include_needs_set", "var i: Integer;\nbegin\n  Include(i, 1);\nend.", "[Error] (4:11): Set type required",
+     true},
+    {"sets_of_different_elements", "var a: set of Char; b: set of Byte;\nbegin\n  a := a + b;\nend.",
+     "[Error] (4:10): Incompatible types: 'set of Char' and 'set of Byte'", true},
 
     // run-time errors that no handler catches end the run with message and position
     {"uncaught_division", "var i: Integer;\nbegin\n  i := 0;\n  i := 5 div i;\nend.",

@@ -662,6 +662,41 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
         c->extra = int64_t(narrowFor(args[0]->type));
         return c;
     }
+    case Builtin::Include:
+    case Builtin::Exclude: {
+        // Include(s, x) and Exclude(s, x): s := s + [x] and s := s - [x].
+        if (!argc(2, 2))
+            return errExpr(pos);
+        args[0] = requireVar(args[0], args[0]->pos);
+        if (failed())
+            return errExpr(pos);
+        Type *st = args[0]->type;
+        if (st->kind != Kind::Set || !st->elem) {
+            error(args[0]->pos, "Set type required");
+            return errExpr(pos);
+        }
+        args[1] = coerce(args[1], st->elem, args[1]->pos);
+        if (failed())
+            return errExpr(pos);
+        auto *c = static_cast<BuiltinCall *>(call(
+            Fn([](Ctx &c, BuiltinCall &bc) {
+                int64_t k = bc.args[1]->i(c);
+                Value *p = bc.args[0]->ref(c);
+                if (k < 0 || k > 255)
+                    return Value();
+                uint64_t w[4];
+                setWords(*p, w);
+                if (bc.extra)
+                    w[k >> 6] |= 1ULL << (k & 63);
+                else
+                    w[k >> 6] &= ~(1ULL << (k & 63));
+                *p = makeSet(w);
+                return Value();
+            }),
+            voidT, args));
+        c->extra = b == Builtin::Include;
+        return c;
+    }
     case Builtin::Abs:
     case Builtin::Sqr: {
         if (!argc(1, 1))

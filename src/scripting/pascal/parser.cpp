@@ -113,7 +113,8 @@ const std::unordered_map<std::string, Builtin> &builtinNames()
         {"exceptiontostring", Builtin::ExceptionToString}, {"padl", Builtin::PadL},
         {"padr", Builtin::PadR}, {"padz", Builtin::PadZ}, {"replicate", Builtin::StringOfChar},
         {"getarraylength", Builtin::Length}, {"setarraylength", Builtin::SetLength},
-        {"int64tostr", Builtin::IntToStr},
+        {"int64tostr", Builtin::IntToStr}, {"include", Builtin::Include},
+        {"exclude", Builtin::Exclude},
     };
     return m;
 }

@@ -22,7 +22,7 @@ enum class Builtin : uint8_t {
     Random, Randomize, StringReplace, StringOfChar, IntToHex, QuotedStr, CompareStr,
     CompareText, SameText, BoolToStr, Assigned, FreeAndNil, Sin, Cos, Exp, Ln, Pi, Concat,
     Max, Min, RaiseException, RaiseLastException, ExceptionType, ExceptionParam,
-    ExceptionToString, PadL, PadR, PadZ, UpCase
+    ExceptionToString, PadL, PadR, PadZ, UpCase, Include, Exclude
 };
 
 // The names of the TIFException codes, in order.
