@@ -300,6 +300,39 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
         return c;
     }
     case Builtin::Copy: {
+        if (!args.empty() && args[0]->type->kind == Kind::DynArray) {
+            // Copy(a [, index [, count]]): a new array of count elements from index (0-based).
+            if (!argc(1, 3))
+                return errExpr(pos);
+            for (size_t k = 1; k < args.size(); ++k)
+                int_(k);
+            if (failed())
+                return errExpr(pos);
+            if (args.size() < 2)
+                args.push_back(constInt(pos, 0, i64T));
+            if (args.size() < 3)
+                args.push_back(constInt(pos, INT64_MAX, i64T));
+            return call([](Ctx &c, BuiltinCall &bc) {
+                Value a = bc.args[0]->v(c);
+                int64_t i = bc.args[1]->i(c), n = bc.args[2]->i(c);
+                if (i < 0 && n > 0) {  // a negative index shortens the count, unlike strings
+                    n += i;
+                    i = 0;
+                }
+                ArrObj *src = a.arr();
+                int64_t len = src ? int64_t(src->v.size()) : 0;
+                if (i < 0 || i >= len || n <= 0)
+                    return Value();
+                n = std::min(n, len - i);
+                auto *r = new ArrObj;
+                Value out = Value::ofHeap(r);
+                const Type *elem = bc.argTypes[0]->elem;
+                r->v.reserve(size_t(n));
+                for (int64_t k = i; k < i + n; ++k)
+                    r->v.push_back(elem->deep() ? deepCopy(src->v[size_t(k)], elem) : src->v[size_t(k)]);
+                return out;
+            }, args[0]->type, args);
+        }
         if (!argc(2, 3))
             return errExpr(pos);
         str(0);

@@ -335,6 +335,31 @@ struct InExpr final : Expr {
         return 0;
     }
 };
+// [a, b, c] where an open or dynamic array is taken: a new array of the values.
+struct ArrayCtor final : Expr {
+    std::vector<Expr *> elems;
+    Value v(Ctx &c) override
+    {
+        if (elems.empty())
+            return Value();
+        const Type *t = type->elem;
+        auto *a = new ArrObj;
+        Value r = Value::ofHeap(a);
+        a->v.reserve(elems.size());
+        for (Expr *e : elems) {
+            if (t->kind == Kind::Real)
+                a->v.push_back(Value::ofReal(e->r(c)));
+            else if (t->isOrdinal())
+                a->v.push_back(Value::ofInt(narrow(narrowFor(t), e->i(c))));
+            else if (t->deep() && !e->fresh)
+                a->v.push_back(deepCopy(e->v(c), t));
+            else
+                a->v.push_back(e->v(c));
+        }
+        return r;
+    }
+};
+
 inline bool setHas(const Value &v, int64_t k)
 {
     return v.heap && k >= 0 && k < 256 &&

@@ -2378,6 +2378,24 @@ Expr *Parser::coerce(Expr *e, Type *to, SrcPos pos)
         error(pos, "Expression has no value");
         return errExpr(pos);
     }
+    if (to->kind == Kind::DynArray && from->kind == Kind::Set) {
+        if (auto *s = dynamic_cast<SetCtor *>(e)) {
+            auto *a = mk<ArrayCtor>(pos);
+            a->type = to;
+            a->fresh = true;
+            for (auto &[lo, hi] : s->ranges) {
+                if (hi) {
+                    error(hi->pos, "Ranges are not allowed here");
+                    return errExpr(pos);
+                }
+                Expr *x = coerce(lo, to->elem, lo->pos);
+                if (x->type->kind == Kind::Error)
+                    return x;
+                a->elems.push_back(x);
+            }
+            return a;
+        }
+    }
     if (!assignable(from, to)) {
         error(pos, "Incompatible types: '" + typeName(to) + "' and '" + typeName(from) + "'");
         return errExpr(pos);
