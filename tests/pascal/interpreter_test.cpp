@@ -214,6 +214,8 @@ const Case kCases[] = {
      "[Error] (2:10): Sets can only hold ordinal values from 0 to 255", true},
     {"include_needs_set", "var i: Integer;\nbegin\n  Include(i, 1);\nend.", "[Error] (4:11): Set type required",
      true},
+    {"short_string_length", "var s: string[256];\nbegin end.", "[Error] (2:15): String length must be from 1 to 255",
+     true},
     {"range_in_open_array_literal", "procedure P(const v: array of Integer); begin end;\nbegin\n  P([1..3]);\nend.",
      "[Error] (4:9): Ranges are not allowed here", true},
     {"sets_of_different_elements", "var a: set of Char; b: set of Byte;\nbegin\n  a := a + b;\nend.",

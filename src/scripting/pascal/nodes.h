@@ -302,6 +302,18 @@ struct CharToStr final : Expr {
     CharToStr() { fresh = true; }
     Value v(Ctx &c) override { return Value::ofChar(char(a->i(c))); }
 };
+// A text stored where a string[n] is declared: cut to its first n characters.
+struct CutStr final : Expr {
+    Expr *a = nullptr;
+    size_t max = 255;
+    Value v(Ctx &c) override
+    {
+        Value x = a->v(c);
+        if (x.str().size() <= max)
+            return x;
+        return Value::ofStr(x.str().substr(0, max));
+    }
+};
 struct Concat final : Expr {
     std::vector<Expr *> parts;
     Concat() { fresh = true; }

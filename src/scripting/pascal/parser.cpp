@@ -818,8 +818,19 @@ Type *Parser::parseType()
         if (peek().kind != Tok::DotDot) {
             Type *t = parseTypeRef();
             if (t->kind == Kind::String && accept(Tok::LBrack)) {  // string[n]
-                parseExpr();
+                SrcPos npos = cur().pos;
+                Type *nt;
+                int64_t n = constValue(parseExpr(), nt).i;
                 expect(Tok::RBrack);
+                if (nt->kind == Kind::Error)
+                    return t;
+                if (!nt->isInt() || n < 1 || n > 255) {
+                    error(npos, "String length must be from 1 to 255");
+                    return t;
+                }
+                Type *st = newType(Kind::String, t->name);
+                st->hi = n;
+                return st;
             }
             return t;
         }
@@ -2409,9 +2420,25 @@ Expr *Parser::coerce(Expr *e, Type *to, SrcPos pos)
     if (to->kind == Kind::String && from->kind == Kind::Char) {
         auto *c = mk<CharToStr>(pos);
         c->a = e;
-        c->type = to;
-        return fold(c);
+        c->type = builtinType(Kind::String);
+        e = fold(c);
     }
+    if (to->kind == Kind::String && to->hi >= 0 && e->type->hi != to->hi) {
+        if (e->constant) {
+            std::string s = static_cast<ConstExpr *>(e)->val.str();
+            if (s.size() > size_t(to->hi))
+                s.resize(size_t(to->hi));
+            return constStr(pos, s);
+        }
+        auto *c = mk<CutStr>(pos);
+        c->a = e;
+        c->max = size_t(to->hi);
+        c->type = to;
+        c->fresh = e->fresh;
+        return c;
+    }
+    if (to->kind == Kind::String && from->kind == Kind::Char)
+        return e;
     if (to->kind == Kind::DynArray && from->kind == Kind::StaticArray) {
         // A static array passed where an open array is taken: a copy of its elements.
         auto *b = mk<BuiltinCall>(pos);

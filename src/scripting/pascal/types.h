@@ -29,7 +29,8 @@ struct Type {
     std::string name;                // as shown in messages
     Type *elem = nullptr;            // arrays and sets
     Type *indexType = nullptr;       // static arrays
-    int64_t lo = 0, hi = -1;         // static array bounds; enumeration range; subrange bounds
+    int64_t lo = 0, hi = -1;         // static array bounds; enumeration range; subrange bounds;
+                                     // the length of a string[n]
     bool subrange = false;           // an integer or character subrange: lo..hi
     std::vector<std::pair<std::string, Type *>> fields;  // records: lower-case name, type
     std::vector<std::string> fieldNames;                 // records: names as written
