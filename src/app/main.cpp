@@ -8,6 +8,7 @@
 #include "scripting/ui/scriptboxes.h"
 #include "shell/documentcommands.h"
 #include "shell/shellcommands.h"
+#include "shell/ui/searchcommands.h"
 #include "xml/transform.h"
 #include "xmleditor/ui/namevaluedialogs.h"
 
@@ -51,6 +52,7 @@ int main(int argc, char **argv)
     RegisterShellCommands(services.window);
     RegisterDocumentCommands(services.window);
     RegisterDatabaseCommands(services.window);
+    RegisterSearchCommands(services.window);
     app.setMainWindow(&frmppal);
     scheduleQuit(frmppal);
     frmppal.FormCreate();

@@ -1,0 +1,189 @@
+// Searching, replacing and going to a line in a real source editor.
+#include "shell/editorsearch.h"
+#include "shell/editortext.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <gtest/gtest.h>
+#include <deque>
+
+namespace {
+using O = TSearchOption;
+
+class EditorSearchTest : public ::testing::Test {
+protected:
+    void setText(const char *text)
+    {
+        editor.setUtf8(true);
+        SetEditorText(editor, QString::fromUtf8(text));
+    }
+    QString text() const { return EditorText(editor); }
+    void select(long anchor, long caret)
+    {
+        editor.SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(anchor),
+                             caret);
+    }
+    std::pair<long, long> selection() const
+    {
+        return {editor.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART),
+                editor.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND)};
+    }
+    long caret() const { return editor.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS); }
+    // A prompt that gives the scripted answers in turn and records what it was asked.
+    TReplacePrompt answers(std::deque<TReplaceAction> script)
+    {
+        return [this, script](const TReplaceMatch &match) mutable {
+            asked << match.found + QLatin1Char('@') + QString::number(match.line) + QLatin1Char(':')
+                         + QString::number(match.column);
+            const TReplaceAction action = script.front();
+            script.pop_front();
+            return action;
+        };
+    }
+
+    QsciScintilla editor;
+    QStringList asked;
+};
+} // namespace
+
+TEST_F(EditorSearchTest, SeedIsAOneLineSelectionElseTheWordAtTheCaret)
+{
+    setText("alpha beta\ngamma");
+    select(1, 8);
+    EXPECT_EQ(SeedSearchText(editor), QStringLiteral("lpha be"));
+    select(8, 13); // over two lines: the word at the caret
+    EXPECT_EQ(SeedSearchText(editor), QStringLiteral("gamma"));
+    select(7, 7);
+    EXPECT_EQ(SeedSearchText(editor), QStringLiteral("beta"));
+    select(5, 5); // just after a word
+    EXPECT_EQ(SeedSearchText(editor), QStringLiteral("alpha"));
+    setText("a  b");
+    select(2, 2);
+    EXPECT_EQ(SeedSearchText(editor), QString());
+}
+
+TEST_F(EditorSearchTest, FindSelectsTheNextOrPreviousMatchFromTheCaretOrTheWholeText)
+{
+    setText("ab Ab ab xab");
+    select(12, 12);
+    // The entire scope starts at the top even with the caret at the end.
+    EXPECT_EQ(SearchReplace(editor, QStringLiteral("ab"), {}, O::EntireScope), 1);
+    EXPECT_EQ(selection(), std::make_pair(0L, 2L));
+    // Find next goes on from the match's end.
+    EXPECT_EQ(SearchReplace(editor, QStringLiteral("ab"), {}, {}), 1);
+    EXPECT_EQ(selection(), std::make_pair(3L, 5L));
+    EXPECT_EQ(SearchReplace(editor, QStringLiteral("ab"), {}, O::MatchCase), 1);
+    EXPECT_EQ(selection(), std::make_pair(6L, 8L));
+    EXPECT_EQ(SearchReplace(editor, QStringLiteral("ab"), {}, O::WholeWord), 0);
+    // Backwards twice reaches two earlier matches, the caret at each one's start.
+    EXPECT_EQ(SearchReplace(editor, QStringLiteral("ab"), {}, O::Backwards), 1);
+    EXPECT_EQ(selection(), std::make_pair(3L, 5L));
+    EXPECT_EQ(caret(), 3);
+    EXPECT_EQ(SearchReplace(editor, QStringLiteral("ab"), {}, O::Backwards | O::MatchCase), 1);
+    EXPECT_EQ(selection(), std::make_pair(0L, 2L));
+    EXPECT_EQ(SearchReplace(editor, QStringLiteral("ab"), {}, O::Backwards), 0);
+    EXPECT_EQ(SearchReplace(editor, QString(), {}, O::EntireScope), 0);
+
+    // Nothing found: the selection collapses onto its end, or its start backwards.
+    select(3, 5);
+    CollapseSelection(editor, false);
+    EXPECT_EQ(selection(), std::make_pair(5L, 5L));
+    select(5, 3);
+    CollapseSelection(editor, true);
+    EXPECT_EQ(selection(), std::make_pair(3L, 3L));
+}
+
+TEST_F(EditorSearchTest, ReplaceAsksAboutEachMatchAndActsOnTheAnswer)
+{
+    using A = TReplaceAction;
+    const O replace[] = {O::Replace, O::ReplaceAll, O::Prompt, O::EntireScope};
+    TSearchOptions options;
+    for (O o : replace)
+        options |= o;
+    struct Case {
+        std::deque<A> script;
+        const char *result;
+        int count;
+        int questions;
+    } cases[] = {
+        {{A::Replace, A::Skip, A::Replace, A::Skip}, "b.a\nb.a", 2, 4},
+        {{A::Skip, A::ReplaceAll}, "a.b\nb.b", 3, 2},
+        {{A::Replace, A::Cancel}, "b.a\na.a", 2, 2},
+        {{A::Skip, A::Skip, A::Skip, A::Skip}, "a.a\na.a", 0, 4},
+    };
+    for (Case &c : cases) {
+        setText("a.a\na.a");
+        asked.clear();
+        EXPECT_EQ(SearchReplace(editor, QStringLiteral("a"), QStringLiteral("b"), options,
+                                answers(c.script)),
+                  c.count);
+        EXPECT_EQ(text(), QString::fromLatin1(c.result));
+        EXPECT_EQ(asked.size(), c.questions);
+    }
+    // Each question names the text found and where; one undo step takes it all back.
+    setText("Foo\nxfoo");
+    asked.clear();
+    EXPECT_EQ(SearchReplace(editor, QStringLiteral("foo"), QStringLiteral("bar"), options,
+                            answers({A::Replace, A::Replace})),
+              2);
+    EXPECT_EQ(asked, (QStringList{"Foo@0:0", "foo@1:1"}));
+    EXPECT_EQ(text(), QStringLiteral("bar\nxbar"));
+    EXPECT_EQ(caret(), 8);
+    editor.undo();
+    EXPECT_EQ(text(), QStringLiteral("Foo\nxfoo"));
+}
+
+TEST_F(EditorSearchTest, ReplaceEndsWhenTheReplacementHoldsTheTextAndStaysInTheSelection)
+{
+    const TSearchOptions all = O::Replace | O::ReplaceAll | O::EntireScope;
+    setText("a a");
+    EXPECT_EQ(SearchReplace(editor, QStringLiteral("a"), QStringLiteral("aa"), all), 2);
+    EXPECT_EQ(text(), QStringLiteral("aa aa"));
+    setText("a a");
+    EXPECT_EQ(SearchReplace(editor, QStringLiteral("a"), QStringLiteral("aa"),
+                            all | O::Prompt, answers({TReplaceAction::Replace,
+                                                      TReplaceAction::Replace})),
+              2);
+    EXPECT_EQ(text(), QStringLiteral("aa aa"));
+
+    // The selection's end follows the lengths as they change, whether the replacement is
+    // longer or shorter, asked or not.
+    for (const char *with : {"xyz", ""}) {
+        for (bool prompt : {false, true}) {
+            setText("a a a a a");
+            select(2, 7); // "a a a"
+            asked.clear();
+            EXPECT_EQ(SearchReplace(editor, QStringLiteral("a"), QString::fromLatin1(with),
+                                    all | O::SelectedOnly
+                                        | (prompt ? O::Prompt : TSearchOptions()),
+                                    answers({TReplaceAction::Replace, TReplaceAction::Replace,
+                                             TReplaceAction::Replace})),
+                      3);
+            EXPECT_EQ(text(), QStringLiteral("a %1 %1 %1 a").arg(QString::fromLatin1(with)));
+        }
+    }
+}
+
+TEST_F(EditorSearchTest, ReplaceBackwardsFromTheCaretLeavesTheTextAfterIt)
+{
+    setText("a a a a");
+    select(5, 4); // the third "a" selected: backwards starts at its start
+    EXPECT_EQ(SearchReplace(editor, QStringLiteral("a"), QStringLiteral("bb"),
+                            O::Replace | O::ReplaceAll | O::Prompt | O::Backwards,
+                            answers({TReplaceAction::Replace, TReplaceAction::ReplaceAll})),
+              2);
+    EXPECT_EQ(text(), QStringLiteral("bb bb a a"));
+    EXPECT_EQ(asked, (QStringList{"a@0:2", "a@0:0"}));
+    EXPECT_EQ(caret(), 2);
+}
+
+TEST_F(EditorSearchTest, GotoLineMovesToColumnOneOfALineWithinTheText)
+{
+    setText("one\ntwo\nthree\nfour");
+    select(1, 6);
+    GotoLine(editor, 3);
+    EXPECT_EQ(selection(), std::make_pair(8L, 8L));
+    GotoLine(editor, 99999);
+    EXPECT_EQ(caret(), 14);
+    GotoLine(editor, -5);
+    EXPECT_EQ(caret(), 0);
+}
