@@ -56,9 +56,9 @@ public:
     void SetQueryText(const QString &text);
     QString queryText() const { return m_queryText; }
     // Runs the table-list statement; field 0 of every row. Errors raise EGeneratorError.
-    void LoadTableList();
+    virtual void LoadTableList();
     // Runs the field-list statement for the table; field 0 of every row, "*" first.
-    void LoadFieldList(const QString &table);
+    virtual void LoadFieldList(const QString &table);
     bool ChooseDatabase() { return true; }
     void ClearQueryText() { SetQueryText(QString()); }
     // The result of the query text, or nullptr without a session of kind 1 or 2.

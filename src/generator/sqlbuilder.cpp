@@ -140,6 +140,15 @@ QStringList joinEntries(const Namer &n)
     return entries;
 }
 
+// FUNC(table.field); over "*" of a table, FUNC(*), as SQL allows no other form.
+QString applyFunction(const QString &function, const QString &column)
+{
+    if (function.isEmpty())
+        return column;
+    const bool star = column.endsWith(QLatin1String(".*"));
+    return function.toUpper() + u'(' + (star ? QStringLiteral("*") : column) + u')';
+}
+
 bool isQuote(QChar c)
 {
     return c == u'`' || c == u'"' || c == u'\'';
@@ -186,8 +195,7 @@ TQBSqlLists BuildLists(const TQBModelData &model, bool useAliases, Dialect diale
             continue;
         QString key = n.field(c.table, c.field);
         if (!c.function.isEmpty())
-            key = shownAt[i] > 0 ? QString::number(shownAt[i])
-                                 : c.function.toUpper() + u'(' + key + u')';
+            key = shownAt[i] > 0 ? QString::number(shownAt[i]) : applyFunction(c.function, key);
         if (c.sort == QLatin1String("Desc"))
             key += QStringLiteral(" DESC");
         lists.orderBy << key;
@@ -198,11 +206,8 @@ TQBSqlLists BuildLists(const TQBModelData &model, bool useAliases, Dialect diale
 QString Compose(const TQBSqlLists &lists)
 {
     QStringList columns;
-    for (qsizetype i = 0; i < lists.columns.size(); ++i) {
-        const QString function = lists.columnFunctions.value(i);
-        columns << (function.isEmpty() ? lists.columns[i]
-                                       : function.toUpper() + u'(' + lists.columns[i] + u')');
-    }
+    for (qsizetype i = 0; i < lists.columns.size(); ++i)
+        columns << applyFunction(lists.columnFunctions.value(i), lists.columns[i]);
     QString sql = QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral("\nFROM ")
         + lists.from.join(u',');
     if (!lists.where.isEmpty())

@@ -35,7 +35,7 @@ QString QuoteName(Dialect dialect, const QString &name);
 // function uses its position among the shown columns.
 TQBSqlLists BuildLists(const TQBModelData &model, bool useAliases, Dialect dialect);
 // SELECT columns FROM from [WHERE w AND w] [GROUP BY g] [ORDER BY o], a column with a
-// function as FUNC(table.field); clauses on lines of their own.
+// function as FUNC(table.field) (FUNC(*) for a table's "*"); clauses on lines of their own.
 QString Compose(const TQBSqlLists &lists);
 // Double blanks become one, LF CR pairs go, every "," is followed by a line feed; quoted
 // names are left as they are.
