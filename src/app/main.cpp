@@ -8,6 +8,7 @@
 #include "scripting/ui/scriptboxes.h"
 #include "shell/documentcommands.h"
 #include "shell/shellcommands.h"
+#include "shell/ui/editcommands.h"
 #include "shell/ui/searchcommands.h"
 #include "xml/transform.h"
 #include "xmleditor/ui/namevaluedialogs.h"
@@ -52,6 +53,7 @@ int main(int argc, char **argv)
     RegisterShellCommands(services.window);
     RegisterDocumentCommands(services.window);
     RegisterDatabaseCommands(services.window);
+    RegisterEditCommands(services.window);
     RegisterSearchCommands(services.window);
     app.setMainWindow(&frmppal);
     scheduleQuit(frmppal);

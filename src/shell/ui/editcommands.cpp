@@ -1,0 +1,102 @@
+#include "editcommands.h"
+
+#include "shell/commands.h"
+#include "shell/commandtable.h"
+#include "shell/editorsearch.h"
+#include "shell/modal.h"
+#include "shell/windowservices.h"
+
+#include <Qsci/qsciprinter.h>
+#include <Qsci/qsciscintilla.h>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+
+namespace {
+// The text box of the focused combo box, or none. An editable combo box keeps the focus
+// itself for its text box.
+QLineEdit *focusedComboText()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (auto *combo = qobject_cast<QComboBox *>(focus))
+        return combo->lineEdit();
+    auto *edit = qobject_cast<QLineEdit *>(focus);
+    return edit && qobject_cast<QComboBox *>(edit->parentWidget()) ? edit : nullptr;
+}
+
+// Runs the editor's command on the focused source editor, else the text box's on the text
+// box of a focused combo box; other controls are left alone.
+template <typename EditorCommand, typename TextCommand>
+void clipboardCommand(EditorCommand editorCommand, TextCommand textCommand)
+{
+    if (QsciScintilla *editor = ActiveSynEdit())
+        (editor->*editorCommand)();
+    else if (QLineEdit *text = focusedComboText())
+        (text->*textCommand)();
+}
+
+void editorCommand(void (QsciScintilla::*command)())
+{
+    if (QsciScintilla *editor = ActiveSynEdit())
+        (editor->*command)();
+}
+} // namespace
+
+int FindComboItem(const QComboBox &combo, const QString &text)
+{
+    return combo.findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
+TPrintCommands::TPrintCommands(QWidget *dialogParent, QObject *parent)
+    : QObject(parent), m_dialogParent(dialogParent), m_printer(std::make_unique<QsciPrinter>())
+{
+    m_printer->setCopyCount(1);
+    m_printer->setDocName(QString());
+}
+
+TPrintCommands::~TPrintCommands() = default;
+
+void TPrintCommands::Print()
+{
+    QsciScintilla *editor = ActiveSynEdit();
+    if (!editor)
+        return;
+    QPrintDialog dialog(m_printer.get(), m_dialogParent);
+    if (execModal(dialog) != QDialog::Accepted)
+        return;
+    auto &printer = static_cast<QsciPrinter &>(*m_printer);
+    printer.setWrapMode(QsciScintilla::WrapNone);
+    printer.printRange(editor);
+}
+
+void TPrintCommands::PrintSetup()
+{
+    QPageSetupDialog dialog(m_printer.get(), m_dialogParent);
+    execModal(dialog);
+}
+
+void RegisterEditCommands(const TWindowServices &services)
+{
+    TCommandTable &commands = *services.commands;
+    const auto bind = [&commands](const char *name, std::function<void()> fn) {
+        commands.bind(QString::fromLatin1(name), std::move(fn));
+    };
+    bind(Cmd::actUndo, [] { editorCommand(&QsciScintilla::undo); });
+    bind(Cmd::actRedo, [] { editorCommand(&QsciScintilla::redo); });
+    bind(Cmd::actSelectAll, [] {
+        if (QsciScintilla *editor = ActiveSynEdit())
+            editor->selectAll(true);
+    });
+    // The selection only, as one undoable edit; the rest of the text stays.
+    bind(Cmd::actDelete, [] { editorCommand(&QsciScintilla::removeSelectedText); });
+    bind(Cmd::actCut, [] { clipboardCommand(&QsciScintilla::cut, &QLineEdit::cut); });
+    bind(Cmd::actCopy, [] { clipboardCommand(&QsciScintilla::copy, &QLineEdit::copy); });
+    bind(Cmd::actPasteSpecial,
+         [] { clipboardCommand(&QsciScintilla::paste, &QLineEdit::paste); });
+
+    auto *print = new TPrintCommands(services.mainWidget, services.mainWidget);
+    bind(Cmd::actPrint, [print] { print->Print(); });
+    bind(Cmd::actPrintSetup, [print] { print->PrintSetup(); });
+}

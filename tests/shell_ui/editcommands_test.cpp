@@ -1,0 +1,135 @@
+// The Edit menu's commands on a focused source editor or combo box, and printing.
+#include "shell/fakehost.h"
+#include "shell/modalscript.h"
+
+#include "shell/commands.h"
+#include "shell/commandtable.h"
+#include "shell/editortext.h"
+#include "shell/ui/editcommands.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+class EditCommandsTest : public ::testing::Test {
+protected:
+    EditCommandsTest()
+    {
+        auto *layout = new QVBoxLayout(&host.widget);
+        editor = new QsciScintilla(&host.widget);
+        editor->setUtf8(true);
+        combo = new QComboBox(&host.widget);
+        combo->setEditable(true);
+        plain = new QLineEdit(&host.widget);
+        layout->addWidget(editor);
+        layout->addWidget(combo);
+        layout->addWidget(plain);
+        host.widget.show();
+        QApplication::setActiveWindow(&host.widget);
+        editor->setFocus();
+        DeclareStandardCommands(commands);
+        TWindowServices services = host.services();
+        services.commands = &commands;
+        RegisterEditCommands(services);
+    }
+    void trigger(const char *name) { commands.action(name)->trigger(); }
+    QString text() const { return EditorText(*editor); }
+
+    FakeHost host;
+    QsciScintilla *editor;
+    QComboBox *combo;
+    QLineEdit *plain;
+    TCommandTable commands{host};
+    ModalScript modal;
+};
+} // namespace
+
+TEST_F(EditCommandsTest, EditCommandsActOnTheFocusedEditor)
+{
+    SetEditorText(*editor, QStringLiteral("abc def"));
+    editor->setSelection(0, 0, 0, 3);
+    trigger(Cmd::actCopy);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("abc"));
+    trigger(Cmd::actCut);
+    EXPECT_EQ(text(), QStringLiteral(" def"));
+    editor->setCursorPosition(0, 4);
+    trigger(Cmd::actPasteSpecial);
+    EXPECT_EQ(text(), QStringLiteral(" defabc"));
+    trigger(Cmd::actUndo);
+    EXPECT_EQ(text(), QStringLiteral(" def"));
+    trigger(Cmd::actRedo);
+    EXPECT_EQ(text(), QStringLiteral(" defabc"));
+    // Delete takes the selection only, undoably.
+    editor->setSelection(0, 1, 0, 4);
+    trigger(Cmd::actDelete);
+    EXPECT_EQ(text(), QStringLiteral(" abc"));
+    trigger(Cmd::actUndo);
+    EXPECT_EQ(text(), QStringLiteral(" defabc"));
+    trigger(Cmd::actSelectAll);
+    EXPECT_EQ(editor->selectedText(), QStringLiteral(" defabc"));
+}
+
+TEST_F(EditCommandsTest, ClipboardCommandsFallBackToAFocusedComboBoxOnly)
+{
+    combo->setEditText(QStringLiteral("combo"));
+    combo->lineEdit()->setFocus();
+    combo->lineEdit()->setSelection(0, 3);
+    trigger(Cmd::actCopy);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("com"));
+    trigger(Cmd::actCut);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("bo"));
+    trigger(Cmd::actPasteSpecial);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("combo"));
+
+    // Another control is left alone.
+    plain->setText(QStringLiteral("plain"));
+    plain->setFocus();
+    plain->selectAll();
+    trigger(Cmd::actCut);
+    EXPECT_EQ(plain->text(), QStringLiteral("plain"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("com"));
+    trigger(Cmd::actSelectAll);
+    trigger(Cmd::actUndo);
+    EXPECT_EQ(plain->text(), QStringLiteral("plain"));
+}
+
+TEST_F(EditCommandsTest, FindComboItemIsTheFirstExactMatch)
+{
+    QComboBox box;
+    box.addItems({"a", "B", "b", "b"});
+    EXPECT_EQ(FindComboItem(box, QStringLiteral("b")), 2);
+    EXPECT_EQ(FindComboItem(box, QStringLiteral("B")), 1);
+    EXPECT_EQ(FindComboItem(box, QStringLiteral("c")), -1);
+    EXPECT_EQ(FindComboItem(box, QStringLiteral("a ")), -1);
+}
+
+TEST_F(EditCommandsTest, PrintNeedsAFocusedEditorAndPrintsItsText)
+{
+    QTemporaryDir dir;
+    auto *print = host.widget.findChild<TPrintCommands *>();
+    ASSERT_NE(print, nullptr);
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    print->printer().setOutputFileName(pdf);
+    SetEditorText(*editor, QStringLiteral("printed text\n"));
+
+    plain->setFocus();
+    trigger(Cmd::actPrint);
+    EXPECT_TRUE(modal.records.empty());
+
+    editor->setFocus();
+    // OK in the print dialog, the printer left as the test set it.
+    modal.push([](QDialog &) { return int(QDialog::Accepted); });
+    trigger(Cmd::actPrint);
+    ASSERT_EQ(modal.records.size(), 1u);
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    EXPECT_TRUE(host.errors.isEmpty());
+}
