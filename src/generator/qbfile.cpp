@@ -125,7 +125,8 @@ QStringList Lines(const TQBOptions &o, const TQBModelData &model)
 
 QByteArray Write(const TQBOptions &options, const TQBModelData &model)
 {
-    const QString text = Lines(options, model).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    const QString crlf = QStringLiteral("\r\n");
+    const QString text = Lines(options, model).join(crlf) + crlf;
     for (QChar c : text)
         if (c.unicode() > 0xff)
             return text.toUtf8();

@@ -145,38 +145,36 @@ void TQueryModel::removeLink(int link)
     }
 }
 
-void TQueryModel::setFunction(int column, const QString &function)
+void TQueryModel::setRow(int column, QString TQBColumn::*row, const QString &value)
 {
-    if (validColumn(column) && m_data.columns[column].function != function) {
-        m_data.columns[column].function = function;
+    if (validColumn(column) && m_data.columns[column].*row != value) {
+        m_data.columns[column].*row = value;
         emit changed();
     }
+}
+
+void TQueryModel::setFunction(int column, const QString &function)
+{
+    setRow(column, &TQBColumn::function, function);
 }
 
 void TQueryModel::setSort(int column, const QString &sort)
 {
-    if (validColumn(column) && m_data.columns[column].sort != sort) {
-        m_data.columns[column].sort = sort;
-        emit changed();
-    }
+    setRow(column, &TQBColumn::sort, sort);
 }
 
 void TQueryModel::toggleShow(int column)
 {
-    if (!validColumn(column))
-        return;
-    QString &show = m_data.columns[column].show;
-    show = show.isEmpty() ? ShowMark : QString();
-    emit changed();
+    if (validColumn(column))
+        setRow(column, &TQBColumn::show,
+               m_data.columns[column].show.isEmpty() ? ShowMark : QString());
 }
 
 void TQueryModel::toggleGroup(int column)
 {
-    if (!validColumn(column))
-        return;
-    QString &group = m_data.columns[column].group;
-    group = group.isEmpty() ? GroupMark : QString();
-    emit changed();
+    if (validColumn(column))
+        setRow(column, &TQBColumn::group,
+               m_data.columns[column].group.isEmpty() ? GroupMark : QString());
 }
 
 void TQueryModel::uncheckField(const QString &table, const QString &field)
@@ -247,7 +245,8 @@ TQBLinks TQueryModel::linkList() const
     for (const TQBLinkItem &link : m_data.links) {
         const TQBTableWindow *first = table(link.table1);
         const TQBTableWindow *second = table(link.table2);
-        links.append({link.table1, link.table2, first ? first->fields.value(link.field1) : QString(),
+        links.append({link.table1, link.table2,
+                      first ? first->fields.value(link.field1) : QString(),
                       second ? second->fields.value(link.field2) : QString()});
     }
     return links;

@@ -134,6 +134,7 @@ signals:
     void changed();
 
 private:
+    void setRow(int column, QString TQBColumn::*row, const QString &value);
     bool validColumn(int column) const { return column >= 0 && column < m_data.columns.size(); }
     void uncheckField(const QString &table, const QString &field);
 

@@ -52,7 +52,8 @@ TEST(OQBEngine, OracleWithoutDriverReportsIt)
             engine.LoadTableList();
             FAIL();
         } catch (const EGeneratorError &e) {
-            EXPECT_TRUE(e.message().startsWith("Error executing the statement SQL:  SELECT TABLE_NAME"))
+            EXPECT_TRUE(e.message().startsWith(
+                "Error executing the statement SQL:  SELECT TABLE_NAME"))
                 << e.what();
         }
         engine.Notification();
@@ -128,7 +129,8 @@ TEST_F(OQBEngineDb, BuiltStatementOfEachOperatorAndJoinRuns)
         run(m);
         FAIL() << "MariaDB has no FULL OUTER JOIN";
     } catch (const EGeneratorError &e) {
-        EXPECT_TRUE(e.message().startsWith("Error executing the statement SQL:  SELECT")) << e.what();
+        EXPECT_TRUE(e.message().startsWith("Error executing the statement SQL:  SELECT"))
+            << e.what();
     }
 }
 

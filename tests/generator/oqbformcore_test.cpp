@@ -23,9 +23,10 @@ public:
     }
     void LoadFieldList(const QString &table) override
     {
-        const QMap<QString, QStringList> fields = {{"ORDERS", {"*", "ID", "CUSTOMER", "TOTAL"}},
-                                                   {"ITEMS", {"*", "ID", "ORDER_ID", "NAME", "PRICE"}},
-                                                   {"T", {"*", "ID", "NAME"}}};
+        const QMap<QString, QStringList> fields = {
+            {"ORDERS", {"*", "ID", "CUSTOMER", "TOTAL"}},
+            {"ITEMS", {"*", "ID", "ORDER_ID", "NAME", "PRICE"}},
+            {"T", {"*", "ID", "NAME"}}};
         if (!fields.contains(table))
             throw EGeneratorError("Table '" + table + "' doesn't exist");
         fieldList = fields[table];

@@ -87,7 +87,8 @@ TEST(QBFile, ValuesAndLines)
     EXPECT_EQ(c.model.tables[0].checked, QList<bool>({false, true, false}));
     EXPECT_EQ(c.model.tables[1].checked, QList<bool>({true, false, false, true}));
     EXPECT_EQ(c.model.columns[0].field, QString::fromUtf8("ÉTÉ"));
-    EXPECT_EQ(QBFile::Write(c.options, c.model).right(21), QByteArray("1,\xc9T\xc9,T,,,,;\r\n[End]\r\n"));
+    EXPECT_EQ(QBFile::Write(c.options, c.model).right(21),
+              QByteArray("1,\xc9T\xc9,T,,,,;\r\n[End]\r\n"));
 }
 
 TEST(QBFile, RefusesWhatIsNotAModelFile)
@@ -178,11 +179,13 @@ struct Calls {
     QStringList log;
     explicit Calls(TQueryModel &m)
     {
-        QObject::connect(&m, &TQueryModel::columnAdded,
-                         [this](const QString &f, const QString &t) { log << "add " + t + "." + f; });
-        QObject::connect(&m, &TQueryModel::fieldUnchecked, [this](const QString &f, const QString &t) {
-            log << "uncheck " + t + "." + f;
+        QObject::connect(&m, &TQueryModel::columnAdded, [this](const QString &f, const QString &t) {
+            log << "add " + t + "." + f;
         });
+        QObject::connect(&m, &TQueryModel::fieldUnchecked,
+                         [this](const QString &f, const QString &t) {
+                             log << "uncheck " + t + "." + f;
+                         });
         QObject::connect(&m, &TQueryModel::tableRemoved,
                          [this](const QString &t) { log << "remove " + t; });
     }

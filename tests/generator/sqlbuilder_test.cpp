@@ -40,10 +40,10 @@ TEST(SqlBuilder, OuterJoinGoesIntoFromWithAndWithoutAliases)
     EXPECT_EQ(aliased.from,
               QStringList("ORDERS ORDERS LEFT OUTER JOIN ITEMS ITEMS ON ORDERS.ID=ITEMS.ORDER_ID"));
 
-    for (int join : {2, 3})
-        EXPECT_EQ(QBSql::BuildLists(ordersAndItems(0, join), false, Dialect::MySql).from,
-                  QStringList(join == 2 ? "ORDERS RIGHT OUTER JOIN ITEMS ON ORDERS.ID=ITEMS.ORDER_ID"
-                                        : "ORDERS FULL OUTER JOIN ITEMS ON ORDERS.ID=ITEMS.ORDER_ID"));
+    EXPECT_EQ(QBSql::BuildLists(ordersAndItems(0, 2), false, Dialect::MySql).from,
+              QStringList("ORDERS RIGHT OUTER JOIN ITEMS ON ORDERS.ID=ITEMS.ORDER_ID"));
+    EXPECT_EQ(QBSql::BuildLists(ordersAndItems(0, 3), false, Dialect::MySql).from,
+              QStringList("ORDERS FULL OUTER JOIN ITEMS ON ORDERS.ID=ITEMS.ORDER_ID"));
 }
 
 TEST(SqlBuilder, WhereConditionOfEachOperator)
