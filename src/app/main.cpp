@@ -7,6 +7,7 @@
 #include "database/ui/databasecommands.h"
 #include "scripting/ui/scriptboxes.h"
 #include "shell/documentcommands.h"
+#include "shell/helpcommands.h"
 #include "shell/shellcommands.h"
 #include "shell/ui/editcommands.h"
 #include "shell/ui/searchcommands.h"
@@ -54,6 +55,7 @@ int main(int argc, char **argv)
     RegisterDocumentCommands(services.window);
     RegisterDatabaseCommands(services.window);
     RegisterEditCommands(services.window);
+    RegisterHelpCommands(services.window);
     RegisterSearchCommands(services.window);
     app.setMainWindow(&frmppal);
     scheduleQuit(frmppal);

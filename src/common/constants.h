@@ -5,6 +5,8 @@
 
 // Title
 inline constexpr char kAppTitle[] = "Orlenta XML IDE";
+// The maker's web site, which the Help menu opens.
+inline constexpr char kWebSite[] = "https://www.kestrumtech.com/orlenta/";
 
 // Extensions and folders
 inline constexpr char kExtXdb[] = ".xdb";
