@@ -667,6 +667,10 @@ Type *Parser::parseTypeRef()
 Type *Parser::parseType()
 {
     const NestingLevel level = enterNesting("Type nested too deeply");
+    // 'packed' changes only the memory layout, which scripts cannot observe.
+    if (is(Tok::Ident) && cur().lower == "packed" &&
+        (peek().kind == Tok::kRecord || peek().kind == Tok::kArray || peek().kind == Tok::kSet))
+        next();
     SrcPos pos = cur().pos;
     switch (cur().kind) {
     case Tok::kArray: {
@@ -778,20 +782,34 @@ Type *Parser::parseType()
     case Tok::LParen: {
         next();
         Type *t = newType(Kind::Enum, "enumeration");
-        int64_t k = 0;
+        int64_t k = 0, lo = INT64_MAX, hi = INT64_MIN;
         do {
             SrcPos epos = cur().pos;
             std::string n = expectIdent();
+            if (accept(Tok::Eq)) {  // an explicit value; those after it count on from it
+                SrcPos vpos = cur().pos;
+                Type *vt;
+                Value v = constValue(parseExpr(), vt);
+                if (vt->kind != Kind::Error && !vt->isInt())
+                    error(vpos, "Integer constant expected");
+                else if (v.i < INT32_MIN || v.i > INT32_MAX)
+                    error(vpos, "Constant expression violates subrange bounds");
+                else
+                    k = v.i;
+            }
             t->enumNames.push_back(n);
             Sym s;
             s.k = SymK::Const;
             s.type = t;
-            s.cval = Value::ofInt(k++);
+            s.cval = Value::ofInt(k);
+            lo = std::min(lo, k);
+            hi = std::max(hi, k);
+            ++k;
             declare(epos, n, s);
         } while (accept(Tok::Comma));
         expect(Tok::RParen);
-        t->lo = 0;
-        t->hi = k - 1;
+        t->lo = lo;
+        t->hi = hi;
         return t;
     }
     case Tok::kSet: {
