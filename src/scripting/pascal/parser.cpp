@@ -2359,8 +2359,9 @@ bool Parser::sameType(const Type *a, const Type *b) const
         return sameType(a->elem, b->elem);
     if (a->kind == Kind::Class)
         return a->cls == b->cls;
-    return a->isOrdinal() ? a->kind != Kind::Enum : a->kind == Kind::String ||
-                                                        a->kind == Kind::Real;
+    if (a->kind == Kind::String)
+        return a->hi == b->hi;  // a string[n] only matches the same length
+    return a->isOrdinal() ? a->kind != Kind::Enum : a->kind == Kind::Real;
 }
 
 bool Parser::assignable(const Type *from, const Type *to) const
