@@ -20,6 +20,7 @@
 #include <malloc.h>
 
 #include <libxml/xmlsave.h>
+#include <libxml/uri.h>
 #include <libxslt/imports.h>
 #include <libxslt/transform.h>
 #include <libxslt/xsltutils.h>
@@ -568,7 +569,9 @@ void TDebugger::AtSheetLocations(xsltStylesheetPtr style)
             if (url != holder->tempPath && url != holder->firstPassPath)
                 continue;
             xmlFree(const_cast<xmlChar *>(doc->URL));
-            doc->URL = xmlStrdup(
+            // As the parser gives a file's location: escaped where the path is no URI as
+            // written, so that relative hrefs resolve against it.
+            doc->URL = xmlPathToURI(
                 BAD_CAST QFileInfo(holder->key).absoluteFilePath().toUtf8().constData());
             return;
         }

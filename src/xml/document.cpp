@@ -13,6 +13,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/SAX2.h>
+#include <libxml/uri.h>
 #include <libxml/valid.h>
 #include <libxml/xmlsave.h>
 
@@ -257,6 +258,15 @@ xmlDocPtr parseOnce(const ParseInput &in, int options, ParseState &state)
     ctxt->sax->startElementNs = &noteStartElement;
     if (!in.url.isEmpty() && ctxt->input && !ctxt->input->filename)
         ctxt->input->filename = reinterpret_cast<char *>(xmlStrdup(BAD_CAST utf8(in.url).constData()));
+    // Relative references (DTD, entities) resolve against the location as a URI: a path
+    // that is none as written (a space, a letter outside ASCII) is given escaped, as the
+    // document's own URL is; the file loader reads escaped paths.
+    if (ctxt->input && ctxt->input->filename) {
+        if (xmlChar *uri = xmlPathToURI(BAD_CAST ctxt->input->filename)) {
+            xmlFree(const_cast<char *>(ctxt->input->filename));
+            ctxt->input->filename = reinterpret_cast<char *>(uri);
+        }
+    }
     xmlParseDocument(ctxt);
     xmlDocPtr doc = ctxt->myDoc;
     ctxt->myDoc = nullptr;

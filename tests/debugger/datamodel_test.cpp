@@ -2,8 +2,10 @@
 // run to the end and stepped to the end on the input of its own name (.xml) or else
 // input.xml, hands out its expected output (.out) byte for byte.
 #include "debuggertesting.h"
+#include "support/copytree.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -42,9 +44,9 @@ QString debuggedOutput(const QString &sheet, const QString &input, quint8 mode)
 
 } // namespace
 
-TEST(DebuggerDataModel, EveryFixtureSheetGivesItsOutput)
+// Runs every fixture sheet of dir to the end and stepped to the end.
+static void expectFixtureOutputs(const QDir &dir)
 {
-    const QDir dir(QStringLiteral(ORLENTA_FIXTURES "/xml/datamodel"));
     const QStringList sheets = dir.entryList({QStringLiteral("*.xsl")}, QDir::Files, QDir::Name);
     ASSERT_GE(sheets.size(), 11);
     for (const QString &name : sheets) {
@@ -57,4 +59,20 @@ TEST(DebuggerDataModel, EveryFixtureSheetGivesItsOutput)
         EXPECT_EQ(debuggedOutput(dir.filePath(name), input, RunModeRun).toStdString(), want);
         EXPECT_EQ(debuggedOutput(dir.filePath(name), input, RunModeStepIn).toStdString(), want);
     }
+}
+
+TEST(DebuggerDataModel, EveryFixtureSheetGivesItsOutput)
+{
+    expectFixtureOutputs(QDir(QStringLiteral(ORLENTA_FIXTURES "/xml/datamodel")));
+}
+
+TEST(DebuggerDataModel, SheetsInAFolderNamedWithSpacesAndAccentsFindTheirNeighbours)
+{
+    // DTDs, entities, imports and document() hrefs resolve next to sheets and inputs
+    // whose paths are no valid URIs as written.
+    QTemporaryDir tmp;
+    const QDir fixtures(QStringLiteral(ORLENTA_FIXTURES "/xml/datamodel"));
+    const QString copy = tmp.filePath(QStringLiteral("my sheets/d\u00e9j\u00e0"));
+    ASSERT_TRUE(CopyTree(fixtures.path(), copy));
+    expectFixtureOutputs(QDir(copy));
 }

@@ -2,11 +2,11 @@
 // input of its own name (.xml) or else input.xml as a scenario's XML file is run (the template prepared into its temporary copy,
 // the input read as text), gives its expected output (.out) byte for byte.
 #include "generator/xmlcatalogue.h"
+#include "support/copytree.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -22,14 +22,12 @@ QString readUtf8(const QString &path)
 
 TEST(RunDataModel, EveryFixtureSheetGivesItsOutput)
 {
-    // The template's prepared copy is written beside it: run a copy of the fixtures.
-    QTemporaryDir tmp;
+    // The template's prepared copy is written beside it: run a copy of the fixtures, in a
+    // folder whose path is no valid URI as written.
+    QTemporaryDir tmpRoot;
+    const QDir tmp(tmpRoot.filePath(QStringLiteral("my sheets/d\u00e9j\u00e0")));
     const QDir fixtures(QStringLiteral(ORLENTA_FIXTURES "/xml/datamodel"));
-    for (QDirIterator it(fixtures.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
-        const QString target = tmp.filePath(fixtures.relativeFilePath(it.next()));
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        ASSERT_TRUE(QFile::copy(it.filePath(), target));
-    }
+    ASSERT_TRUE(CopyTree(fixtures.path(), tmp.path()));
     const QStringList sheets = fixtures.entryList({QStringLiteral("*.xsl")}, QDir::Files, QDir::Name);
     ASSERT_GE(sheets.size(), 11);
     TXMLCatalogue catalogue(TFolderSettings::Load());

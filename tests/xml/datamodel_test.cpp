@@ -2,9 +2,12 @@
 // keep what their text says. The fixtures of tests/fixtures/xml/datamodel hold one sheet per
 // case, each with its expected output (.out) over the input of its own name (.xml) or else
 // input.xml.
+#include "support/copytree.h"
 #include "xml/transform.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -31,9 +34,9 @@ QString childTypes(const xmlx::Node &element)
 
 } // namespace
 
-TEST(DataModel, EveryFixtureSheetGivesItsOutput)
+// Runs every fixture sheet of dir, loaded from its file and from its text.
+static void expectFixtureOutputs(const QDir &dir)
 {
-    const QDir dir(kDir);
     const QStringList sheets = dir.entryList({QStringLiteral("*.xsl")}, QDir::Files, QDir::Name);
     ASSERT_GE(sheets.size(), 11);
     for (const QString &name : sheets) {
@@ -58,6 +61,21 @@ TEST(DataModel, EveryFixtureSheetGivesItsOutput)
             }
         }
     }
+}
+
+TEST(DataModel, EveryFixtureSheetGivesItsOutput)
+{
+    expectFixtureOutputs(QDir(kDir));
+}
+
+TEST(DataModel, FilesInAFolderNamedWithSpacesAndAccentsFindTheirDtdsAndEntities)
+{
+    // Relative DTDs and entities resolve next to a file whose path is no valid URI as
+    // written (a space, a letter outside ASCII).
+    QTemporaryDir tmp;
+    const QDir copy(tmp.filePath(QStringLiteral("my sheets/d\u00e9j\u00e0")));
+    ASSERT_TRUE(CopyTree(kDir, copy.path()));
+    expectFixtureOutputs(copy);
 }
 
 TEST(DataModel, TransformationLoadsMergeWhatEditingLoadsKeep)
