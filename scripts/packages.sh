@@ -5,7 +5,7 @@
 # service policy file it wrote.
 ORLENTA_PACKAGES=(
   g++ cmake ninja-build pkg-config git
-  qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev
+  qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev qt6-webengine-dev xvfb
   libqt6sql6-mysql libqt6sql6-sqlite qt6-qpa-plugins
   libxml2-dev libxslt1-dev libxml2-utils xsltproc
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -9,6 +9,7 @@
 #include "shell/documentcommands.h"
 #include "shell/helpcommands.h"
 #include "shell/shellcommands.h"
+#include "shell/ui/webhtmlview.h"
 #include "shell/ui/editcommands.h"
 #include "shell/ui/searchcommands.h"
 #include "xml/transform.h"
@@ -41,6 +42,8 @@ int main(int argc, char **argv)
 {
     // Set up the XML processor once, before any worker thread can use it.
     xmlx::initialize();
+    // The browser engine's settings must be made before the application exists.
+    PrepareHtmlEngine();
     TOrlentaApplication app(argc, argv);
     InstallScriptHost(WindowScriptBoxes());
     // The user's application folder: library folders made and seeded on the first start.

@@ -14,6 +14,7 @@
 #include "shell/guard.h"
 #include "shell/modal.h"
 #include "shell/shellcommands.h"
+#include "shell/ui/frameoutput.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
@@ -156,6 +157,7 @@ Tfrmppal::~Tfrmppal()
         services.window.mainWidget = nullptr;
         services.window.mainWindow = nullptr;
         services.window.documents = nullptr;
+        services.window.output = nullptr;
     }
 }
 
@@ -332,8 +334,7 @@ void Tfrmppal::createLayout()
     m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-    // The output pane (text, XML, HTML and data pages) is built by its own frame; until
-    // then a named placeholder keeps its place behind the bottom splitter.
+    // The output pane (text, XML, HTML and data pages) below the document windows.
     auto *outputRow = new QWidget(m_bottomSplitter);
     auto *outputLayout = new QHBoxLayout(outputRow);
     outputLayout->setContentsMargins(0, 0, 0, 0);
@@ -341,7 +342,9 @@ void Tfrmppal::createLayout()
     paneTitle = new QWidget(outputRow);
     paneTitle->setObjectName(QStringLiteral("paneTitle"));
     paneTitle->setFixedWidth(0);
-    fraOutput = placeholder(QStringLiteral("fraOutput"), QStringLiteral("Output"), outputRow);
+    auto *outputPane = new TfraOutput(services.boxes, nullptr, outputRow);
+    services.window.output = outputPane;
+    fraOutput = outputPane;
     outputLayout->addWidget(paneTitle);
     outputLayout->addWidget(fraOutput, 1);
 

@@ -10,6 +10,9 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Tests show HTML in the stand-in view: the browser engine needs a display.
+    if (qEnvironmentVariableIsEmpty("ORLENTA_HTML_VIEW"))
+        qputenv("ORLENTA_HTML_VIEW", "fake");
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
     qputenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit());

@@ -1,0 +1,369 @@
+#include "shell/ui/frameoutput.h"
+
+#include "common/apppath.h"
+#include "shell/boxes.h"
+#include "shell/highlighters.h"
+#include "shell/htmlview.h"
+#include "shell/ui/webhtmlview.h"
+#include "xmleditor/ui/frametree.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QSaveFile>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <Qsci/qsciscintilla.h>
+
+#include <stdexcept>
+
+namespace {
+
+const char *const kHighlighterCaptions[kHighlighterCount] = {
+    "C++", "HTML", "Pascal", "Java", "JavaScript", "PHP", "Visual Basic Script",
+    "XML", "AWK", "PERL", "Python", "SQL", "ML"};
+const char *const kHighlighterNames[kHighlighterCount] = {
+    "TBCpp", "TBHtml", "TBPascal", "TBJava", "TBJs", "TBPhp", "TBVbs",
+    "TBXml", "TBAwk", "TBPerl", "TBPython", "TBSql", "TBMl"};
+
+QFont editorFont()
+{
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(13);
+    return font;
+}
+
+QString chooseSaveFile(QWidget *parent, const QString &filter, const QString &folder,
+                       const QString &suffix)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDirectory(folder);
+    dialog.setDefaultSuffix(suffix);
+    // The widgets' file dialog reads patterns separated by blanks.
+    QString patterns = filter;
+    const qsizetype open = patterns.indexOf(u'(');
+    if (open >= 0)
+        patterns.replace(open, patterns.size() - open, patterns.mid(open).replace(u',', u' '));
+    dialog.setNameFilter(patterns);
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+               ? dialog.selectedFiles().constFirst() : QString();
+}
+
+void writeFile(const QString &path, const char *data, qint64 size)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data, size) != size || !file.commit())
+        throw std::runtime_error(QStringLiteral("Cannot create file \"%1\". %2")
+                                     .arg(QDir::toNativeSeparators(path), file.errorString())
+                                     .toStdString());
+}
+
+// One CSV field: quoted when it holds the separator, a quote or a line break.
+QString csvField(const QString &text)
+{
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n')
+        && !text.contains(u'\r'))
+        return text;
+    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+QByteArray csv(const QAbstractItemModel &model)
+{
+    QString out;
+    const int columns = model.columnCount();
+    QStringList fields;
+    for (int c = 0; c < columns; ++c)
+        fields << csvField(model.headerData(c, Qt::Horizontal).toString());
+    out += fields.join(u',') + QStringLiteral("\r\n");
+    for (int r = 0; r < model.rowCount(); ++r) {
+        fields.clear();
+        for (int c = 0; c < columns; ++c)
+            fields << csvField(model.index(r, c).data().toString());
+        out += fields.join(u',') + QStringLiteral("\r\n");
+    }
+    return out.toUtf8();
+}
+
+} // namespace
+
+TfraOutput::TfraOutput(IMessageBoxes &boxes, THtmlView *web, QWidget *parent)
+    : QWidget(parent), Web(web), m_boxes(boxes), m_chooseSaveFile(chooseSaveFile)
+{
+    setObjectName(QStringLiteral("fraOutput"));
+    setToolTip(QStringLiteral("Output"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildToolBar();
+    buildPages();
+    layout->addWidget(paneToolBar);
+    layout->addWidget(paneBottom, 1);
+}
+
+void TfraOutput::buildToolBar()
+{
+    paneToolBar = new QWidget(this);
+    paneToolBar->setObjectName(QStringLiteral("paneToolBar"));
+    paneToolBar->setFixedWidth(27);
+    paneToolBar->setMouseTracking(true);
+    paneToolBar->installEventFilter(this);
+    TBToolbar = new QToolBar(paneToolBar);
+    TBToolbar->setObjectName(QStringLiteral("TBToolbar"));
+    TBToolbar->setOrientation(Qt::Vertical);
+    TBToolbar->setMovable(false);
+    TBToolbar->setIconSize(QSize(16, 16));
+    TBToolbar->setMouseTracking(true);
+    TBToolbar->installEventFilter(this);
+    auto *stripLayout = new QVBoxLayout(paneToolBar);
+    stripLayout->setContentsMargins(0, 0, 0, 0);
+    stripLayout->addWidget(TBToolbar);
+
+    QStyle *style = this->style();
+    const auto item = [this](const char *name, const QString &caption, const QIcon &icon) {
+        QAction *action = TBToolbar->addAction(icon, caption);
+        action->setObjectName(QLatin1String(name));
+        action->setToolTip(caption);
+        return action;
+    };
+    tbTextTab = item("tbTextTab", QStringLiteral("Text"), style->standardIcon(QStyle::SP_FileIcon));
+    tbXMLTab = item("tbXMLTab", QStringLiteral("XML"),
+                    style->standardIcon(QStyle::SP_FileDialogDetailedView));
+    tbHtmlTab = item("tbHtmlTab", QStringLiteral("HTML"),
+                     style->standardIcon(QStyle::SP_DesktopIcon));
+    tbDataTab = item("tbDataTab", QStringLiteral("Data"),
+                     style->standardIcon(QStyle::SP_FileDialogListView));
+    connect(tbTextTab, &QAction::triggered, this, [this] { setActivePage(IOutputPane::tabText); });
+    connect(tbXMLTab, &QAction::triggered, this, [this] { setActivePage(IOutputPane::tabXml); });
+    connect(tbHtmlTab, &QAction::triggered, this, [this] { setActivePage(IOutputPane::tabHtml); });
+    connect(tbDataTab, &QAction::triggered, this, [this] { setActivePage(IOutputPane::tabData); });
+    TBToolbar->addSeparator()->setObjectName(QStringLiteral("TBSeparatorItem1"));
+    TBItemClear = item("TBItemClear", QStringLiteral("Clear"),
+                       style->standardIcon(QStyle::SP_DialogResetButton));
+    connect(TBItemClear, &QAction::triggered, this, &TfraOutput::TBItemClearClick);
+
+    auto *highlighters = new QMenu(QStringLiteral("Highlighters"), this);
+    for (int i = 0; i < kHighlighterCount; ++i) {
+        QAction *choice = highlighters->addAction(QString::fromLatin1(kHighlighterCaptions[i]));
+        choice->setObjectName(QLatin1String(kHighlighterNames[i]));
+        connect(choice, &QAction::triggered, this, [this, i] { SetOutputHighlighter(i); });
+    }
+    TBSubHighlighters = new QToolButton(TBToolbar);
+    TBSubHighlighters->setObjectName(QStringLiteral("TBSubHighlighters"));
+    TBSubHighlighters->setText(QStringLiteral("Highlighters"));
+    TBSubHighlighters->setToolTip(QStringLiteral("Highlighters"));
+    TBSubHighlighters->setIcon(style->standardIcon(QStyle::SP_FileDialogContentsView));
+    TBSubHighlighters->setMenu(highlighters);
+    TBSubHighlighters->setPopupMode(QToolButton::InstantPopup);
+    TBToolbar->addWidget(TBSubHighlighters);
+    TBItemExportData = item("TBItemExportData", QStringLiteral("Export data"),
+                            style->standardIcon(QStyle::SP_DialogSaveButton));
+    connect(TBItemExportData, &QAction::triggered, this, &TfraOutput::TBItemExportDataClick);
+}
+
+void TfraOutput::buildPages()
+{
+    paneBottom = new QWidget(this);
+    paneBottom->setObjectName(QStringLiteral("paneBottom"));
+    pagOutput = new QTabWidget(paneBottom);
+    pagOutput->setObjectName(QStringLiteral("pagOutput"));
+    pagOutput->tabBar()->hide();
+    auto *bottomLayout = new QVBoxLayout(paneBottom);
+    bottomLayout->setContentsMargins(0, 0, 0, 0);
+    bottomLayout->addWidget(pagOutput);
+
+    const auto page = [this](const char *name, const QString &caption, QWidget *content) {
+        auto *tab = new QWidget(pagOutput);
+        tab->setObjectName(QLatin1String(name));
+        tab->setToolTip(caption);
+        auto *pageLayout = new QVBoxLayout(tab);
+        pageLayout->setContentsMargins(0, 0, 0, 0);
+        pageLayout->addWidget(content);
+        pagOutput->addTab(tab, caption);
+        return tab;
+    };
+
+    m_synEdit = new QsciScintilla;
+    m_synEdit->setObjectName(QStringLiteral("synEdit"));
+    m_synEdit->setToolTip(QStringLiteral("Edit"));
+    m_synEdit->setUtf8(true);
+    m_synEdit->setReadOnly(true);
+    m_synEdit->setFont(editorFont());
+    m_synEdit->setTabWidth(2);
+    m_synEdit->setIndentationsUseTabs(false);
+    m_synEdit->setTabIndents(true);
+    m_synEdit->setAutoIndent(true);
+    m_synEdit->setMarginType(0, QsciScintilla::NumberMargin);
+    QFont gutter(QStringLiteral("Arial"));
+    gutter.setPixelSize(11);
+    m_synEdit->setMarginsFont(gutter);
+    m_synEdit->setMarginWidth(0, QStringLiteral("000000"));
+    tPopOptions = new QMenu(this);
+    tPopOptions->setObjectName(QStringLiteral("tPopOptions"));
+    bSaveToFile = tPopOptions->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton),
+                                         QStringLiteral("Save as..."));
+    bSaveToFile->setObjectName(QStringLiteral("bSaveToFile"));
+    connect(bSaveToFile, &QAction::triggered, this, &TfraOutput::bSaveToFileClick);
+    m_synEdit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_synEdit, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        tPopOptions->popup(m_synEdit->mapToGlobal(at));
+    });
+    tabText = page("tabText", QStringLiteral("Text"), m_synEdit);
+
+    fraOutputTree = new TfraTree;
+    fraOutputTree->setObjectName(QStringLiteral("fraOutputTree"));
+    fraOutputTree->setToolTip(QStringLiteral("View XML"));
+    tabXml = page("tabXml", QStringLiteral("XML"), fraOutputTree);
+
+    if (!Web)
+        Web = CreateHtmlView(nullptr);
+    Web->setObjectName(QStringLiteral("Web"));
+    Web->setFocusPolicy(Qt::NoFocus);
+    connect(Web, &THtmlView::loadFinished, this, &TfraOutput::WebDownloadComplete);
+    tabHtml = page("tabHtml", QStringLiteral("HTML"), Web);
+
+    ResDBGrid = new QTableView;
+    ResDBGrid->setObjectName(QStringLiteral("ResDBGrid"));
+    m_viTable = new QStandardItemModel(0, 4, this);
+    m_viTable->setObjectName(QStringLiteral("viTable"));
+    m_viTable->setHorizontalHeaderLabels({QStringLiteral("ONLY_FILE"), QStringLiteral("TABLE"),
+                                          QStringLiteral("TEMPLATE"),
+                                          QStringLiteral("EXCEPTION")});
+    tabData = page("tabData", QStringLiteral("Data"), ResDBGrid);
+
+    pagOutput->setCurrentIndex(IOutputPane::tabXml);
+    connect(pagOutput, &QTabWidget::currentChanged, this, &TfraOutput::pagOutputChange);
+}
+
+QString TfraOutput::outputPath() const
+{
+    return fileOutput.isEmpty() ? AppPath() + QStringLiteral("/log/output.xml") : fileOutput;
+}
+
+void TfraOutput::setText(const QString &text)
+{
+    m_synEdit->setText(text);
+}
+
+void TfraOutput::showHtml(const QString &html)
+{
+    Web->setHtml(html);
+}
+
+void TfraOutput::showModel(QAbstractItemModel *model)
+{
+    ResDBGrid->setModel(model);
+}
+
+int TfraOutput::activePage() const
+{
+    return pagOutput->currentIndex();
+}
+
+void TfraOutput::setActivePage(int page)
+{
+    pagOutput->setCurrentIndex(page);
+}
+
+void TfraOutput::SetOutputHighlighter(int position)
+{
+    ApplyHighlighter(m_synEdit, position, editorFont());
+}
+
+void TfraOutput::saveText(const QString &path) const
+{
+    // The editor's own bytes, without a copy of the text.
+    const auto size = qint64(m_synEdit->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    const auto *bytes = reinterpret_cast<const char *>(
+        m_synEdit->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    writeFile(path, bytes, size);
+}
+
+void TfraOutput::pagOutputChange(int index)
+{
+    const QString path = outputPath();
+    try {
+        saveText(path);
+    } catch (const std::exception &e) {
+        m_boxes.ShowError(QString::fromStdString(e.what()));
+        return;
+    }
+    if (index != IOutputPane::tabXml)
+        return;
+    try {
+        fraOutputTree->load(path);
+    } catch (const std::exception &) {
+        // The tree keeps what the failed load left in it.
+    }
+}
+
+void TfraOutput::TBItemClearClick()
+{
+    m_synEdit->clear();
+    Web->navigate(QStringLiteral("about:blank"));
+}
+
+void TfraOutput::bSaveToFileClick()
+{
+    QString file = m_chooseSaveFile(this, QStringLiteral("Files (*.xml,*.html,*.txt)"),
+                                    AppPath(), QStringLiteral("text"));
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".text");
+    try {
+        saveText(file);
+    } catch (const std::exception &e) {
+        m_boxes.ShowError(QString::fromStdString(e.what()));
+    }
+}
+
+void TfraOutput::TBItemExportDataClick()
+{
+    setActivePage(IOutputPane::tabData);
+    QAbstractItemModel *data = ResDBGrid->model();
+    if (!data) {
+        ResDBGrid->setModel(nullptr);
+        m_boxes.ShowInformation(QStringLiteral("The grid not have data"));
+        return;
+    }
+    const QString file = m_chooseSaveFile(this, QStringLiteral("CSV files (*.csv)"), AppPath(),
+                                          QStringLiteral("csv"));
+    if (file.isEmpty())
+        return;
+    const QByteArray bytes = csv(*data);
+    try {
+        writeFile(file, bytes.constData(), bytes.size());
+    } catch (const std::exception &e) {
+        m_boxes.ShowError(QString::fromStdString(e.what()));
+    }
+}
+
+void TfraOutput::ShowFileInBrowser(const QString &path)
+{
+    Web->navigate(QFileInfo::exists(path) ? path : QStringLiteral("about:blank"));
+}
+
+void TfraOutput::WebDownloadComplete()
+{
+    Web->scrollToBottom();
+}
+
+bool TfraOutput::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)
+        emit toolBarMouseMoved();
+    return QWidget::eventFilter(watched, event);
+}

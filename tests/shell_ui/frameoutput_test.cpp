@@ -1,0 +1,216 @@
+#include "shell/ui/frameoutput.h"
+
+#include "shell/boxes.h"
+#include "shell/htmlview.h"
+#include "support/envoverride.h"
+#include "xmleditor/ui/frametree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardItemModel>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <Qsci/qscilexer.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordingBoxes : public IMessageBoxes {
+public:
+    void ShowError(const QString &text) override { shown << "error: " + text; }
+    void ShowWarning(const QString &text) override { shown << "warning: " + text; }
+    void ShowInformation(const QString &text) override { shown << "information: " + text; }
+    QStringList shown;
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The output tree as text, one node a line, indented by depth.
+QString tree(const TfraOutput &pane)
+{
+    QString out;
+    const QAbstractItemModel &model = *pane.fraOutputTree->model();
+    std::function<void(const QModelIndex &, int)> walk = [&](const QModelIndex &parent, int d) {
+        for (int r = 0; r < model.rowCount(parent); ++r) {
+            const QModelIndex i = model.index(r, 0, parent);
+            out += QString(d, u' ') + i.data().toString() + u'\n';
+            walk(i, d + 1);
+        }
+    };
+    walk({}, 0);
+    return out;
+}
+
+struct Pane {
+    QTemporaryDir dir;
+    RecordingBoxes boxes;
+    THtmlViewFake *web = new THtmlViewFake;
+    TfraOutput pane{boxes, web};
+    Pane() { pane.fileOutput = dir.filePath("output.xml"); }
+};
+
+TEST(FraOutput, StartsOnTheXMLPageWithHiddenTabs)
+{
+    Pane p;
+    EXPECT_EQ(p.pane.activePage(), IOutputPane::tabXml);
+    EXPECT_TRUE(p.pane.pagOutput->tabBar()->isHidden());
+    EXPECT_TRUE(p.pane.synEdit()->isReadOnly());
+    // Nothing is saved until a page changes.
+    EXPECT_FALSE(QFile::exists(p.pane.fileOutput));
+}
+
+TEST(FraOutput, EveryPageChangeSavesTheTextAndTheXMLPageShowsIt)
+{
+    Pane p;
+    // An empty text: an empty file, and the tree shows what its load leaves: "Doc" alone.
+    p.pane.tbTextTab->trigger();
+    p.pane.tbXMLTab->trigger();
+    EXPECT_EQ(readAll(p.pane.fileOutput), QByteArray());
+    EXPECT_EQ(tree(p.pane), QStringLiteral("Doc\n"));
+
+    p.pane.setText(QStringLiteral("<a x=\"1\">t\u00e9</a>\r\n"));
+    p.pane.tbTextTab->trigger();
+    EXPECT_EQ(readAll(p.pane.fileOutput), QByteArray("<a x=\"1\">t\xC3\xA9</a>\r\n"));
+    EXPECT_EQ(tree(p.pane), QStringLiteral("Doc\n"));  // only the XML page loads the tree
+    p.pane.tbXMLTab->trigger();
+    EXPECT_EQ(tree(p.pane), QStringLiteral("Doc\n a\n  @x\n   1\n  t\u00e9\n"));
+
+    // Leaving the XML page saves too; text that does not parse leaves "Doc" and no box.
+    p.pane.setText(QStringLiteral("<a>"));
+    p.pane.tbHtmlTab->trigger();
+    EXPECT_EQ(readAll(p.pane.fileOutput), QByteArray("<a>"));
+    p.pane.tbXMLTab->trigger();
+    EXPECT_EQ(tree(p.pane), QStringLiteral("Doc\n"));
+    EXPECT_EQ(p.boxes.shown, QStringList());
+}
+
+TEST(FraOutput, TheDefaultFileIsInTheLogFolderAndAMissingFolderGivesAnErrorAfterTheChange)
+{
+    QTemporaryDir app;
+    TEnvOverride appDir("ORLENTA_APP_DIR", app.path().toLocal8Bit());
+    RecordingBoxes boxes;
+    TfraOutput pane(boxes, new THtmlViewFake);
+    EXPECT_EQ(pane.outputPath(), app.filePath("log/output.xml"));
+    pane.setText(QStringLiteral("<a/>"));
+    pane.fraOutputTree->loadXML(QStringLiteral("<kept/>"));
+    pane.tbTextTab->trigger();
+    pane.tbXMLTab->trigger();
+    EXPECT_EQ(pane.activePage(), IOutputPane::tabXml);
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_TRUE(boxes.shown[0].startsWith(QStringLiteral("error: "))) << boxes.shown[0].toStdString();
+    EXPECT_EQ(tree(pane), QStringLiteral("Doc\n kept\n"));  // not reloaded
+
+    ASSERT_TRUE(QDir(app.path()).mkpath(QStringLiteral("log")));
+    pane.tbTextTab->trigger();
+    EXPECT_EQ(readAll(app.filePath("log/output.xml")), QByteArray("<a/>"));
+}
+
+TEST(FraOutput, ClearEmptiesTheTextAndBlanksTheHTMLOnly)
+{
+    Pane p;
+    auto *grid = new QStandardItemModel(1, 1, &p.pane);
+    p.pane.showModel(grid);
+    p.pane.setText(QStringLiteral("<a/>"));
+    p.pane.tbTextTab->trigger();
+    p.pane.tbXMLTab->trigger();
+    p.pane.TBItemClear->trigger();
+    EXPECT_EQ(p.pane.synEdit()->text(), QString());
+    EXPECT_EQ(p.web->navigations, QStringList{QStringLiteral("about:blank")});
+    EXPECT_EQ(tree(p.pane), QStringLiteral("Doc\n a\n"));
+    EXPECT_EQ(p.pane.resDBGrid()->model(), grid);
+}
+
+TEST(FraOutput, ExportDataWithoutAGridModelSaysSoAndWithOneWritesCSV)
+{
+    Pane p;
+    QStringList asked;
+    QString chosen;
+    p.pane.setSaveFileChooser([&](QWidget *, const QString &filter, const QString &,
+                                  const QString &suffix) {
+        asked << filter + u'|' + suffix;
+        return chosen;
+    });
+    p.pane.TBItemExportData->trigger();
+    EXPECT_EQ(p.pane.activePage(), IOutputPane::tabData);
+    EXPECT_EQ(p.boxes.shown, QStringList{QStringLiteral("information: The grid not have data")});
+    EXPECT_EQ(p.pane.resDBGrid()->model(), nullptr);
+    EXPECT_EQ(asked, QStringList());
+
+    QStandardItemModel *table = p.pane.viTable();
+    EXPECT_EQ(table->columnCount(), 4);
+    table->appendRow({new QStandardItem("a.xml"), new QStandardItem("t,1"),
+                      new QStandardItem("say \"hi\""), new QStandardItem("line\nbreak")});
+    p.pane.showModel(table);
+    chosen = p.dir.filePath("errors.csv");
+    p.pane.TBItemExportData->trigger();
+    EXPECT_EQ(readAll(chosen), QByteArray("ONLY_FILE,TABLE,TEMPLATE,EXCEPTION\r\n"
+                                          "a.xml,\"t,1\",\"say \"\"hi\"\"\",\"line\nbreak\"\r\n"));
+}
+
+TEST(FraOutput, SaveAsOffersTheTextFilesAndAddsTheDefaultExtension)
+{
+    Pane p;
+    QStringList asked;
+    QString chosen = p.dir.filePath("result");
+    p.pane.setSaveFileChooser([&](QWidget *, const QString &filter, const QString &,
+                                  const QString &suffix) {
+        asked << filter + u'|' + suffix;
+        return chosen;
+    });
+    p.pane.setText(QStringLiteral("x\ny"));
+    p.pane.bSaveToFile->trigger();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Files (*.xml,*.html,*.txt)|text")});
+    EXPECT_EQ(readAll(p.dir.filePath("result.text")), QByteArray("x\ny"));
+    chosen = p.dir.filePath("r.html");
+    p.pane.bSaveToFile->trigger();
+    EXPECT_EQ(readAll(chosen), QByteArray("x\ny"));
+}
+
+TEST(FraOutput, HighlighterChoicesChangeOnlyTheColouring)
+{
+    Pane p;
+    p.pane.setText(QStringLiteral("<a/>"));
+    const std::pair<int, const char *> cases[] = {
+        {0, "cpp"},     {1, "hypertext"}, {2, "pascal"}, {3, "cpp"},  {4, "cpp"},
+        {5, "hypertext"}, {6, nullptr},   {7, "xml"},    {8, nullptr}, {9, "perl"},
+        {10, "python"}, {11, "sql"},      {12, nullptr}, {13, "xml"}, {-1, "xml"},
+    };
+    for (const auto &[position, lexer] : cases) {
+        SCOPED_TRACE(position);
+        p.pane.SetOutputHighlighter(position);
+        QsciLexer *set = p.pane.synEdit()->lexer();
+        EXPECT_EQ(set ? QString::fromLatin1(set->lexer()) : QString(), QString::fromLatin1(lexer));
+        const QFont font = set ? set->font(0) : p.pane.synEdit()->font();
+        EXPECT_EQ(font.family(), QStringLiteral("Courier New"));
+        EXPECT_EQ(font.pixelSize(), 13);
+        EXPECT_EQ(p.pane.synEdit()->text(), QStringLiteral("<a/>"));
+    }
+    // Choosing from the menu does the same.
+    p.pane.findChild<QAction *>(QStringLiteral("TBSql"))->trigger();
+    EXPECT_EQ(QString::fromLatin1(p.pane.synEdit()->lexer()->lexer()), QStringLiteral("sql"));
+}
+
+TEST(FraOutput, EveryFinishedHTMLLoadScrollsToTheBottom)
+{
+    Pane p;
+    QTemporaryDir dir;
+    const QString page = dir.filePath("p.html");
+    QFile(page).open(QIODevice::WriteOnly);
+    p.pane.ShowFileInBrowser(page);
+    p.pane.ShowFileInBrowser(dir.filePath("none.html"));
+    EXPECT_EQ(p.web->navigations, (QStringList{page, QStringLiteral("about:blank")}));
+    p.web->finishLoad();
+    p.web->finishLoad(false);
+    EXPECT_EQ(p.web->scrolls, 2);
+}
+
+} // namespace
