@@ -92,10 +92,22 @@ void TFrameTreeModel::load(const xmlx::Document &document)
     m_nodes.clear();
     m_rootText = QStringLiteral("Doc");
     AddNode(0, TWalkedNode{});
+    const xmlx::Node root = document.documentElement();
+    if (!root.isNull()) {
+        // One counting walk first: the node arrays then grow once.
+        size_t count = 1;
+        TCSCXMLParseMS counter;
+        counter.Init([&count](int, const TWalkedNode &) { ++count; });
+        counter.Walk(root.raw(), 0);
+        for (auto *v : {&m_parent, &m_row, &m_lastChild})
+            v->reserve(count);
+        m_nodes.reserve(count);
+        m_image.reserve(count);
+    }
     TCSCXMLParseMS walker;
     walker.Init([this](int level, const TWalkedNode &node) { AddNode(level, node); });
     try {
-        if (const xmlx::Node root = document.documentElement(); !root.isNull())
+        if (!root.isNull())
             walker.Walk(root.raw(), 0);
     } catch (...) {
         indexChildren();

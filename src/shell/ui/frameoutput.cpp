@@ -62,13 +62,28 @@ QString chooseSaveFile(QWidget *parent, const QString &filter, const QString &fo
                ? dialog.selectedFiles().constFirst() : QString();
 }
 
+[[noreturn]] void writeFailed(const QString &path, const QString &why)
+{
+    throw std::runtime_error(QStringLiteral("Cannot create file \"%1\". %2")
+                                 .arg(QDir::toNativeSeparators(path), why)
+                                 .toStdString());
+}
+
+// A file the user chose: written whole or not at all.
 void writeFile(const QString &path, const char *data, qint64 size)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data, size) != size || !file.commit())
-        throw std::runtime_error(QStringLiteral("Cannot create file \"%1\". %2")
-                                     .arg(QDir::toNativeSeparators(path), file.errorString())
-                                     .toStdString());
+        writeFailed(path, file.errorString());
+}
+
+// The output file, rewritten on every page change: overwritten in place.
+void overwriteFile(const QString &path, const char *data, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data, size) != size
+        || !file.flush())
+        writeFailed(path, file.errorString());
 }
 
 // One CSV field: quoted when it holds the separator, a quote or a line break.
@@ -282,20 +297,23 @@ void TfraOutput::SetOutputHighlighter(int position)
     ApplyHighlighter(m_synEdit, position, editorFont());
 }
 
-void TfraOutput::saveText(const QString &path) const
+void TfraOutput::saveText(const QString &path, bool overwrite) const
 {
     // The editor's own bytes, without a copy of the text.
     const auto size = qint64(m_synEdit->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
     const auto *bytes = reinterpret_cast<const char *>(
         m_synEdit->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
-    writeFile(path, bytes, size);
+    if (overwrite)
+        overwriteFile(path, bytes, size);
+    else
+        writeFile(path, bytes, size);
 }
 
 void TfraOutput::pagOutputChange(int index)
 {
     const QString path = outputPath();
     try {
-        saveText(path);
+        saveText(path, true);
     } catch (const std::exception &e) {
         m_boxes.ShowError(QString::fromStdString(e.what()));
         return;
@@ -324,7 +342,7 @@ void TfraOutput::bSaveToFileClick()
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".text");
     try {
-        saveText(file);
+        saveText(file, false);
     } catch (const std::exception &e) {
         m_boxes.ShowError(QString::fromStdString(e.what()));
     }

@@ -88,7 +88,8 @@ protected:
 private:
     void buildToolBar();
     void buildPages();
-    void saveText(const QString &path) const;
+    // overwrite: in place (the output file); otherwise whole or not at all.
+    void saveText(const QString &path, bool overwrite) const;
 
     IMessageBoxes &m_boxes;
     QsciScintilla *m_synEdit = nullptr;
