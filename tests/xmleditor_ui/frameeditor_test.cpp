@@ -2,7 +2,7 @@
 
 #include "shell/commands.h"
 #include "shell/commandtable.h"
-#include "shell/mainwindowintf.h"
+#include "shell/fakehost.h"
 #include "xmleditor/ui/completionpopup.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -17,32 +17,14 @@
 
 namespace {
 
-class Host : public IMainWindow {
+// Records the status texts it is sent.
+class Host : public FakeHost {
 public:
     void msgStatusBarText(const TMesgStatusBar &msg) override
     {
         status << QString::number(msg.Panel) + u':' + msg.Text;
     }
-    std::optional<QString> msgRunScenario(const TMesgTransformXSL &) override { return {}; }
-    void msgBuildScenarioXML(const TMesgTransformXSL &) override {}
-    void msgShowInfo(const TMesgInfo &) override {}
-    QWidget *mainWidget() override { return nullptr; }
-    TCloseProtocolFlags &closeFlags() override { return flags; }
-    void ActEditorsExecute() override {}
-    void ShowError(const QString &text) override { errors << text; }
-    void ShowWarning(const QString &text) override { errors << text; }
-    void ShowInformation(const QString &text) override { errors << text; }
-
-    TWindowServices services()
-    {
-        TWindowServices s;
-        s.mainWindow = this;
-        s.boxes = this;
-        return s;
-    }
-    TCloseProtocolFlags flags;
     QStringList status;
-    QStringList errors;
 };
 
 class FailingTables : public ITableListProvider {

@@ -129,24 +129,24 @@ int TCompletionPopup::visibleCount() const
     return count;
 }
 
-QStringList TCompletionPopup::visibleShown() const
+QStringList TCompletionPopup::visibleData(int role) const
 {
     QStringList texts;
     for (int row = 0; row < m_list->count(); ++row) {
         if (!m_list->item(row)->isHidden())
-            texts << m_list->item(row)->data(kShownRole).toString();
+            texts << m_list->item(row)->data(role).toString();
     }
     return texts;
 }
 
+QStringList TCompletionPopup::visibleShown() const
+{
+    return visibleData(kShownRole);
+}
+
 QStringList TCompletionPopup::visibleInserted() const
 {
-    QStringList texts;
-    for (int row = 0; row < m_list->count(); ++row) {
-        if (!m_list->item(row)->isHidden())
-            texts << m_list->item(row)->data(kInsertedRole).toString();
-    }
-    return texts;
+    return visibleData(kInsertedRole);
 }
 
 std::optional<QString> TCompletionPopup::currentInserted() const

@@ -41,6 +41,8 @@ signals:
     void chosen();
 
 private:
+    QStringList visibleData(int role) const;
+
     QListWidget *m_list;
     QStringList m_widths;
 };

@@ -319,6 +319,8 @@ bool TfraEditor::eventFilter(QObject *watched, QEvent *event)
         QCoreApplication::sendEvent(SynMemo, event);
         return true;
     }
+    if (watched == SynMemo && event->type() == QEvent::Hide)
+        closeProposal();
     if (watched == SynMemo && event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
