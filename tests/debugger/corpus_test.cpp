@@ -13,8 +13,10 @@
 
 namespace {
 
+// The output of a run to the end, or stepped in to the end. A run expected to fail
+// hands its error entry to *failure instead.
 QString runToEnd(const QString &sheet, const QString &input, TRecordingWorkspace &ws,
-                 quint8 mode = RunModeRun)
+                 quint8 mode = RunModeRun, QString *failure = nullptr)
 {
     TGUIController c(&ws);
     int stops = 0;
@@ -39,10 +41,13 @@ QString runToEnd(const QString &sheet, const QString &input, TRecordingWorkspace
                || (mode == RunModeRun && ws.has(WM_NEWCONTEXTARRIVE));
     });
     EXPECT_TRUE(ended) << sheet.toStdString();
-    EXPECT_EQ(error().toStdString(), "");
+    if (failure)
+        *failure = error();
+    else
+        EXPECT_EQ(error().toStdString(), "");
     if (mode == RunModeRun)
         EXPECT_FALSE(ws.has(WM_NEWCONTEXTARRIVE)) << "a run without breakpoints stopped";
-    else
+    else if (!failure)
         EXPECT_GT(stops, 0);
     QString out = c.Output().mid(6);
     if (ws.has(WM_SKIP))
@@ -161,24 +166,10 @@ TEST(DebuggerCorpus, ATerminatingMessageEndsTheRunAsInThePlainTransformation)
     for (const quint8 mode : {quint8(RunModeRun), quint8(RunModeStepIn)}) {
         SCOPED_TRACE(int(mode));
         TRecordingWorkspace ws;
-        TGUIController c(&ws);
-        ws.onMessage = [&](const TRecordedMessage &m) {
-            if (m.number == WM_NEWCONTEXTARRIVE) {
-                c.SetRunMode(RunModeStepIn);
-                c.Resume();
-            }
-        };
-        StartRun(c, ws, sheet, input, mode);
-        const auto error = [&] {
-            for (const auto &m : ws.messages)
-                if (m.number == WM_LOGADD && m.kind == TLogRecordHolder::TextEntry)
-                    return m.text;
-            return QString();
-        };
-        ASSERT_TRUE(PumpUntil([&] { return !error().isEmpty() || ws.has(WM_STOPSESSION); }));
-        EXPECT_TRUE(error().contains(text)) << error().toStdString();
+        QString error;
+        runToEnd(sheet, input, ws, mode, &error);
+        EXPECT_TRUE(error.contains(text)) << error.toStdString();
         EXPECT_FALSE(ws.has(WM_STOPSESSION));
-        ws.onMessage = nullptr;
     }
 }
 
