@@ -12,6 +12,7 @@
 #include "shell/ui/webhtmlview.h"
 #include "shell/ui/editcommands.h"
 #include "shell/ui/searchcommands.h"
+#include "shell/ui/texteditor.h"
 #include "xml/transform.h"
 #include "xmleditor/ui/namevaluedialogs.h"
 
@@ -60,6 +61,7 @@ int main(int argc, char **argv)
     RegisterEditCommands(services.window);
     RegisterHelpCommands(services.window);
     RegisterSearchCommands(services.window);
+    RegisterTextEditor(services.window);
     app.setMainWindow(&frmppal);
     scheduleQuit(frmppal);
     frmppal.FormCreate();

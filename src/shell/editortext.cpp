@@ -24,3 +24,16 @@ QString EditorText(const QsciScintilla &editor)
     bytes.resize(length);
     return editor.isUtf8() ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
 }
+
+QsciScintilla::EolMode EditorEolMode(TTextDocument::LineEnd lineEnd)
+{
+    switch (lineEnd) {
+    case TTextDocument::LineEnd::CrLf:
+        return QsciScintilla::EolWindows;
+    case TTextDocument::LineEnd::Cr:
+        return QsciScintilla::EolMac;
+    case TTextDocument::LineEnd::Lf:
+        break;
+    }
+    return QsciScintilla::EolUnix;
+}

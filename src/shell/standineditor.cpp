@@ -11,21 +11,6 @@
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
-namespace {
-QsciScintilla::EolMode eolMode(TTextDocument::LineEnd lineEnd)
-{
-    switch (lineEnd) {
-    case TTextDocument::LineEnd::CrLf:
-        return QsciScintilla::EolWindows;
-    case TTextDocument::LineEnd::Cr:
-        return QsciScintilla::EolMac;
-    case TTextDocument::LineEnd::Lf:
-        break;
-    }
-    return QsciScintilla::EolUnix;
-}
-} // namespace
-
 TformStandInEditor::TformStandInEditor(const TWindowServices &services, TDocumentKind kind,
                                        const TWindowRequest &request)
     : m_kind(kind), m_document(new TDocument(*services.mainWindow, this))
@@ -48,7 +33,7 @@ TformStandInEditor::TformStandInEditor(const TWindowServices &services, TDocumen
     synEdit->setMarginLineNumbers(0, true);
     synEdit->setMarginWidth(0, QStringLiteral("00000"));
     // New lines take the document's line end; existing ones stay as they are.
-    synEdit->setEolMode(eolMode(m_document->lineEnd()));
+    synEdit->setEolMode(EditorEolMode(m_document->lineEnd()));
     SetEditorText(*synEdit, m_document->text());
     // A document that starts modified keeps the editor away from its save point, so no
     // undo makes it look saved.

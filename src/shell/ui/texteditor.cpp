@@ -1,0 +1,185 @@
+#include "texteditor.h"
+
+#include "highlighterdialog.h"
+
+#include "shell/document.h"
+#include "shell/documentmanager.h"
+#include "shell/editortext.h"
+#include "shell/highlighters.h"
+#include "shell/mainwindowintf.h"
+#include "shell/modal.h"
+#include "shell/windowservices.h"
+
+#include "common/constants.h"
+
+#include <Qsci/qscilexer.h>
+#include <Qsci/qsciscintilla.h>
+#include <QAction>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kJavaHighlighter = 3;
+
+QFont editorFont()
+{
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(13);
+    return font;
+}
+} // namespace
+
+TformEditor::TformEditor(const TWindowServices &services, const TWindowRequest &request)
+    : m_host(*services.mainWindow), m_document(new TDocument(*services.mainWindow, this))
+{
+    setObjectName(QStringLiteral("formEditor"));
+    if (!request.path.isEmpty()) {
+        m_document->load(request.path);
+    } else {
+        m_document->startUntitled(request.text, request.caption.isEmpty()
+                                                    ? QString::fromLatin1(kMsgUntitled)
+                                                    : request.caption);
+        m_document->setModified(request.modified);
+    }
+
+    TBToolbar1 = new QToolBar(this);
+    TBToolbar1->setObjectName(QStringLiteral("TBToolbar1"));
+    QAction *highlighter = TBToolbar1->addAction(QStringLiteral("Highlighter"));
+    highlighter->setObjectName(QStringLiteral("TBHighlighter"));
+    highlighter->setToolTip(QStringLiteral("Highlighter"));
+    connect(highlighter, &QAction::triggered, this, &TformEditor::TBHighlighterClick);
+
+    pageEditor = new QTabWidget(this);
+    pageEditor->setObjectName(QStringLiteral("pageEditor"));
+    pageEditor->setTabPosition(QTabWidget::South);
+    synEdit = new QsciScintilla;
+    synEdit->setObjectName(QStringLiteral("synEdit"));
+    pageEditor->addTab(synEdit, QStringLiteral("Editor"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(TBToolbar1);
+    layout->addWidget(pageEditor);
+
+    synEdit->setUtf8(true);
+    synEdit->setFont(editorFont());
+    QFont gutter(QStringLiteral("Arial"));
+    gutter.setPixelSize(11);
+    synEdit->setMarginsFont(gutter);
+    synEdit->setMarginLineNumbers(0, true);
+    synEdit->setMarginWidth(0, QStringLiteral("00000"));
+    synEdit->setTabWidth(2);
+    synEdit->setIndentationsUseTabs(false);
+    synEdit->setTabIndents(true);
+    synEdit->setAutoIndent(true);
+    ApplyHighlighter(request.path.isEmpty() ? kXMLHighlighter : kJavaHighlighter);
+    // New lines take the document's line end; existing ones stay as they are, and no line
+    // is trimmed.
+    synEdit->setEolMode(EditorEolMode(m_document->lineEnd()));
+    SetEditorText(*synEdit, m_document->text());
+    synEdit->setModified(false);
+    setWindowTitle(m_document->displayName());
+
+    m_document->setTextSource([this] { return EditorText(*synEdit); });
+    // Every change marks the document modified; a save clears the editor's state as well.
+    connect(synEdit, &QsciScintilla::textChanged, m_document, [this] {
+        m_document->setModified(true);
+    });
+    connect(m_document, &TDocument::changed, this, [this] {
+        setWindowTitle(m_document->displayName());
+        if (!m_document->isModified())
+            synEdit->setModified(false);
+    });
+    connect(synEdit, &QsciScintilla::cursorPositionChanged, this, &TformEditor::reportCaret);
+    connect(synEdit, &QsciScintilla::modificationChanged, this, &TformEditor::reportModified);
+    synEdit->installEventFilter(this);
+    synEdit->viewport()->installEventFilter(this);
+}
+
+QString TformEditor::PathFileName() const
+{
+    return m_document->path();
+}
+
+bool TformEditor::msgSaveAll()
+{
+    return m_document->save();
+}
+
+bool TformEditor::msgSaveAs()
+{
+    return m_document->saveAs();
+}
+
+void TformEditor::ApplyHighlighter(int index)
+{
+    ::ApplyHighlighter(synEdit, index, editorFont());
+}
+
+void TformEditor::TBHighlighterClick()
+{
+    TformHighlighter dialog(this);
+    if (execModal(dialog) == QDialog::Accepted)
+        ApplyHighlighter(dialog.HighlighterIndex);
+}
+
+void TformEditor::closeEvent(QCloseEvent *event)
+{
+    if (m_document->queryClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TformEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == synEdit->viewport() && event->type() == QEvent::MouseButtonPress) {
+        // The Edit and Print commands follow the focus, which the click gives the editor.
+        QTimer::singleShot(0, this, [this] { m_host.ActEditorsExecute(); });
+    } else if (watched == synEdit && event->type() == QEvent::KeyPress
+               && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Insert
+               && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        // The editor switches its mode on this key after the filter.
+        QTimer::singleShot(0, this, &TformEditor::reportInsertMode);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TformEditor::status(const QString &text)
+{
+    TMesgStatusBar msg;
+    msg.Panel = 1;
+    msg.Text = text;
+    m_host.msgStatusBarText(msg);
+}
+
+void TformEditor::reportCaret()
+{
+    int line = 0, index = 0;
+    synEdit->getCursorPosition(&line, &index);
+    status(QStringLiteral("  Ln %1 Col %2").arg(line + 1).arg(index + 1));
+}
+
+void TformEditor::reportInsertMode()
+{
+    status(synEdit->overwriteMode() ? QStringLiteral("Overwrite") : QStringLiteral("Insert"));
+}
+
+void TformEditor::reportModified()
+{
+    status(synEdit->isModified() ? QStringLiteral("Modified") : QStringLiteral("Not modified"));
+}
+
+void RegisterTextEditor(const TWindowServices &services)
+{
+    services.documents->windowFactories().registerFactory(
+        TDocumentKind::TextEditor,
+        [](const TWindowServices &s, const TWindowRequest &request) -> QWidget * {
+            return new TformEditor(s, request);
+        });
+}
