@@ -380,6 +380,20 @@ TEST(Interpreter, ConstantStringJoins)
     EXPECT_EQ(o.output, "200001" + std::string("0123456789!") + "\nxxyxxyx!\n");
 }
 
+// A string that keeps doubling stops at 1 GiB with an error the script can catch,
+// raised before the longer text is built.
+TEST(Interpreter, DoublingAStringEndsInACatchableError)
+{
+    TestHost host;
+    auto o = host.run("program t; var s: string; i: Integer;\nbegin\n"
+                      "  s := StringOfChar('a', 1 shl 29 + 1);\n"
+                      "  try\n    s := s + s;\n  except\n"
+                      "    on E: ERangeError do Writeln(E.Message + ' ' + IntToStr(Length(s)));\n  end;\n"
+                      "end.");
+    ASSERT_TRUE(o.ran) << o.errors;
+    EXPECT_EQ(o.output, "String too long 536870913\n");
+}
+
 TEST(Interpreter, HostStopsALongCompile)
 {
     TestHost host;

@@ -421,6 +421,7 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
                 i = 1;
             if (i > int64_t(s.size()) + 1)
                 i = int64_t(s.size()) + 1;
+            checkLength(s.size(), sub.size(), bc.pos);
             s.insert(size_t(i - 1), sub);
             *p = Value::ofStr(std::move(s));
             return Value();
@@ -946,6 +947,7 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
                 if (f == std::string::npos)
                     break;
                 out.append(s, k, f - k);
+                checkLength(out.size(), to.size(), bc.pos);
                 out += to;
                 k = f + from.size();
                 if (!all)

@@ -302,6 +302,15 @@ struct CharToStr final : Expr {
     CharToStr() { fresh = true; }
     Value v(Ctx &c) override { return Value::ofChar(char(a->i(c))); }
 };
+// Texts stop at 1 GiB: a script that keeps doubling a string gets a catchable
+// error instead of taking the machine's memory.
+constexpr size_t kMaxStringLength = size_t(1) << 30;
+inline void checkLength(size_t a, size_t b, SrcPos pos)
+{
+    if (a + b > kMaxStringLength)
+        raiseAt("ERangeError", "String too long", pos);
+}
+
 // A text stored where a string[n] is declared: cut to its first n characters.
 struct CutStr final : Expr {
     Expr *a = nullptr;
@@ -323,6 +332,7 @@ struct Concat final : Expr {
         std::string s = first.str();
         for (size_t k = 1; k < parts.size(); ++k) {
             Value x = parts[k]->v(c);
+            checkLength(s.size(), x.str().size(), pos);
             s += x.str();
         }
         return Value::ofStr(std::move(s));

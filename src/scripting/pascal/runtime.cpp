@@ -235,17 +235,22 @@ Flow AppendStr::exec(Ctx &c)
     Value *p = target->ref(c);
     if (p->heap && p->h && p->h->rc == 1) {
         std::string &s = static_cast<StrObj *>(p->h)->s;
+        checkLength(s.size(), first.str().size(), pos);
         s += first.str();
         for (size_t k = 1; k < parts.size(); ++k) {
             Value x = parts[k]->v(c);
-            static_cast<StrObj *>(target->ref(c)->h)->s += x.str();
+            std::string &t = static_cast<StrObj *>(target->ref(c)->h)->s;
+            checkLength(t.size(), x.str().size(), pos);
+            t += x.str();
         }
         return Flow::Normal;
     }
+    checkLength(p->str().size(), first.str().size(), pos);
     std::string s = p->str();
     s += first.str();
     for (size_t k = 1; k < parts.size(); ++k) {
         Value x = parts[k]->v(c);
+        checkLength(s.size(), x.str().size(), pos);
         s += x.str();
     }
     *target->ref(c) = Value::ofStr(std::move(s));
