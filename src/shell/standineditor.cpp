@@ -4,7 +4,6 @@
 #include "editortext.h"
 #include "windowservices.h"
 
-#include "common/constants.h"
 
 #include <Qsci/qscilexerxml.h>
 #include <Qsci/qsciscintilla.h>
@@ -16,14 +15,7 @@ TformStandInEditor::TformStandInEditor(const TWindowServices &services, TDocumen
     : m_kind(kind), m_document(new TDocument(*services.mainWindow, this))
 {
     setObjectName(QStringLiteral("formStandInEditor"));
-    if (!request.path.isEmpty()) {
-        m_document->load(request.path);
-    } else {
-        m_document->startUntitled(request.text, request.caption.isEmpty()
-                                                    ? QString::fromLatin1(kMsgUntitled)
-                                                    : request.caption);
-        m_document->setModified(request.modified);
-    }
+    StartDocument(*m_document, request);
 
     synEdit = new QsciScintilla(this);
     synEdit->setObjectName(QStringLiteral("synEdit"));

@@ -1,6 +1,7 @@
 #include "windowfactory.h"
 
 #include "common/constants.h"
+#include "document.h"
 #include "standineditor.h"
 
 #include <QFileInfo>
@@ -56,4 +57,16 @@ QWidget *TWindowFactoryRegistry::create(TDocumentKind kind, const TWindowService
     if (it != m_factories.end())
         return it->second(services, request);
     return new TformStandInEditor(services, kind, request);
+}
+
+void StartDocument(TDocument &document, const TWindowRequest &request)
+{
+    if (!request.path.isEmpty()) {
+        document.load(request.path);
+        return;
+    }
+    document.startUntitled(request.text, request.caption.isEmpty()
+                                             ? QString::fromLatin1(kMsgUntitled)
+                                             : request.caption);
+    document.setModified(request.modified);
 }

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QWidget;
+class TDocument;
 struct TWindowServices;
 
 enum class TDocumentKind {
@@ -31,6 +32,10 @@ struct TWindowRequest {
     QString caption;
     bool modified = false;
 };
+
+// Starts a window's document as requested: the file read (raises when it cannot be), or a
+// new document captioned as asked ("untitled" by default) with the requested modified flag.
+void StartDocument(TDocument &document, const TWindowRequest &request);
 
 // Makes a document window for the request (not yet shown); raises when the window
 // cannot be made, for example when its file cannot be read. The widget must implement

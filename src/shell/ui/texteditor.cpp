@@ -10,7 +10,6 @@
 #include "shell/modal.h"
 #include "shell/windowservices.h"
 
-#include "common/constants.h"
 
 #include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
@@ -38,14 +37,7 @@ TformEditor::TformEditor(const TWindowServices &services, const TWindowRequest &
     : m_host(*services.mainWindow), m_document(new TDocument(*services.mainWindow, this))
 {
     setObjectName(QStringLiteral("formEditor"));
-    if (!request.path.isEmpty()) {
-        m_document->load(request.path);
-    } else {
-        m_document->startUntitled(request.text, request.caption.isEmpty()
-                                                    ? QString::fromLatin1(kMsgUntitled)
-                                                    : request.caption);
-        m_document->setModified(request.modified);
-    }
+    StartDocument(*m_document, request);
 
     TBToolbar1 = new QToolBar(this);
     TBToolbar1->setObjectName(QStringLiteral("TBToolbar1"));
