@@ -36,7 +36,7 @@ TNameValueDialogBase::TNameValueDialogBase(QWidget *parent)
     setModal(true);
 }
 
-void TNameValueDialogBase::addButtons()
+void TNameValueDialogBase::layOut(QWidget *content, QSize size)
 {
     ButtonOK = new QPushButton(QStringLiteral("&OK"), this);
     ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
@@ -45,6 +45,15 @@ void TNameValueDialogBase::addButtons()
     ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
     connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
     connect(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ButtonOK);
+    buttons->addWidget(ButtonCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(content);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    setFixedSize(size);
 }
 
 QComboBox *TNameValueDialogBase::makeCombo(int width)
@@ -112,15 +121,7 @@ TFormDlgInsAttribute::TFormDlgInsAttribute(QWidget *parent) : TNameValueDialogBa
     fields->addWidget(ComboBoxAttributeName);
     fields->addWidget(ComboBoxAttributeValue);
     fields->addStretch();
-    addButtons();
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ButtonOK);
-    buttons->addWidget(ButtonCancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(group);
-    layout->addLayout(buttons);
-    setFixedSize(391, 123);
+    layOut(group, QSize(391, 123));
 }
 
 void TFormDlgInsAttribute::FormShow()
@@ -160,16 +161,7 @@ TFormDlgInsEntityRef::TFormDlgInsEntityRef(QWidget *parent) : TNameValueDialogBa
     setWindowTitle(QStringLiteral("FormDlgInsEntityRef"));
     ComboBoxEntityRef = makeCombo(199);
     ComboBoxEntityRef->setObjectName(QStringLiteral("ComboBoxEntityRef"));
-    addButtons();
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ButtonOK);
-    buttons->addWidget(ButtonCancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(ComboBoxEntityRef);
-    layout->addStretch();
-    layout->addLayout(buttons);
-    setFixedSize(255, 154);
+    layOut(ComboBoxEntityRef, QSize(255, 154));
 }
 
 void TFormDlgInsEntityRef::FormShow()

@@ -33,7 +33,8 @@ public:
 
 protected:
     explicit TNameValueDialogBase(QWidget *parent);
-    void addButtons();
+    // The OK and Cancel buttons below the content, and the fixed size.
+    void layOut(QWidget *content, QSize size);
     // Enter in the combo box presses OK instead of adding the text as an item.
     void pressOKOnEnter(QComboBox *combo);
     QComboBox *makeCombo(int width);
