@@ -6,6 +6,9 @@
 #include "scripting/pascal/types.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace pascal {
@@ -310,6 +313,26 @@ inline void checkLength(size_t a, size_t b, SrcPos pos)
     if (a + b > kMaxStringLength)
         raiseAt("ERangeError", "String too long", pos);
 }
+
+// A real stored in a Single (to float precision) or a Currency (to 4 decimals,
+// halves to even, taken from the value's 15 significant digits so that 0.00015
+// counts as the half it is written as).
+inline double storeReal(char store, double x)
+{
+    if (store == 's')
+        return double(float(x));
+    if (store == 'c' && std::fabs(x) < 1e15) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.15g", x * 10000);
+        return std::nearbyint(std::strtod(buf, nullptr)) / 10000;
+    }
+    return x;
+}
+struct StoreReal final : Expr {
+    Expr *a = nullptr;
+    char store = 0;
+    double r(Ctx &c) override { return storeReal(store, a->r(c)); }
+};
 
 // A text stored where a string[n] is declared: cut to its first n characters.
 struct CutStr final : Expr {

@@ -169,9 +169,16 @@ Parser::Parser(const std::string &src, const Registry &r, Program &pr, std::vect
     type("ansichar", Kind::Char);
     type("real", Kind::Real);
     type("double", Kind::Real);
-    type("single", Kind::Real);
     type("extended", Kind::Real);
-    type("currency", Kind::Real);
+    // Single and Currency values are reals kept to their type's precision when stored.
+    for (auto [name, store] : {std::pair<const char *, char>{"Single", 's'}, {"Currency", 'c'}}) {
+        Type *t = newType(Kind::Real, name);
+        t->realStore = store;
+        Sym s;
+        s.k = SymK::TypeName;
+        s.type = t;
+        sys[lowerAscii(name)] = s;
+    }
     type("string", Kind::String);
     type("ansistring", Kind::String);
     type("shortstring", Kind::String);
@@ -2433,9 +2440,24 @@ Expr *Parser::coerce(Expr *e, Type *to, SrcPos pos)
     if (to->kind == Kind::Real && from->isInt()) {
         auto *c = mk<IntToReal>(pos);
         c->a = e;
-        c->type = to;
-        return fold(c);
+        c->type = builtinType(Kind::Real);
+        e = fold(c);
     }
+    if (to->kind == Kind::Real && to->realStore && e->type->realStore != to->realStore) {
+        if (e->constant) {
+            auto *k = mk<ConstExpr>(pos);
+            k->type = to;
+            k->val = Value::ofReal(storeReal(to->realStore, static_cast<ConstExpr *>(e)->val.d));
+            return k;
+        }
+        auto *c = mk<StoreReal>(pos);
+        c->a = e;
+        c->store = to->realStore;
+        c->type = to;
+        return c;
+    }
+    if (to->kind == Kind::Real && from->isInt())
+        return e;
     if (to->kind == Kind::String && from->kind == Kind::Char) {
         auto *c = mk<CharToStr>(pos);
         c->a = e;

@@ -32,6 +32,7 @@ struct Type {
     int64_t lo = 0, hi = -1;         // static array bounds; enumeration range; subrange bounds;
                                      // the length of a string[n]
     bool subrange = false;           // an integer or character subrange: lo..hi
+    char realStore = 0;              // reals stored as 's' (Single) or 'c' (Currency, 4 decimals)
     std::vector<std::pair<std::string, Type *>> fields;  // records: lower-case name, type
     std::vector<std::string> fieldNames;                 // records: names as written
     std::vector<std::string> enumNames;
