@@ -1847,22 +1847,11 @@ Expr *Parser::parsePrimary()
     }
 }
 
-// A set constructor whose elements are all constants, as a constant set.
+// A set constructor whose elements are all constants, as a constant set. Set
+// constructors stay as they are elsewhere: Format reads its list from them.
 Expr *Parser::constSet(Expr *e)
 {
-    auto *s = dynamic_cast<SetCtor *>(e);
-    if (!s)
-        return e;
-    for (auto &[lo, hi] : s->ranges)
-        if (!lo->constant || (hi && !hi->constant) || !lo->type->isOrdinal())
-            return e;
-    static const std::atomic<bool> never{false};
-    Ctx c;
-    c.abort = &never;
-    auto *k = mk<ConstExpr>(e->pos);
-    k->type = e->type;
-    k->val = s->v(c);
-    return k;
+    return dynamic_cast<SetCtor *>(e) ? fold(e) : e;
 }
 
 Expr *Parser::parseSetCtor()
@@ -2541,6 +2530,14 @@ Expr *Parser::fold(Expr *e)
         all = x->a->constant;
     else if (auto *x = dynamic_cast<Concat *>(e))
         all = std::all_of(x->parts.begin(), x->parts.end(), [](Expr *p) { return p->constant; });
+    else if (auto *x = dynamic_cast<SetCtor *>(e))
+        all = std::all_of(x->ranges.begin(), x->ranges.end(), [](const auto &r) {
+            return r.first->constant && r.first->type->isOrdinal() && (!r.second || r.second->constant);
+        });
+    else if (auto *x = dynamic_cast<SetBin *>(e))
+        all = x->a->constant && x->b->constant;
+    else if (auto *x = dynamic_cast<SetCmp *>(e))
+        all = x->a->constant && x->b->constant;
     if (!all)
         return e;
     static const std::atomic<bool> never{false};
@@ -2634,15 +2631,7 @@ Expr *Parser::binary(Tok op, Expr *a, Expr *b, SrcPos pos)
             n->type = boolT;
             r = n;
         }
-        if (!a->constant || !b->constant)
-            return r;
-        static const std::atomic<bool> never{false};
-        Ctx c;
-        c.abort = &never;
-        auto *k = mk<ConstExpr>(pos);
-        k->type = r->type;
-        k->val = r->type->kind == Kind::Set ? r->v(c) : Value::ofInt(r->i(c));
-        return k;
+        return fold(r);
     }
     switch (op) {
     case Tok::Plus:
