@@ -6,6 +6,7 @@
 #include "common/apppath.h"
 #include "database/ui/databasecommands.h"
 #include "scripting/ui/scriptboxes.h"
+#include "scripting/ui/scripteditor.h"
 #include "shell/documentcommands.h"
 #include "shell/helpcommands.h"
 #include "shell/shellcommands.h"
@@ -62,6 +63,7 @@ int main(int argc, char **argv)
     RegisterHelpCommands(services.window);
     RegisterSearchCommands(services.window);
     RegisterTextEditor(services.window);
+    RegisterScriptEditor(services.window);
     app.setMainWindow(&frmppal);
     scheduleQuit(frmppal);
     frmppal.FormCreate();

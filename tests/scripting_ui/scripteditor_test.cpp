@@ -1,0 +1,304 @@
+// The script editor: F9 runs into the output pane, the sample scripts, saving with the
+// .psc extension and byte for byte, the status texts and the close question.
+#include "shell/fakehost.h"
+#include "shell/filebytes.h"
+#include "shell/modalscript.h"
+
+#include "common/stringlist.h"
+#include "generator/dataseprovider.h"
+#include "generator/generatorerror.h"
+#include "scripting/ui/scripteditor.h"
+#include "shell/document.h"
+#include "shell/outputpane.h"
+#include "shell/storage.h"
+#include "shell/windowfactory.h"
+
+#include <Qsci/qscilexerpascal.h>
+#include <Qsci/qsciscintilla.h>
+#include <QAction>
+#include <QFileDialog>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+class StatusHost : public FakeHost {
+public:
+    void msgStatusBarText(const TMesgStatusBar &msg) override
+    {
+        status << QString::number(msg.Panel) + QLatin1Char(':') + msg.Text;
+    }
+    std::string last() const { return status.isEmpty() ? std::string() : status.constLast().toStdString(); }
+    QStringList status;
+};
+
+// The output pane's text page alone.
+class FakeOutput : public IOutputPane {
+public:
+    void setText(const QString &text) override { edit.setText(text); }
+    void showHtml(const QString &) override {}
+    void showModel(QAbstractItemModel *) override {}
+    int activePage() const override { return page; }
+    void setActivePage(int p) override { page = p; }
+    QsciScintilla *synEdit() override { return &edit; }
+    THtmlView *web() override { return nullptr; }
+    QTableView *resDBGrid() override { return nullptr; }
+    QStandardItemModel *viTable() override { return nullptr; }
+    void SetOutputHighlighter(int) override {}
+    QsciScintilla edit;
+    int page = tabData;
+};
+
+class ScriptEditorTest : public ::testing::Test {
+protected:
+    std::unique_ptr<TformPSEditor> make(const QString &path = QString())
+    {
+        TWindowRequest request;
+        request.path = path;
+        return std::make_unique<TformPSEditor>(services, request);
+    }
+    // Shows the window active, for its keys.
+    static void activate(TformPSEditor &editor)
+    {
+        editor.show();
+        editor.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+        editor.framePsEdit->synEdit->setFocus();
+    }
+    static ModalScript::Answer saveAs(const QString &path)
+    {
+        return [path](QDialog &d) {
+            static_cast<QFileDialog &>(d).selectFile(path);
+            d.accept();
+            return int(QDialog::Accepted);
+        };
+    }
+    QString runWithF9(TformPSEditor &editor, const QString &script)
+    {
+        editor.framePsEdit->synEdit->setText(script);
+        QTest::keyClick(editor.framePsEdit->synEdit, Qt::Key_F9);
+        return output.edit.text();
+    }
+
+    QTemporaryDir dir;
+    StatusHost host;
+    FakeOutput output;
+    TWindowServices services = [this] {
+        TWindowServices s = host.services();
+        s.output = &output;
+        return s;
+    }();
+    ModalScript modal;
+};
+
+// Runs a stored sample through the editor's script host, answering its boxes.
+QStringList runSample(int item, QStringList *boxes)
+{
+    TpsCompiler host;
+    TScriptBoxes b;
+    b.inputBox = [boxes](const QString &caption, const QString &prompt) {
+        *boxes << caption + QLatin1Char('|') + prompt;
+        return QStringLiteral("Ann");
+    };
+    b.showMessage = [boxes](const QString &text) { *boxes << text; };
+    host.setBoxes(b);
+    host.setScript(ScriptSample(item));
+    try {
+        host.CompileAndRun();
+    } catch (const EGeneratorError &e) {
+        host.debugOut()->add(e.message());
+    }
+    return host.debugOut()->lines();
+}
+} // namespace
+
+TEST_F(ScriptEditorTest, F9ShowsTheHostsLinesInTheTextPage)
+{
+    auto editor = make();
+    activate(*editor);
+    EXPECT_EQ(runWithF9(*editor, QStringLiteral("program p;\nbegin\nend.")),
+              QStringLiteral("Compiling\r\nCompiled succesfully\r\nSuccesfully executed"));
+    EXPECT_EQ(output.page, IOutputPane::tabText);
+
+    // A syntax error: no run, the compiler's lines last; the pane starts empty each time.
+    const QString error = runWithF9(*editor, QStringLiteral("begin\n  x := ;\nend."));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Compiling\r\nError compiling script: Compiler: ")))
+        << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("Compiled succesfully")));
+
+    const QString printed =
+        runWithF9(*editor, QStringLiteral("begin Write('a'); Writeln('b'); end."));
+    EXPECT_EQ(printed, QStringLiteral("Compiling\r\nCompiled succesfully\r\na\r\nb\r\n"
+                                      "Succesfully executed"));
+}
+
+TEST_F(ScriptEditorTest, TheDatabaseSampleWithoutASessionEndsInARunTimeError)
+{
+    TDataseProvider provider;  // no session
+    auto editor = make();
+    editor->framePsEdit->setDataSetProvider(&provider);
+    activate(*editor);
+    editor->framePsEdit->tobuExecQuery->findChild<QAction *>(QStringLiteral("tobuDbScript"))
+        ->trigger();
+    EXPECT_EQ(editor->framePsEdit->synEdit->text(), mxStorageText(siDbScript));
+    QTest::keyClick(editor->framePsEdit->synEdit, Qt::Key_F9);
+    const QStringList lines = output.edit.text().split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[1], QStringLiteral("Compiled succesfully"));
+    EXPECT_TRUE(lines.constLast().startsWith(QStringLiteral("Error compiling script: [Runtime error]")))
+        << lines.constLast().toStdString();
+}
+
+TEST_F(ScriptEditorTest, EverySampleRunsUnderTheInterpreter)
+{
+    for (int item = 0; item < 20; ++item) {
+        SCOPED_TRACE(item);
+        QStringList boxes;
+        const QStringList lines = runSample(item, &boxes);
+        ASSERT_FALSE(ScriptSample(item).isEmpty());
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines[0], QStringLiteral("Compiling"));
+        if (item == 3) {
+            // The library routine is refused by the compiler.
+            EXPECT_TRUE(lines[1].contains(QStringLiteral("External routines are not supported")))
+                << lines[1].toStdString();
+            continue;
+        }
+        EXPECT_EQ(lines.constLast(), QStringLiteral("Succesfully executed"))
+            << lines.join(QLatin1Char('\n')).toStdString();
+        if (item == 7) {
+            EXPECT_EQ(boxes, (QStringList{QStringLiteral("Name|What is your name?"),
+                                          QStringLiteral("Hello, Ann!")}));
+            EXPECT_TRUE(lines.contains(QStringLiteral("Greeted Ann")));
+        } else {
+            EXPECT_TRUE(boxes.isEmpty());
+        }
+    }
+}
+
+TEST_F(ScriptEditorTest, TheSampleMenuReplacesTheTextInOneUndoStep)
+{
+    auto editor = make();
+    QsciScintilla &edit = *editor->framePsEdit->synEdit;
+    QMenu *menu = editor->framePsEdit->tobuExecQuery;
+    const auto pick = [&](const char *name) {
+        menu->findChild<QAction *>(QString::fromLatin1(name))->trigger();
+        return edit.text();
+    };
+    QStringList shown;
+    for (QAction *a : menu->actions())
+        shown << a->text();
+    EXPECT_EQ(shown, (QStringList{"Script", "Database script", "array test", "boolean test",
+                                  "case test", "dll test", "exit test", "for test", "if",
+                                  "iform test", "long for test", "rec test", "string test",
+                                  "Others"}));
+    shown.clear();
+    for (QAction *a : editor->bothers->actions())
+        shown << a->text();
+    EXPECT_EQ(shown, (QStringList{"t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8", "t9", "t10"}));
+
+    edit.setText(QStringLiteral("mine"));
+    EXPECT_EQ(pick("tobuScript"), mxStorageText(siScript));
+    EXPECT_EQ(pick("bt8"), ScriptSample(16));
+    EXPECT_EQ(pick("bt9"), ScriptSample(16));
+    EXPECT_EQ(pick("bt5"), ScriptSample(16));  // "t4" loads nothing
+    EXPECT_EQ(pick("b10"), ScriptSample(18));
+    EXPECT_EQ(pick("bArray"), ScriptSample(0));
+    edit.undo();
+    EXPECT_EQ(edit.text(), ScriptSample(18));
+    EXPECT_EQ(pick("tobuDbScript"), mxStorageText(siDbScript));
+}
+
+TEST_F(ScriptEditorTest, ANewScriptIsUntitledAndSavesUnderTheNameWithPsc)
+{
+    auto editor = make();
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("untitled"));
+    EXPECT_TRUE(editor->document().isModified());
+    EXPECT_NE(qobject_cast<QsciLexerPascal *>(editor->framePsEdit->synEdit->lexer()), nullptr);
+    editor->framePsEdit->synEdit->setText(QStringLiteral("begin end."));
+
+    // Save on an untitled script asks for a name; "test" becomes test.psc.
+    modal.push(saveAs(dir.filePath(QStringLiteral("test"))));
+    ASSERT_TRUE(editor->msgSaveAll());
+    ASSERT_EQ(modal.records.size(), 1u);
+    EXPECT_EQ(modal.records[0].title, QStringLiteral("Save as document"));
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("test.psc"))), QByteArray("begin end."));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("test"))));
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("test.psc"));
+    EXPECT_EQ(editor->PathFileName(), dir.filePath(QStringLiteral("test.psc")));
+    EXPECT_FALSE(editor->document().isModified());
+
+    // A name with an extension keeps it.
+    modal.push(saveAs(dir.filePath(QStringLiteral("other.txt"))));
+    ASSERT_TRUE(editor->msgSaveAs());
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("other.txt"));
+    EXPECT_TRUE(editor->close());
+}
+
+TEST_F(ScriptEditorTest, FilesSaveBackByteForByte)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } files[] = {
+        {"latin1.psc", QByteArray("begin\r\n  Writeln('caf\xe9');   \r\n\tend.\r\n")},
+        {"binary.psc", QByteArray("a\0b\r\n\x01\xff\xfe\nend", 12)},
+    };
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.name);
+        const QString path = writeAll(dir.filePath(QString::fromLatin1(f.name)), f.bytes);
+        auto editor = make(path);
+        EXPECT_EQ(editor->windowTitle(), QString::fromLatin1(f.name));
+        EXPECT_FALSE(editor->document().isModified());
+        writeAll(path, "changed on disk");
+        ASSERT_TRUE(editor->msgSaveAll());
+        EXPECT_EQ(readAll(path), f.bytes);
+        EXPECT_TRUE(editor->close());
+    }
+    EXPECT_TRUE(modal.records.empty());
+
+    // A new line takes the file's line end.
+    const QString path = writeAll(dir.filePath(QStringLiteral("crlf.psc")), "a\r\nb");
+    auto editor = make(path);
+    editor->framePsEdit->synEdit->setCursorPosition(1, 1);
+    QTest::keyClick(editor->framePsEdit->synEdit, Qt::Key_Return);
+    ASSERT_TRUE(editor->msgSaveAll());
+    EXPECT_EQ(readAll(path), QByteArray("a\r\nb\r\n"));
+}
+
+TEST_F(ScriptEditorTest, StatusTextsAndTheCloseQuestion)
+{
+    const QString path = writeAll(dir.filePath(QStringLiteral("s.psc")), "begin\nend.");
+    auto editor = make(path);
+    activate(*editor);
+    QsciScintilla &edit = *editor->framePsEdit->synEdit;
+    host.status.clear();
+    edit.setCursorPosition(1, 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.last(), "1:  Ln 2 Col 3");
+    QTest::keyClick(&edit, Qt::Key_X);
+    EXPECT_TRUE(host.status.contains(QStringLiteral("1:Modified")));
+    QTest::keyClick(&edit, Qt::Key_Insert);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host.status.contains(QStringLiteral("1:Overwrite")));
+    QTest::mouseClick(edit.viewport(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host.status.contains(QStringLiteral("0:") + path));
+
+    // No: closes without saving; the question names the caption.
+    modal.push(ModalScript::click(QStringLiteral("btnNo")));
+    EXPECT_TRUE(editor->close());
+    ASSERT_EQ(modal.records.size(), 1u);
+    EXPECT_EQ(modal.records[0].text, QStringLiteral("Save changes to s.psc"));
+    EXPECT_EQ(readAll(path), QByteArray("begin\nend."));
+
+    // Yes on an untitled script, then a cancelled Save As: the window stays.
+    auto untitled = make();
+    modal.push(ModalScript::click(QStringLiteral("btnYes")));
+    EXPECT_FALSE(untitled->close());
+    ASSERT_EQ(modal.records.size(), 3u);
+    EXPECT_EQ(modal.records[1].text, QStringLiteral("Save changes to untitled"));
+    EXPECT_EQ(modal.records[2].className, QStringLiteral("QFileDialog"));
+}
