@@ -17,6 +17,9 @@
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QThread>
+#include <QTimer>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -301,4 +304,81 @@ TEST_F(ScriptEditorTest, StatusTextsAndTheCloseQuestion)
     ASSERT_EQ(modal.records.size(), 3u);
     EXPECT_EQ(modal.records[1].text, QStringLiteral("Save changes to untitled"));
     EXPECT_EQ(modal.records[2].className, QStringLiteral("QFileDialog"));
+}
+
+namespace {
+// A query factory that answers every statement with two rows and notes its thread.
+class RowsProvider : public TDataseProvider {
+public:
+    std::unique_ptr<TDataSet> OpenQuery(const QString &statement, const QString &,
+                                        const QString &) const override
+    {
+        statements << statement;
+        onGuiThread = QThread::currentThread() == qApp->thread();
+        return std::make_unique<TMemoryDataSet>(
+            QStringList{"Name", "Rows"},
+            QList<QVariantList>{{QStringLiteral("a"), 1}, {QStringLiteral("b"), QVariant()}});
+    }
+    mutable QStringList statements;
+    mutable bool onGuiThread = false;
+};
+} // namespace
+
+TEST_F(ScriptEditorTest, ARunsBoxesAndQueriesAreServedOnTheWindowsThread)
+{
+    RowsProvider provider;
+    auto editor = make();
+    editor->framePsEdit->setDataSetProvider(&provider);
+    activate(*editor);
+    editor->framePsEdit->tobuDbScript->trigger();
+    QTest::keyClick(editor->framePsEdit->synEdit, Qt::Key_F9);
+    EXPECT_EQ(provider.statements, QStringList{QStringLiteral("show table status")});
+    EXPECT_TRUE(provider.onGuiThread);
+    EXPECT_EQ(output.edit.text().toStdString(),
+              "Compiling\r\nCompiled succesfully\r\n\r\nResult SQL Query\r\n"
+              "a, 1, \r\n\r\nb, , \r\n\r\nSuccesfully executed");
+
+    modal.push([](QDialog &d) {
+        static_cast<QInputDialog &>(d).setTextValue(QStringLiteral("Ann"));
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    modal.push(ModalScript::accept());
+    editor->framePsEdit->tobuExecQuery->findChild<QAction *>(QStringLiteral("biform"))->trigger();
+    QTest::keyClick(editor->framePsEdit->synEdit, Qt::Key_F9);
+    ASSERT_EQ(modal.records.size(), 2u);
+    EXPECT_EQ(modal.records[0].title, QStringLiteral("Name"));
+    EXPECT_EQ(modal.records[1].className, QStringLiteral("QMessageBox"));
+    EXPECT_TRUE(output.edit.text().endsWith(QStringLiteral("Greeted Ann\r\nSuccesfully executed")))
+        << output.edit.text().toStdString();
+}
+
+TEST_F(ScriptEditorTest, AScriptThatNeverEndsStopsWhenItsWindowCloses)
+{
+    const QString path = writeAll(dir.filePath(QStringLiteral("loop.psc")),
+                                  "var i: Integer;\r\nbegin\r\n  while True do i := i + 1;\r\nend.");
+    auto editor = make(path);
+    activate(*editor);
+    // The window keeps serving events during the run: F9 again is ignored, a close stops it.
+    bool closed = false;
+    QTimer::singleShot(50, editor.get(), [&] {
+        QTest::keyClick(editor->framePsEdit->synEdit, Qt::Key_F9);
+        EXPECT_TRUE(editor->framePsEdit->isRunning());
+        closed = editor->close();
+    });
+    QTest::keyClick(editor->framePsEdit->synEdit, Qt::Key_F9);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(editor->framePsEdit->isRunning());
+    EXPECT_TRUE(modal.records.empty());
+    const QStringList lines = output.edit.text().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 3) << output.edit.text().toStdString();
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Error compiling script: [Runtime error]")))
+        << lines[2].toStdString();
+
+    // A window destroyed during a run waits for its worker.
+    auto other = make(path);
+    activate(*other);
+    QTimer::singleShot(50, [&] { other.reset(); });
+    QTest::keyClick(other->framePsEdit->synEdit, Qt::Key_F9);
+    EXPECT_EQ(other, nullptr);
 }

@@ -25,13 +25,16 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QEventLoop>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QMenu>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <exception>
 
 namespace {
@@ -63,7 +66,17 @@ TframePsEdit::TframePsEdit(IMainWindow &host, IOutputPane *output, QWidget *pare
     : QWidget(parent), m_host(host), m_output(output)
 {
     setObjectName(QStringLiteral("framePsEdit"));
-    psCompiler.setBoxes(WindowScriptBoxes());
+    // The script runs on a worker; its boxes open on this thread while it waits.
+    TScriptBoxes boxes;
+    boxes.inputBox = [this](const QString &caption, const QString &prompt) {
+        QString text;
+        m_calls.call([&] { text = WindowScriptBoxes().inputBox(caption, prompt); });
+        return text;
+    };
+    boxes.showMessage = [this](const QString &text) {
+        m_calls.call([&] { WindowScriptBoxes().showMessage(text); });
+    };
+    psCompiler.setBoxes(boxes);
 
     actNew = new QAction(QStringLiteral("New"), this);
     actNew->setObjectName(QStringLiteral("actNew"));
@@ -141,9 +154,17 @@ void TframePsEdit::tobuDbScriptClick()
     replaceText(mxStorageText(siDbScript));
 }
 
+TframePsEdit::~TframePsEdit()
+{
+    stop();
+}
+
 void TframePsEdit::actCompileandRunExecute()
 {
-    psCompiler.setDataSetProvider(m_provider);
+    if (isRunning())
+        return;
+    TGuiThreadProvider provider(m_calls, m_provider);
+    psCompiler.setDataSetProvider(m_provider ? &provider : nullptr);
     if (m_output)
         m_output->setActivePage(IOutputPane::tabText);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -152,17 +173,47 @@ void TframePsEdit::actCompileandRunExecute()
     psCompiler.setScript(EditorText(*synEdit));
     TStringList &debugOut = *psCompiler.debugOut();
     debugOut.clear();
-    try {
-        psCompiler.CompileAndRun();
-    } catch (const EGeneratorError &e) {
-        debugOut.add(e.message());
-    } catch (const std::exception &e) {
-        debugOut.add(QString::fromUtf8(e.what()));
-    }
+
+    m_calls.reset();
+    m_finished = false;
+    QPointer<TframePsEdit> self(this);
+    QEventLoop loop;
+    m_worker = std::thread([this, &debugOut, &loop] {
+        try {
+            psCompiler.CompileAndRun();
+        } catch (const EGeneratorError &e) {
+            debugOut.add(e.message());
+        } catch (const std::exception &e) {
+            debugOut.add(QString::fromUtf8(e.what()));
+        }
+        m_finished = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
     QApplication::restoreOverrideCursor();
+    // The window may have gone while the run was stopped; it waited for the worker.
+    if (!self)
+        return;
+    if (m_worker.joinable())
+        m_worker.join();
+    psCompiler.setDataSetProvider(nullptr);
     if (m_output)
         m_output->setText(outputLines(debugOut));
     debugOut.clear();
+}
+
+void TframePsEdit::stop()
+{
+    if (!m_worker.joinable())
+        return;
+    m_calls.cancel();
+    // Aborted until it ends: an abort that lands between the compile and the run is
+    // cleared when the run starts.
+    while (!m_finished) {
+        psCompiler.abort();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    m_worker.join();
 }
 
 bool TframePsEdit::eventFilter(QObject *watched, QEvent *event)
@@ -345,6 +396,7 @@ void TformPSEditor::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    framePsEdit->stop();
     emit m_document->closing();
     event->accept();
 }

@@ -5,8 +5,11 @@
 // with the file handling, the close protocol and a menu of sample scripts.
 #include "common/messages.h"
 #include "scripting/pscompiler.h"
+#include "scripting/ui/guicalls.h"
 
 #include <QWidget>
+#include <atomic>
+#include <thread>
 
 class IMainWindow;
 class IOutputPane;
@@ -25,14 +28,22 @@ class TframePsEdit : public QWidget {
 public:
     // host: where the status texts go; output: where a run's lines go (may be null).
     TframePsEdit(IMainWindow &host, IOutputPane *output, QWidget *parent = nullptr);
+    // Stops a run that is going.
+    ~TframePsEdit() override;
 
     void setDataSetProvider(TDataseProvider *provider) { m_provider = provider; }
     // Replaces the whole text in one undo step, without asking.
     void replaceText(const QString &text);
 
     // F9: compiles and runs the editor's text and shows the host's lines in the output
-    // pane's text page; an error's text is the last line.
+    // pane's text page; an error's text is the last line. The script runs on a worker
+    // thread while the window keeps serving events (its boxes and queries come back to
+    // this thread), so a script that never ends can be stopped; F9 during a run does
+    // nothing.
     void actCompileandRunExecute();
+    bool isRunning() const { return m_worker.joinable(); }
+    // Aborts the run, if one is going, and waits for it to end.
+    void stop();
     void tobuScriptClick();
     void tobuDbScriptClick();
 
@@ -61,6 +72,9 @@ private:
     IMainWindow &m_host;
     IOutputPane *m_output;
     TDataseProvider *m_provider = nullptr;
+    TGuiCalls m_calls{this};
+    std::thread m_worker;
+    std::atomic<bool> m_finished{false};
 };
 
 // The script sample stored at the index (0 to 19), as its text.
