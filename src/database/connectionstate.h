@@ -15,6 +15,9 @@ public:
     QString protocol;
     QString sql;
     QString nameTable;
+    // The protocol's folder under the library folders, and its metadata file name.
+    QString dirDatabase;
+    QString metadataPathFile;
 
     void notifyChanged();
 
