@@ -4,16 +4,41 @@
 #include "shell/commandtable.h"
 #include "shell/documentmanager.h"
 #include "database/connectionstate.h"
+#include "database/dbconnection.h"
+#include "database/ui/connectdialog.h"
+#include "generator/generatorservice.h"
+#include "shell/outputpane.h"
 #include "shell/guard.h"
 #include "shell/storage.h"
 #include "shell/windowservices.h"
 
 #include <QAction>
 #include <QWidget>
+#include <Qsci/qsciscintilla.h>
+
+namespace {
+// After a connect every command is usable but the editing ones (a source editor's focus
+// brings those back) and Connect itself.
+void enableConnectedCommands(TCommandTable &commands)
+{
+    commands.EnableAllActions();
+    commands.EnableCategory(QStringLiteral("Edit"), false);
+    commands.action(Cmd::actConnect)->setEnabled(false);
+    commands.action(Cmd::actDisconnect)->setEnabled(true);
+}
+} // namespace
 
 void RegisterDatabaseCommands(const TWindowServices &services)
 {
     TCommandTable &commands = *services.commands;
+    commands.bind(QString::fromLatin1(Cmd::actConnect), [services] {
+        guarded(*services.boxes, [&services] {
+            if (!ConnectDatabase(services))
+                return;
+            enableConnectedCommands(*services.commands);
+            services.connection->notifyChanged();
+        });
+    });
     commands.bind(QString::fromLatin1(Cmd::actDisconnect),
                   [services] { DisconnectDatabase(services); });
     // A new database resource starts from the connection's query.
@@ -29,6 +54,31 @@ void RegisterDatabaseCommands(const TWindowServices &services)
     });
 }
 
+bool ConnectDatabase(const TWindowServices &services)
+{
+    TConnectionState &state = *services.connection;
+    TGeneratorService &generator = *services.generator;
+    QString protocol;
+    {
+        TformConnect dialog(generator.dataseProvider, state, *services.boxes,
+                            services.mainWidget);
+        dialog.exec();
+        protocol = dialog.protocolText();
+    }
+    state.isConnect = TformConnect::connectSucceeded();
+    if (!state.isConnect)
+        return false;
+    state.protocol = protocol;
+    generator.catalogue.SetDBProtocol(protocol);
+    DbConnection::LoadTableListSQL(state);
+    state.metadataPathFile = protocol + QStringLiteral(".xdb");
+    state.dirDatabase = protocol;
+    if (services.mainWidget)
+        services.mainWidget->setWindowTitle(QStringLiteral(" Orlenta connected to ")
+                                            + state.dirDatabase);
+    return true;
+}
+
 void DisconnectDatabase(const TWindowServices &services)
 {
     guarded(*services.boxes, [&services] {
@@ -39,9 +89,13 @@ void DisconnectDatabase(const TWindowServices &services)
         commands.DisableAllActions();
         for (const char *category : {"View", "New", "File", "Project", "Help"})
             commands.EnableCategory(QString::fromLatin1(category), true);
-        // Closing the session: no session exists until the connection manager opens one.
-        if (connection.isConnect)
+        if (connection.isConnect) {
+            if (services.generator)
+                DbConnection::CloseSession(services.generator->dataseProvider);
             connection.notifyChanged();
+        }
+        if (services.output)
+            services.output->synEdit()->clear();
         commands.action(Cmd::actConnect)->setEnabled(true);
         commands.action(Cmd::actExit)->setEnabled(true);
         connection.isConnect = false;

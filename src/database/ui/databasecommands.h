@@ -2,9 +2,15 @@
 // The database area's commands.
 struct TWindowServices;
 
-// Binds Disconnect and the database resource windows: a new resource, SQL query to XML.
+// Binds Connect, Disconnect and the database resource windows: a new resource, SQL query
+// to XML.
 void RegisterDatabaseCommands(const TWindowServices &services);
 
+// Runs the connection manager; when it connected, records the protocol, its folders and
+// table-list statement, tells the generator and sets the caption. True when connected.
+bool ConnectDatabase(const TWindowServices &services);
+
 // Closes the session: the caption says so when one was open, only the commands usable
-// without a database stay enabled, and the windows hear of the change.
+// without a database stay enabled, the windows hear of the change and the output text
+// is emptied.
 void DisconnectDatabase(const TWindowServices &services);
