@@ -101,6 +101,7 @@ Tfrmppal::Tfrmppal(TAppServices &services, QWidget *parent)
       isConnect(connection.isConnect), protocol(connection.protocol), path(folders.path),
       dirLibrary(folders.dirLibrary), dirScripts(folders.dirScripts),
       dirOutput(folders.dirOutput), dirDBResources(folders.dirDBResources),
+      dirDatabase(connection.dirDatabase), metadataPathFile(connection.metadataPathFile),
       examplesFolder(folders.examplesFolder), commonFolder(folders.commonFolder),
       templateFolder(folders.templateFolder), includesFolder(folders.includesFolder),
       metadataFolder(folders.metadataFolder),

@@ -93,7 +93,7 @@ public:
     QString &protocol;
     const QString &path;
     const QString &dirLibrary, &dirScripts, &dirOutput, &dirDBResources;
-    QString dirDatabase, metadataPathFile;
+    QString &dirDatabase, &metadataPathFile;
     const QString &examplesFolder, &commonFolder, &templateFolder, &includesFolder,
         &metadataFolder;
     QStringList projectFiles;
