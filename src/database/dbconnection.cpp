@@ -1,6 +1,7 @@
 #include "dbconnection.h"
 
 #include "database/connectionstate.h"
+#include "database/databaselists.h"
 #include "generator/dataseprovider.h"
 
 #include <QAtomicInt>
@@ -91,29 +92,10 @@ void DropSession(QSqlDatabase &session)
 
 void LoadTableListSQL(TConnectionState &state)
 {
-    state.nameTable = QStringLiteral("Name");
-    switch (state.DBActive) {
-    case 1:
-        state.sql = QStringLiteral("show table status");
-        break;
-    case 2:
-        state.sql = QStringLiteral(
-            "SELECT TABLE_NAME \"Name\", COMMENTS FROM user_tab_comments WHERE table_type ='TABLE'");
-        state.nameTable = QStringLiteral("TABLE_NAME");
-        break;
-    case 3:
-    case 4:
-        state.sql = QStringLiteral("SELECT tablename as name, tablename as comment FROM "
-                                   "pg_tables where tableowner = user");
-        break;
-    case 5:
-    case 6:
-        state.sql = QStringLiteral("select rdb$relation_name as name,''as comment from "
-                                   "rdb$relations where rdb$relation_name not like ('RDB$%')");
-        break;
-    default:
-        break;
-    }
+    const QString statement = DatabaseLists::TableListStatement(state.DBActive);
+    if (!statement.isEmpty())
+        state.sql = statement;
+    state.nameTable = state.DBActive == 2 ? QStringLiteral("TABLE_NAME") : QStringLiteral("Name");
 }
 
 void CloseSession(TDataseProvider &provider)
