@@ -1,42 +1,72 @@
 // Disconnect: the caption, the commands left usable and the windows' notice.
 #include "../shell/fakehost.h"
 
+#include "common/folders.h"
+#include "database/connectionstate.h"
 #include "database/ui/databasecommands.h"
+#include "generator/generatorservice.h"
 #include "shell/commands.h"
 #include "shell/commandtable.h"
-#include "database/connectionstate.h"
+#include "shell/outputpane.h"
 #include "shell/windowservices.h"
-#include "common/folders.h"
-#include "database/accountstore.h"
-#include "database/dbconnection.h"
-#include "database/ui/connectdialog.h"
-#include "generator/generatorservice.h"
 #include "support/testdb.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-
-#include <QAction>
-#include <QSignalSpy>
+#include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
 
-TEST(DatabaseCommands, DisconnectClosesAnOpenSessionAndLeavesTheOfflineCommands)
-{
+namespace {
+// An output pane with only its text page.
+class TextOnlyOutput : public IOutputPane {
+public:
+    void setText(const QString &text) override { edit.setText(text); }
+    void showHtml(const QString &) override {}
+    void showModel(QAbstractItemModel *) override {}
+    int activePage() const override { return tabText; }
+    void setActivePage(int) override {}
+    QsciScintilla *synEdit() override { return &edit; }
+    THtmlView *web() override { return nullptr; }
+    QTableView *resDBGrid() override { return nullptr; }
+    QStandardItemModel *viTable() override { return nullptr; }
+    void SetOutputHighlighter(int) override {}
+    QsciScintilla edit;
+};
+
+// The database area's commands registered over stand-ins for the rest.
+class DatabaseCommands : public ::testing::Test {
+protected:
+    DatabaseCommands()
+    {
+        DeclareStandardCommands(commands);
+        services.commands = &commands;
+        services.connection = &connection;
+        services.generator = &generator;
+        services.folders = &folders;
+        services.boxes = &host;
+        services.mainWidget = &main;
+        services.output = &output;
+        RegisterDatabaseCommands(services);
+    }
     FakeHost host;
-    TCommandTable commands(host);
-    DeclareStandardCommands(commands);
+    TCommandTable commands{host};
     TConnectionState connection;
+    const TFolderSettings folders = TFolderSettings::Load();
+    TGeneratorService generator{folders};
     QWidget main;
-    main.setWindowTitle(QStringLiteral("connected"));
+    TextOnlyOutput output;
     TWindowServices services;
-    services.commands = &commands;
-    services.connection = &connection;
-    services.boxes = &host;
-    services.mainWidget = &main;
-    RegisterDatabaseCommands(services);
+};
+} // namespace
+
+TEST_F(DatabaseCommands, DisconnectClosesAnOpenSessionAndLeavesTheOfflineCommands)
+{
+    main.setWindowTitle(QStringLiteral("connected"));
 
     connection.isConnect = true;
     QSignalSpy changed(&connection, &TConnectionState::changed);
@@ -51,11 +81,13 @@ TEST(DatabaseCommands, DisconnectClosesAnOpenSessionAndLeavesTheOfflineCommands)
         EXPECT_EQ(act->isEnabled(), expected) << qPrintable(act->objectName());
     }
 
-    // Without a session nobody is told and the caption stays.
+    // Without a session nobody is told and the caption stays; the output text goes.
     main.setWindowTitle(QStringLiteral("offline"));
+    output.setText(QStringLiteral("last output"));
     DisconnectDatabase(services);
     EXPECT_EQ(changed.size(), 1);
     EXPECT_EQ(main.windowTitle(), QStringLiteral("offline"));
+    EXPECT_EQ(output.edit.text(), QString());
     EXPECT_TRUE(host.errors.isEmpty());
 }
 
@@ -87,25 +119,10 @@ QStringList enabledCommands(TCommandTable &commands)
 }
 } // namespace
 
-TEST(DatabaseCommands, ConnectSwitchesToTheConnectedStateAndDisconnectBack)
+TEST_F(DatabaseCommands, ConnectSwitchesToTheConnectedStateAndDisconnectBack)
 {
     ORLENTA_REQUIRE_TEST_DB();
-    FakeHost host;
-    TCommandTable commands(host);
-    DeclareStandardCommands(commands);
-    TConnectionState connection;
-    const TFolderSettings folders = TFolderSettings::Load();
-    TGeneratorService generator(folders);
-    QWidget main;
     main.setWindowTitle(QStringLiteral("Orlenta XML IDE"));
-    TWindowServices services;
-    services.commands = &commands;
-    services.connection = &connection;
-    services.generator = &generator;
-    services.folders = &folders;
-    services.boxes = &host;
-    services.mainWidget = &main;
-    RegisterDatabaseCommands(services);
     DisconnectDatabase(services);
     const QStringList offline = enabledCommands(commands);
     QSignalSpy changed(&connection, &TConnectionState::changed);

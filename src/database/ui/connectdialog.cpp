@@ -49,6 +49,16 @@ QPushButton *button(const char *name, const QString &caption, QWidget *parent)
     return b;
 }
 
+// The dialog's closing buttons, to the right.
+QHBoxLayout *buttonRow(QPushButton *ok, QPushButton *cancel)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
+}
+
 QGroupBox *group(const char *name, const QString &title, QWidget *parent)
 {
     auto *box = new QGroupBox(title, parent);
@@ -121,17 +131,13 @@ TformConnect::TformConnect(TDataseProvider &provider, TConnectionState &state,
     btCancel = button("btCancel", QStringLiteral("&Cancel"), this);
     connect(btConnect, &QPushButton::clicked, this, [this] { btConnectClick(); });
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btConnect);
-    buttons->addWidget(btCancel);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(accounts);
     layout->addWidget(database);
     layout->addWidget(tcp);
     layout->addWidget(lblAppName);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow(btConnect, btCancel));
 
     g_connectSucceeded = false;
     m_state.DBActive = 0;
@@ -305,13 +311,9 @@ TformAccount::TformAccount(IMessageBoxes &boxes, QWidget *parent)
     auto *btnClose = button("btnClose", QStringLiteral("&Close"), this);
     connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnAdd);
-    buttons->addWidget(btnClose);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow(btnAdd, btnClose));
 }
 
 void TformAccount::setEditMode(bool edit)
