@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -95,7 +96,10 @@ struct ScenarioForm {
         QList<QStandardItem *> items;
         for (const QString &c : cells)
             items << new QStandardItem(c);
-        qobject_cast<QStandardItemModel *>(view->model())->appendRow(items);
+        QAbstractItemModel *model = view->model();
+        if (auto sorted = qobject_cast<QSortFilterProxyModel *>(model))
+            model = sorted->sourceModel();
+        qobject_cast<QStandardItemModel *>(model)->appendRow(items);
     }
     static QString cell(QTableView *view, int row, int column)
     {
@@ -210,6 +214,61 @@ TEST_F(ControlForm, ObjectNameFallsBackToTheFirstResourceRow)
     EXPECT_EQ(ScenarioForm::cell(f.resGrid, 0, 0), appDir + "/a.xdb");
     EXPECT_EQ(ScenarioForm::cell(f.resGrid, 1, 1), "items");
     EXPECT_EQ(f.fileList->itemIndex(), -1); // a bad index is ignored
+}
+
+} // namespace
+
+namespace {
+
+// The element names under a node, in order.
+QStringList names(const TControlNode &node)
+{
+    QStringList list;
+    for (const TControlNode &child : node.children)
+        list << child.name;
+    return list;
+}
+
+TEST_F(ControlForm, ControlsEnabledInTheirOwnRightAreSavedOnADisabledPage)
+{
+    ScenarioForm f;
+    f.onlyFile->setText("false");
+    f.ext->setText(".java");
+    f.genPage->setEnabled(false); // a page disabled while offline
+    f.useLog->setEnabled(false);  // disabled itself: still left out
+    f.useLog->setChecked(true);
+    const TControlNode document = f.save();
+    const TControlNode &metadata = document.children.front().children.front();
+    EXPECT_EQ(names(metadata), QStringList({"TEST_OPTIONS", "ONLY_FILE", "FILE_EXT", "SUFFIX",
+                                            "PREFIX"}));
+    ASSERT_NE(metadata.child("ONLY_FILE"), nullptr);
+    EXPECT_EQ(metadata.child("ONLY_FILE")->text, "false");
+}
+
+TEST_F(ControlForm, GridShownSortedIsSavedInEntryOrder)
+{
+    ScenarioForm f;
+    auto *sorted = new QSortFilterProxyModel(f.psGrid);
+    sorted->setSourceModel(f.psGrid->model());
+    sorted->sort(0, Qt::DescendingOrder);
+    f.psGrid->setModel(sorted);
+    for (const char *path : {"b.psc", "a.psc", "c.psc"})
+        ScenarioForm::addRow(f.psGrid, {path});
+    ASSERT_EQ(ScenarioForm::cell(f.psGrid, 0, 0), "c.psc"); // shown sorted
+    const TControlNode document = f.save();
+    QStringList saved;
+    for (const TControlNode *row : document.findRows("PS"))
+        saved << row->children.front().text;
+    EXPECT_EQ(saved, QStringList({"b.psc", "a.psc", "c.psc"}));
+
+    // And restored in that order into the model under the sorted view.
+    ScenarioForm g;
+    auto *gSorted = new QSortFilterProxyModel(g.psGrid);
+    gSorted->setSourceModel(g.psGrid->model());
+    g.psGrid->setModel(gSorted);
+    RestoreFormFromXML(&g.form, document);
+    ASSERT_EQ(gSorted->sourceModel()->rowCount(), 3);
+    EXPECT_EQ(gSorted->sourceModel()->index(0, 0).data().toString(), "b.psc");
 }
 
 } // namespace

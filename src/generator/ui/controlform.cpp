@@ -3,6 +3,7 @@
 #include "common/apppath.h"
 #include "common/constants.h"
 
+#include <QAbstractProxyModel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -80,6 +81,28 @@ void TFileListBox::reload()
 
 // ---------------------------------------------------------------------------------------
 
+TRadioButton::TRadioButton(const QString &text, QWidget *parent) : QRadioButton(text, parent)
+{
+    setAutoExclusive(false);
+    // Made before any other connection, so the siblings are off when the others hear of it.
+    connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
+        if (!checked || !parentWidget())
+            return;
+        for (auto *sibling :
+             parentWidget()->findChildren<TRadioButton *>(Qt::FindDirectChildrenOnly))
+            if (sibling != this)
+                sibling->setChecked(false);
+    });
+}
+
+void TRadioButton::nextCheckState()
+{
+    if (!isChecked())
+        setChecked(true);
+}
+
+// ---------------------------------------------------------------------------------------
+
 namespace {
 
 // The child widgets of a container in creation order, without nested layouts' owners.
@@ -90,7 +113,10 @@ QList<QWidget *> childWidgets(const QWidget *container)
 
 QStandardItemModel *gridModel(const QTableView *grid)
 {
-    return qobject_cast<QStandardItemModel *>(grid->model());
+    QAbstractItemModel *model = grid->model();
+    while (auto proxy = qobject_cast<QAbstractProxyModel *>(model))
+        model = proxy->sourceModel();
+    return qobject_cast<QStandardItemModel *>(model);
 }
 
 QString columnName(const QStandardItemModel *model, int column)
@@ -106,7 +132,8 @@ void SaveGroupBoxToXML(const QWidget *groupBox, TControlNode &parent)
     for (auto it = controls.crbegin(); it != controls.crend(); ++it) {
         const QWidget *control = *it;
         const QString keyword = ControlKeyword(control);
-        if (keyword.isEmpty() || !control->isEnabled())
+        // Its own enabled state: a disabled page or group box does not make it disabled.
+        if (keyword.isEmpty() || !control->isEnabledTo(groupBox))
             continue;
         if (auto edit = qobject_cast<const QLineEdit *>(control)) {
             parent.addChild(keyword, FoldAppPath(edit->text()));

@@ -3,10 +3,13 @@
 // the name of its element in the dynamic property "keyword"; a control without one is
 // neither saved nor restored. Group boxes are QGroupBox, page controls QTabWidget, grids
 // QTableView over a QStandardItemModel whose columns are named by the horizontal header's
-// Qt::UserRole data. Controls are walked from the last child to the first.
+// Qt::UserRole data (the view may show the model through a sorting proxy; rows are stored
+// in the model's order). A control counts as enabled in its own right, whatever its page
+// or group box. Controls are walked from the last child to the first.
 #include "generator/controlfile.h"
 
 #include <QListWidget>
+#include <QRadioButton>
 #include <QString>
 
 class QTabWidget;
@@ -39,6 +42,17 @@ private:
     void reload();
     QString m_directory;
     QString m_mask = QStringLiteral("*");
+};
+
+// A radio button whose group is its parent's radio buttons of this kind: checking it
+// unchecks them, a click never unchecks it, and code may uncheck it, leaving none checked.
+class TRadioButton : public QRadioButton {
+    Q_OBJECT
+public:
+    explicit TRadioButton(const QString &text, QWidget *parent = nullptr);
+
+protected:
+    void nextCheckState() override;
 };
 
 QString BoolText(bool value);
