@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <atomic>
 #include <chrono>
+#include <clocale>
+#include <cstdlib>
 #include <regex>
 #include <thread>
 
@@ -392,6 +397,29 @@ TEST(Interpreter, DoublingAStringEndsInACatchableError)
                       "end.");
     ASSERT_TRUE(o.ran) << o.errors;
     EXPECT_EQ(o.output, "String too long 536870913\n");
+}
+
+// The desktop application runs in the user's locale, where the decimal separator
+// may be a comma; scripts still read and write reals with a point.
+TEST(Interpreter, RealsIgnoreTheLocalesDecimalComma)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess def;
+    def.start("localedef", {"-i", "de_DE", "-f", "UTF-8", dir.filePath("de_DE.UTF-8")});
+    if (!def.waitForFinished(60000) || def.exitCode() != 0)
+        GTEST_SKIP() << "no German locale can be made here";
+    setenv("LOCPATH", dir.path().toLocal8Bit().constData(), 1);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "the German locale does not load";
+    TestHost host;
+    auto o = host.run("program t; var d: Double; c: Currency;\nbegin\n  d := 1.5; c := 2.00015;\n"
+                      "  Writeln(FloatToStr(d) + ' ' + FloatToStr(StrToFloat('2.25')) + ' ' + FloatToStr(c) + ' ' +\n"
+                      "    Format('%.2f %e %g %n', [d, d, d, d * 1000]));\nend.");
+    std::setlocale(LC_NUMERIC, "C");
+    unsetenv("LOCPATH");
+    ASSERT_TRUE(o.ran) << o.errors;
+    EXPECT_EQ(o.output, "1.5 2.25 2.0002 1.50 1.50000000000000E+000 1.5 1,500.00\n");
 }
 
 TEST(Interpreter, HostStopsALongCompile)

@@ -1,6 +1,9 @@
 #include "scripting/pascal/lexer.h"
 
+#include "scripting/pascal/strutil.h"
+
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -267,7 +270,10 @@ struct Lexer {
                 std::string num = s.substr(b, i - b);
                 if (real) {
                     t.kind = Tok::RealLit;
-                    t.rval = std::strtod(num.c_str(), nullptr);
+                    // Out of range: beyond the largest double, or below the smallest.
+                    size_t ex = num.find_first_of("eE");
+                    bool tiny = ex != std::string::npos && num[ex + 1] == '-';
+                    t.rval = readReal(num).value_or(tiny ? 0.0 : HUGE_VAL);
                 } else {
                     errno = 0;
                     unsigned long long v = std::strtoull(num.c_str(), nullptr, 10);

@@ -3,6 +3,7 @@
 // every name already resolved to a frame slot, a routine or a host function.
 // Ordinal expressions evaluate through i(), reals through r(), everything else
 // through v(), so integer loops run without boxing.
+#include "scripting/pascal/strutil.h"
 #include "scripting/pascal/types.h"
 
 #include <algorithm>
@@ -322,9 +323,8 @@ inline double storeReal(char store, double x)
     if (store == 's')
         return double(float(x));
     if (store == 'c' && std::fabs(x) < 1e15) {
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%.15g", x * 10000);
-        return std::nearbyint(std::strtod(buf, nullptr)) / 10000;
+        double y = readReal(expText(x * 10000, 14)).value_or(x * 10000);
+        return std::nearbyint(y) / 10000;
     }
     return x;
 }

@@ -1,7 +1,9 @@
 #include "scripting/pascal/strutil.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +57,40 @@ std::optional<int64_t> parseInt(const std::string &s, bool int64)
     return neg ? int64_t(0ULL - v) : int64_t(v);
 }
 
+// Real numbers are read and written with '.' whatever locale the application
+// runs in (printf and strtod follow LC_NUMERIC, which the GUI takes from the user).
+std::string fixedText(double d, int decimals)
+{
+    std::string buf(size_t(400 + std::max(decimals, 0)), '\0');
+    auto r = std::to_chars(buf.data(), buf.data() + buf.size(), d, std::chars_format::fixed,
+                           std::max(decimals, 0));
+    buf.resize(size_t(r.ptr - buf.data()));
+    return buf;
+}
+
+std::string expText(double d, int decimals)
+{
+    std::string buf(size_t(400 + std::max(decimals, 0)), '\0');
+    auto r = std::to_chars(buf.data(), buf.data() + buf.size(), d, std::chars_format::scientific,
+                           std::max(decimals, 0));
+    buf.resize(size_t(r.ptr - buf.data()));
+    for (char &c : buf)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return buf;
+}
+
+std::optional<double> readReal(const std::string &t)
+{
+    const char *b = t.data(), *e = t.data() + t.size();
+    if (b != e && *b == '+' && b + 1 != e && b[1] != '-' && b[1] != '+')
+        ++b;
+    double d = 0;
+    auto r = std::from_chars(b, e, d, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != e)
+        return std::nullopt;
+    return d;
+}
+
 std::optional<double> parseFloat(const std::string &s)
 {
     std::string t = trim(s, true, true);
@@ -63,12 +99,7 @@ std::optional<double> parseFloat(const std::string &s)
     for (char c : t)
         if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'))
             return std::nullopt;
-    char *end = nullptr;
-    errno = 0;
-    double d = std::strtod(t.c_str(), &end);
-    if (end != t.c_str() + t.size() || errno == ERANGE)
-        return std::nullopt;
-    return d;
+    return readReal(t);
 }
 
 // `precision` significant digits without trailing zeros: fixed-point from 0.00001
@@ -82,9 +113,7 @@ std::string generalFloat(double d, int precision)
         return d > 0 ? "INF" : "-INF";
     d += 0.0;
     precision = std::clamp(precision, 1, 18);
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%.*E", precision - 1, d);
-    std::string s = buf;
+    std::string s = expText(d, precision - 1);
     size_t e = s.find('E');
     int exp = std::atoi(s.c_str() + e + 1);
     auto trimZeros = [](std::string t) {
@@ -98,8 +127,7 @@ std::string generalFloat(double d, int precision)
     };
     if (d != 0 && (exp < -5 || exp >= precision))
         return trimZeros(s.substr(0, e)) + "E" + (exp < 0 ? "-" : "") + std::to_string(std::abs(exp));
-    std::snprintf(buf, sizeof buf, "%.*f", std::max(precision - 1 - exp, 0), d);
-    return trimZeros(buf);
+    return trimZeros(fixedText(d, std::max(precision - 1 - exp, 0)));
 }
 
 std::string floatToStr(double d) { return generalFloat(d, 15); }
@@ -113,11 +141,8 @@ double tieAwayFromZero(double v, int digits)
     if (!std::isfinite(v) || v == 0 || digits < 0 || digits > 1000)
         return v;
     // The exact decimal expansion of a double has at most 1074 fraction digits.
-    static thread_local std::vector<char> exact(1500);
-    int n = std::snprintf(exact.data(), exact.size(), "%.1080f", std::fabs(v));
-    if (n <= 0 || size_t(n) >= exact.size())
-        return v;
-    const char *dot = std::strchr(exact.data(), '.');
+    const std::string exact = fixedText(std::fabs(v), 1080);
+    const char *dot = std::strchr(exact.c_str(), '.');
     if (!dot || dot[1 + digits] != '5')
         return v;
     for (const char *p = dot + 2 + digits; *p; ++p)
@@ -314,9 +339,8 @@ std::string formatStr(const std::string &fmt, const std::vector<FmtArg> &args)
             else
                 invalid();
             if (type == 'e') {
-                std::snprintf(buf, sizeof buf, "%.*E", prec < 0 ? 14 : std::max(prec - 1, 0), v);
                 // three-digit exponent with sign: 1.00000000000000E+003
-                std::string s = buf;
+                std::string s = expText(v, prec < 0 ? 14 : std::max(prec - 1, 0));
                 size_t e = s.find('E');
                 if (e == std::string::npos || e + 2 > s.size()) {
                     piece = s;  // INF, NAN
@@ -328,8 +352,7 @@ std::string formatStr(const std::string &fmt, const std::vector<FmtArg> &args)
                 piece = generalFloat(v, prec < 0 ? 15 : prec);
             } else {
                 int digits = prec < 0 ? 2 : prec;
-                std::snprintf(buf, sizeof buf, "%.*f", digits, tieAwayFromZero(v, digits));
-                piece = buf;
+                piece = fixedText(tieAwayFromZero(v, digits), digits);
                 if (type == 'n' || type == 'm') {
                     std::string s = piece;
                     bool neg = !s.empty() && s[0] == '-';

@@ -10,6 +10,9 @@ namespace pascal {
 
 std::optional<int64_t> parseInt(const std::string &s, bool int64);
 std::optional<double> parseFloat(const std::string &s);
+std::optional<double> readReal(const std::string &s);  // the whole text, C syntax, no blanks
+std::string fixedText(double d, int decimals);         // printf's %.*f
+std::string expText(double d, int decimals);           // printf's %.*E
 std::string floatToStr(double d);
 std::string generalFloat(double d, int precision);
 int compareChars(const std::string &a, const std::string &b);
