@@ -132,16 +132,100 @@ struct ParseInput {
 // possible with one) and go on with the default handling.
 struct ParseState {
     ErrorCapture capture;  // must stay first: the capture reads _private as itself
+
+    // Whitespace-only text is dropped while parsing, as each text node ends, when the
+    // document has no DOCTYPE: its nodes are then freed while still in the cache and never
+    // pile up. With a DOCTYPE (entities, validation, defaulted attributes) the tree is
+    // stripped once the parse is done.
+    struct Open {
+        xmlNodePtr element;
+        bool preserve;
+    };
+    void startStripping(xmlParserCtxtPtr ctxt, bool keepXslTextToo)
+    {
+        main = ctxt;
+        keepXslText = keepXslTextToo;
+        stripping = true;
+    }
+    // Whether the whole tree is still stripped as the parse went.
+    bool strippedWhileParsing() const { return stripping && !sawDoctype; }
+
     bool sawDoctype = false;
+    bool stripping = false;
+    bool keepXslText = false;
+    xmlParserCtxtPtr main = nullptr;
+    std::vector<Open> open;  // the elements being parsed, outermost first
 };
+
+ParseState *stateOf(void *ctx)
+{
+    return static_cast<ParseState *>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+}
+
+// The state when blanks are dropped while parsing in this context, else null.
+ParseState *strippingState(void *ctx)
+{
+    ParseState *state = stateOf(ctx);
+    return state && state->strippedWhileParsing() && state->main == ctx ? state : nullptr;
+}
+
+// Called before anything but text joins the current element: its last child, a text node
+// that is now complete, goes when it is whitespace only and the element keeps no blanks.
+void dropEndedBlankText(void *ctx)
+{
+    ParseState *state = strippingState(ctx);
+    if (!state)
+        return;
+    const auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    xmlNodePtr element = ctxt->node;
+    if (!element)
+        return;
+    if (state->open.empty() || state->open.back().element != element) {
+        // Lost track of the elements: the finished tree is stripped instead.
+        state->stripping = false;
+        return;
+    }
+    xmlNodePtr last = element->last;
+    if (last && last->type == XML_TEXT_NODE && !state->open.back().preserve
+        && isBlankText(last->content)) {
+        xmlUnlinkNode(last);
+        xmlFreeNode(last);
+    }
+}
 
 void noteInternalSubset(void *ctx, const xmlChar *name, const xmlChar *externalID,
                         const xmlChar *systemID)
 {
-    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-    if (ctxt->_private)
-        static_cast<ParseState *>(ctxt->_private)->sawDoctype = true;
+    if (ParseState *state = stateOf(ctx))
+        state->sawDoctype = true;
     xmlSAX2InternalSubset(ctx, name, externalID, systemID);
+}
+
+void noteEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix,
+                    const xmlChar *URI)
+{
+    dropEndedBlankText(ctx);
+    if (ParseState *state = strippingState(ctx); state && !state->open.empty())
+        state->open.pop_back();
+    xmlSAX2EndElementNs(ctx, localname, prefix, URI);
+}
+
+void noteComment(void *ctx, const xmlChar *value)
+{
+    dropEndedBlankText(ctx);
+    xmlSAX2Comment(ctx, value);
+}
+
+void noteProcessingInstruction(void *ctx, const xmlChar *target, const xmlChar *data)
+{
+    dropEndedBlankText(ctx);
+    xmlSAX2ProcessingInstruction(ctx, target, data);
+}
+
+void noteCDataBlock(void *ctx, const xmlChar *value, int len)
+{
+    dropEndedBlankText(ctx);
+    xmlSAX2CDataBlock(ctx, value, len);
 }
 
 // Called once the declaration has been read. The Unicode text's declared encoding has been
@@ -220,15 +304,40 @@ void noteStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix
         xmlStopParser(ctxt);
         return;
     }
+    dropEndedBlankText(ctx);
     xmlSAX2StartElementNs(ctx, localname, prefix, URI, nb_namespaces, namespaces, nb_attributes,
                           nb_defaulted, attributes);
+    if (ParseState *state = strippingState(ctx)) {
+        // Blanks stay below xml:space="preserve" (until an xml:space="default") and, for
+        // style sheets, in xsl:text.
+        bool preserve = !state->open.empty() && state->open.back().preserve;
+        for (int i = 0; i < nb_attributes; ++i) {
+            const xmlChar *attrUri = attributes[5 * i + 2];
+            if (attrUri && xmlStrEqual(attrUri, XML_XML_NAMESPACE) && ctxt->node) {
+                if (xmlChar *space = xmlGetNsProp(ctxt->node, BAD_CAST "space",
+                                                  XML_XML_NAMESPACE)) {
+                    preserve = xmlStrEqual(space, BAD_CAST "preserve");
+                    xmlFree(space);
+                }
+                break;
+            }
+        }
+        if (state->keepXslText && URI && xmlStrEqual(localname, BAD_CAST "text")
+            && xmlStrEqual(URI, BAD_CAST kXslNamespace))
+            preserve = true;
+        if (ctxt->node)
+            state->open.push_back({ctxt->node, preserve});
+        else
+            state->stripping = false;
+    }
     if (ctxt->replaceEntities && ctxt->node)
         declareEntityPrefixes(ctxt->node, prefix, URI, nb_attributes, attributes);
     if (ctxt->node && ctxt->input && ctxt->input->line >= 65535 && !ctxt->node->psvi)
         ctxt->node->psvi = reinterpret_cast<void *>(static_cast<ptrdiff_t>(ctxt->input->line));
 }
 
-xmlDocPtr parseOnce(const ParseInput &in, int options, ParseState &state)
+xmlDocPtr parseOnce(const ParseInput &in, int options, const ParseSettings &settings,
+                    ParseState &state)
 {
     ContextlessErrorsIgnored quiet;
     xmlParserCtxtPtr ctxt = nullptr;
@@ -256,6 +365,15 @@ xmlDocPtr parseOnce(const ParseInput &in, int options, ParseState &state)
     ctxt->sax->internalSubset = &noteInternalSubset;
     ctxt->sax->startDocument = &noteStartDocument;
     ctxt->sax->startElementNs = &noteStartElement;
+    if (!settings.preserveWhiteSpace) {
+        ctxt->sax->endElementNs = &noteEndElement;
+        ctxt->sax->comment = &noteComment;
+        ctxt->sax->processingInstruction = &noteProcessingInstruction;
+        // Left out when CDATA sections are read as text.
+        if (ctxt->sax->cdataBlock)
+            ctxt->sax->cdataBlock = &noteCDataBlock;
+        state.startStripping(ctxt, settings.keepXslText);
+    }
     if (!in.url.isEmpty() && ctxt->input && !ctxt->input->filename)
         ctxt->input->filename = reinterpret_cast<char *>(xmlStrdup(BAD_CAST utf8(in.url).constData()));
     // Relative references (DTD, entities) resolve against the location as a URI: a path
@@ -555,11 +673,11 @@ bool parseInto(DocData &data, const ParseInput &in)
         state.capture.recordOwn(XML_ERR_DOCUMENT_EMPTY, XML_FROM_PARSER,
                                 QStringLiteral("Document is empty"), 1, 1);
     } else {
-        doc = parseOnce(in, options, state);
+        doc = parseOnce(in, options, s, state);
         if (!doc && !state.sawDoctype && hitLimit(state.capture)) {
             // No DOCTYPE, so no entity can expand: parse again without the size limits.
             state = ParseState();
-            doc = parseOnce(in, options | XML_PARSE_HUGE, state);
+            doc = parseOnce(in, options | XML_PARSE_HUGE, s, state);
         }
     }
     if (doc && s.validateOnParse && (doc->intSubset || doc->extSubset)) {
@@ -588,7 +706,7 @@ bool parseInto(DocData &data, const ParseInput &in)
         data.tree = detail::newEmptyTree();
         return false;
     }
-    if (!s.preserveWhiteSpace)
+    if (!s.preserveWhiteSpace && !state.strippedWhileParsing())
         stripWhitespace(reinterpret_cast<xmlNodePtr>(doc), s.keepXslText);
     const QString decl = declarationOf(head);
     if (!decl.isNull()) {

@@ -204,6 +204,50 @@ TEST(DocumentLoad, WhitespaceOnlyTextIsDroppedUnlessPreserved)
     EXPECT_EQ(kept.documentElement().childNodes().length(), 9);
 }
 
+TEST(DocumentLoad, WhitespaceOnlyTextBesideEveryKindOfNode)
+{
+    struct Case {
+        const char *input;
+        const char *root;  // the document element as saved
+        bool keepXslText = false;
+        bool xsltDataModel = false;
+    };
+    const Case cases[] = {
+        // Blanks beside comments, instructions, CDATA and elements go; CDATA keeps its own.
+        {"<a> <!--c--> <?p d?> <![CDATA[ ]]> <b> </b>\n</a>",
+         "<a><!--c--><?p d?><![CDATA[ ]]><b/></a>"},
+        // Character references make blank text too; an escaped character is not blank.
+        {"<a> &#32;<b/>&#10; &#9;</a>", "<a><b/></a>"},
+        {"<a> &amp; <b/> x </a>", "<a> &amp; <b/> x </a>"},
+        // xml:space holds for the element and below until another one says otherwise.
+        {"<a xml:space='preserve'> <b xml:space='default'> <c> </c> </b> <d> </d> </a>",
+         "<a xml:space=\"preserve\"> <b xml:space=\"default\"><c/></b> <d> </d> </a>"},
+        {"<a><b xml:space='preserve'> </b> <c/> </a>",
+         "<a><b xml:space=\"preserve\"> </b><c/></a>"},
+        // With a DOCTYPE: entity references stay nodes, the blanks around them go.
+        {"<!DOCTYPE a [<!ENTITY e ' '>]><a> <b/> &e; </a>", "<a><b/>&e;</a>"},
+        // Style sheets keep the blanks of xsl:text only.
+        {"<x:s xmlns:x='http://www.w3.org/1999/XSL/Transform'> <x:text> </x:text> <t> </t></x:s>",
+         "<x:s xmlns:x=\"http://www.w3.org/1999/XSL/Transform\"><x:text> </x:text><t/></x:s>",
+         true},
+        {"<x:s xmlns:x='http://www.w3.org/1999/XSL/Transform'> <x:text> </x:text></x:s>",
+         "<x:s xmlns:x=\"http://www.w3.org/1999/XSL/Transform\"><x:text/></x:s>"},
+        // CDATA read as text joins the blanks around it into one text node.
+        {"<a> <![CDATA[ ]]> <b/> <![CDATA[x]]> </a>", "<a><b/> x </a>", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.input);
+        xmlx::Document doc;
+        xmlx::ParseSettings settings;
+        settings.validateOnParse = false;
+        settings.keepXslText = c.keepXslText;
+        settings.xsltDataModel = c.xsltDataModel;
+        doc.setParseSettings(settings);
+        ASSERT_TRUE(doc.loadXML(QString::fromUtf8(c.input))) << doc.parseError().reason.toStdString();
+        EXPECT_EQ(doc.documentElement().xml(), QString::fromUtf8(c.root));
+    }
+}
+
 TEST(DocumentLoad, DeclarationIsTheFirstChild)
 {
     const xmlx::Document doc = parsed(QStringLiteral(
