@@ -1,5 +1,7 @@
 #include "xmleditor/parsewalker.h"
 
+#include <QVarLengthArray>
+
 #include <vector>
 
 namespace {
@@ -21,6 +23,39 @@ const xmlNode *firstChildOf(const xmlNode *node)
     if (node->type == XML_ENTITY_REF_NODE && first && first->type == XML_ENTITY_DECL)
         first = first->children;
     return first;
+}
+
+// Reports the elements and texts among first and, when withSiblings, the siblings after
+// it, an entity reference standing for its content; stops when report returns false.
+// Returns false when stopped.
+template <class Report>
+bool forEachShown(const xmlNode *first, bool withSiblings, Report &&report)
+{
+    // The next node to look at on each level of entity nesting.
+    QVarLengthArray<const xmlNode *, 8> next{first};
+    bool alone = !withSiblings;
+    while (!next.isEmpty()) {
+        const xmlNode *n = next.back();
+        if (!n) {
+            next.pop_back();
+            continue;
+        }
+        next.back() = alone ? nullptr : n->next;
+        alone = false;
+        switch (n->type) {
+        case XML_ELEMENT_NODE:
+            if (!report(TWalkedNode{TWalkedNode::Element, false, n}))
+                return false;
+            break;
+        case XML_TEXT_NODE:
+            if (!report(TWalkedNode{TWalkedNode::Text, false, n}))
+                return false;
+            break;
+        case XML_ENTITY_REF_NODE: next.push_back(firstChildOf(n)); break;
+        default: break;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -50,50 +85,64 @@ QString TWalkedNode::text() const
     return {};
 }
 
-void TCSCXMLParseMS::reportElement(const xmlNode *element, int depth) const
+void TCSCXMLParseMS::Children(const TWalkedNode &node, const TChildCallback &callback)
 {
-    m_callback(depth + 2, {TWalkedNode::Element, false, element});
-    const auto *e = element;
-    for (const xmlNs *ns = e->nsDef; ns; ns = ns->next) {
-        m_callback(depth + 3, {TWalkedNode::AttributeName, true, ns});
-        m_callback(depth + 4, {TWalkedNode::AttributeValue, true, ns});
+    if (node.kind == TWalkedNode::AttributeName) {
+        callback({TWalkedNode::AttributeValue, node.declaration, node.node});
+        return;
     }
-    for (const xmlAttr *a = e->properties; a; a = a->next) {
-        const auto *attr = reinterpret_cast<const xmlNode *>(a);
-        m_callback(depth + 3, {TWalkedNode::AttributeName, false, attr});
-        m_callback(depth + 4, {TWalkedNode::AttributeValue, false, attr});
-    }
+    if (node.kind != TWalkedNode::Element)
+        return;
+    const auto *e = static_cast<const xmlNode *>(node.node);
+    for (const xmlNs *ns = e->nsDef; ns; ns = ns->next)
+        callback({TWalkedNode::AttributeName, true, ns});
+    for (const xmlAttr *a = e->properties; a; a = a->next)
+        callback({TWalkedNode::AttributeName, false, a});
+    forEachShown(e->children, true, [&callback](const TWalkedNode &child) {
+        callback(child);
+        return true;
+    });
+}
+
+bool TCSCXMLParseMS::HasChildren(const TWalkedNode &node)
+{
+    if (node.kind == TWalkedNode::AttributeName)
+        return true;
+    if (node.kind != TWalkedNode::Element)
+        return false;
+    const auto *e = static_cast<const xmlNode *>(node.node);
+    return e->nsDef || e->properties
+           || !forEachShown(e->children, true, [](const TWalkedNode &) { return false; });
 }
 
 void TCSCXMLParseMS::Walk(const xmlNode *node, int depth) const
 {
     if (!node || !m_callback)
         return;
-    // Each entry: the next sibling to visit at that depth.
+    // Pre-order with an explicit stack: each node's children go on it last first.
     struct Pending {
-        const xmlNode *next;
-        int depth;
+        TWalkedNode node;
+        int level;
     };
-    std::vector<Pending> stack{{node, depth}};
-    bool first = true;  // the walked node's own siblings are not visited
+    std::vector<Pending> stack;
+    std::vector<TWalkedNode> children;
+    const auto pushReversed = [&](int level) {
+        for (auto c = children.rbegin(); c != children.rend(); ++c)
+            stack.push_back({*c, level});
+        children.clear();
+    };
+    const auto collect = [&children](const TWalkedNode &child) {
+        children.push_back(child);
+        return true;
+    };
+    // The walked node's own siblings are not visited.
+    forEachShown(node, false, collect);
+    pushReversed(depth + 2);
     while (!stack.empty()) {
-        Pending &top = stack.back();
-        const xmlNode *n = top.next;
-        if (!n) {
-            stack.pop_back();
-            continue;
-        }
-        const int d = top.depth;
-        top.next = first ? nullptr : n->next;
-        first = false;
-        switch (n->type) {
-        case XML_ELEMENT_NODE:
-            reportElement(n, d);
-            stack.push_back({firstChildOf(n), d + 1});
-            break;
-        case XML_TEXT_NODE: m_callback(d + 2, {TWalkedNode::Text, false, n}); break;
-        case XML_ENTITY_REF_NODE: stack.push_back({firstChildOf(n), d}); break;
-        default: break;
-        }
+        const Pending top = stack.back();
+        stack.pop_back();
+        m_callback(top.level, top.node);
+        Children(top.node, collect);
+        pushReversed(top.level + 1);
     }
 }

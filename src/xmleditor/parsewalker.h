@@ -31,13 +31,19 @@ struct TWalkedNode {
 class TCSCXMLParseMS {
 public:
     using TNodeCallback = std::function<void(int level, const TWalkedNode &node)>;
+    using TChildCallback = std::function<void(const TWalkedNode &child)>;
 
     void Init(TNodeCallback callback) { m_callback = std::move(callback); }
     // Walks node and everything below it. Any depth fits: the walk keeps its own stack.
     void Walk(const xmlNode *node, int depth) const;
 
-private:
-    void reportElement(const xmlNode *element, int depth) const;
+    // The nodes one level below a reported node, in the order the walk reports them: an
+    // element's namespace declarations and attributes (as names), then its content; an
+    // attribute name's value. Other nodes have none.
+    static void Children(const TWalkedNode &node, const TChildCallback &callback);
+    // Whether Children reports anything, without collecting it.
+    static bool HasChildren(const TWalkedNode &node);
 
+private:
     TNodeCallback m_callback;
 };

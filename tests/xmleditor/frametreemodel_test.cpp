@@ -14,14 +14,18 @@ xmlx::Document parsed(const char *text)
     return doc;
 }
 
-// The tree as text: one line per node, indented by depth, with its image after a '#'.
+// The tree as text: one line per node, indented by depth, with its image after a '#', and
+// "!" where hasChildren, asked before the children are, disagrees with them.
 void dump(const QAbstractItemModel &model, const QModelIndex &parent, int depth, QString &out)
 {
     for (int row = 0; row < model.rowCount(parent); ++row) {
         const QModelIndex index = model.index(row, 0, parent);
+        const bool has = model.hasChildren(index);
         out += QString(depth, u' ') + index.data().toString();
         if (const QVariant image = index.data(TFrameTreeModel::ImageIndexRole); image.isValid())
             out += u'#' + image.toString();
+        if (has != (model.rowCount(index) > 0))
+            out += u'!';
         out += u'\n';
         dump(model, index, depth + 1, out);
     }
@@ -54,6 +58,10 @@ TEST(FrameTreeModel, DocumentAsTheWalkReportsIt)
          "Doc\n a#2\n  hi\n  b#1\n   x#1\n    @k#1\n     1\n    in\n"},
         {"deep nesting", "<a><b><c><d>t</d></c></b></a>",
          "Doc\n a#2\n  b#1\n   c#1\n    d#1\n     t\n"},
+        {"nested entities, and elements whose only content is not shown",
+         "<!DOCTYPE a [<!ENTITY i '<y/>'><!ENTITY o 'p&i;q'><!ENTITY c '<!--x-->'>]>"
+         "<a>&o;<b><!--n--></b><d>&c;</d></a>",
+         "Doc\n a#2\n  p\n  y\n  q\n  b\n  d\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -61,6 +69,12 @@ TEST(FrameTreeModel, DocumentAsTheWalkReportsIt)
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
         model.load(parsed(c.input));
         EXPECT_EQ(dump(model), QString::fromUtf8(c.tree));
+        // Filing goes on after a load: the document is filed node by node first, which
+        // gives the same tree, and a level-1 node then goes last below the root.
+        TFrameTreeModel filed;
+        filed.load(parsed(c.input));
+        filed.AddNode(1, TWalkedNode{});
+        EXPECT_EQ(dump(filed), QString::fromUtf8(c.tree) + QStringLiteral(" \n"));
     }
 }
 
@@ -80,6 +94,15 @@ TEST(FrameTreeModel, BuildXPathOfEachKindOfNode)
     };
     for (const auto &[index, path] : cases)
         EXPECT_EQ(model.BuildXPath(index), QString::fromUtf8(path)) << path;
+}
+
+TEST(FrameTreeModel, AddNodeAfterALoadFollowsTheChainThroughTheDocument)
+{
+    TFrameTreeModel model;
+    model.load(parsed("<a><b x='1'/></a>"));
+    // Level 4: below the last child of the document element, after its attribute.
+    model.AddNode(4, TWalkedNode{});
+    EXPECT_EQ(dump(model), QStringLiteral("Doc\n a#2\n  b#1\n   @x#1\n    1\n   \n"));
 }
 
 TEST(FrameTreeModel, AddNodeFollowsTheChainOfLastChildren)
