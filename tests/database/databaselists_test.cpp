@@ -4,6 +4,7 @@
 #include "database/connectionstate.h"
 #include "database/databaselists.h"
 #include "database/dbconnection.h"
+#include "testsession.h"
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>
@@ -46,10 +47,8 @@ TEST(DatabaseLists, EachKnownDatabaseKindAsksTheFactoryAndOthersDoNot)
 TEST(DatabaseLists, ListsTheTestServersTablesAndColumns)
 {
     ORLENTA_REQUIRE_TEST_DB();
-    const testdb::Params p = testdb::params();
     TDataseProvider provider;
-    provider.setSession(DbConnection::OpenSession(
-        {QStringLiteral("mysql"), p.user, p.password, p.host, p.database, p.port}, QString()));
+    provider.setSession(OpenTestSession());
     TConnectionState state;
     state.DBActive = 1;
     TDatabaseTableLists lists(state, provider);

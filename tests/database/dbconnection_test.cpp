@@ -4,6 +4,7 @@
 #include "database/connectionstate.h"
 #include "generator/dataseprovider.h"
 #include "support/testdb.h"
+#include "testsession.h"
 
 #include <QElapsedTimer>
 #include <QSqlQuery>
@@ -71,12 +72,6 @@ TEST(DbConnection, OracleSaysItsDriverIsMissing)
 }
 
 namespace {
-TConnectParams testParams()
-{
-    const testdb::Params p = testdb::params();
-    return {QStringLiteral("mysql"), p.user, p.password, p.host, p.database, p.port};
-}
-
 QString openError(const TConnectParams &params)
 {
     try {
@@ -92,7 +87,7 @@ QString openError(const TConnectParams &params)
 TEST(DbConnection, OpensAndClosesASessionOnTheTestServer)
 {
     ORLENTA_REQUIRE_TEST_DB();
-    QSqlDatabase db = OpenSession(testParams(), QString());
+    QSqlDatabase db = OpenSession(TestServerParams(), QString());
     ASSERT_TRUE(db.isOpen());
     const QString name = db.connectionName();
     TDataseProvider provider;
@@ -111,16 +106,16 @@ TEST(DbConnection, OpensAndClosesASessionOnTheTestServer)
 TEST(DbConnection, RefusedConnectsSayWhyWithoutThePassword)
 {
     ORLENTA_REQUIRE_TEST_DB();
-    TConnectParams wrongPassword = testParams();
+    TConnectParams wrongPassword = TestServerParams();
     wrongPassword.password = QStringLiteral("not-the-password");
-    TConnectParams unknownDatabase = testParams();
+    TConnectParams unknownDatabase = TestServerParams();
     unknownDatabase.instance = QStringLiteral("orlenta_nowhere");
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    TConnectParams closedPort = testParams();
+    TConnectParams closedPort = TestServerParams();
     closedPort.port = closed.serverPort();
     closed.close();
-    TConnectParams unknownHost = testParams();
+    TConnectParams unknownHost = TestServerParams();
     unknownHost.machine = QStringLiteral("no-such-host.invalid");
 
     const struct {

@@ -2,6 +2,7 @@
 
 #include "database/connectionstate.h"
 #include "database/dbconnection.h"
+#include "database/ui/buttonrow.h"
 #include "generator/dataseprovider.h"
 #include "shell/boxes.h"
 #include "shell/guard.h"
@@ -47,16 +48,6 @@ QPushButton *button(const char *name, const QString &caption, QWidget *parent)
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
     return b;
-}
-
-// The dialog's closing buttons, to the right.
-QHBoxLayout *buttonRow(QPushButton *ok, QPushButton *cancel)
-{
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    return row;
 }
 
 QGroupBox *group(const char *name, const QString &title, QWidget *parent)
@@ -137,7 +128,7 @@ TformConnect::TformConnect(TDataseProvider &provider, TConnectionState &state,
     layout->addWidget(database);
     layout->addWidget(tcp);
     layout->addWidget(lblAppName);
-    layout->addLayout(buttonRow(btConnect, btCancel));
+    layout->addLayout(ButtonRow(btConnect, btCancel));
 
     g_connectSucceeded = false;
     m_state.DBActive = 0;
@@ -313,7 +304,7 @@ TformAccount::TformAccount(IMessageBoxes &boxes, QWidget *parent)
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttonRow(btnAdd, btnClose));
+    layout->addLayout(ButtonRow(btnAdd, btnClose));
 }
 
 void TformAccount::setEditMode(bool edit)
