@@ -1,7 +1,6 @@
 #include "scripting/pascal/strutil.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -74,9 +73,7 @@ std::string expText(double d, int decimals)
     auto r = std::to_chars(buf.data(), buf.data() + buf.size(), d, std::chars_format::scientific,
                            std::max(decimals, 0));
     buf.resize(size_t(r.ptr - buf.data()));
-    for (char &c : buf)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return buf;
+    return upper(buf);
 }
 
 std::optional<double> readReal(const std::string &t)
