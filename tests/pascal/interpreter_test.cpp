@@ -223,6 +223,8 @@ const Case kCases[] = {
      true},
     {"short_string_to_var_string", "procedure P(var x: string); begin end;\nvar s: string[3];\nbegin\n  P(s);\nend.",
      "[Error] (5:5): Types of actual and formal var parameters must be identical", true},
+    {"duplicate_case_label", "var i: Integer;\nbegin\n  case i of\n    1..3: ;\n    5, 2: ;\n  end;\nend.",
+     "[Error] (6:8): Duplicate case label", true},
     {"range_in_open_array_literal", "procedure P(const v: array of Integer); begin end;\nbegin\n  P([1..3]);\nend.",
      "[Error] (4:9): Ranges are not allowed here", true},
     {"sets_of_different_elements", "var a: set of Char; b: set of Byte;\nbegin\n  a := a + b;\nend.",

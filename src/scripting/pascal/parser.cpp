@@ -1503,6 +1503,7 @@ Stmt *Parser::parseCase()
     Type *labelType = sel->type;
     if (!sel->type->isOrdinal() && !st->strings && sel->type->kind != Kind::Error)
         error(sel->pos, "Ordinal type required");
+    std::vector<std::pair<int64_t, int64_t>> seen;  // ordinal labels so far, to refuse overlaps
     while (!is(Tok::kElse) && !is(Tok::kEnd) && !is(Tok::End)) {
         CaseStmt::Branch br;
         do {
@@ -1514,7 +1515,17 @@ Stmt *Parser::parseCase()
             a = fold(a);
             Type *t;
             Value va = constValue(a, t);
+            bool ok = t->kind != Kind::Error;
             Value vb = b ? constValue(fold(b), t) : va;
+            ok = ok && t->kind != Kind::Error;
+            if (ok && labelType->isOrdinal()) {
+                for (auto &[lo, hi] : seen)
+                    if (va.i <= hi && vb.i >= lo) {
+                        error(lpos, "Duplicate case label");
+                        break;
+                    }
+                seen.emplace_back(va.i, vb.i);
+            }
             br.ranges.emplace_back(va, vb);
         } while (accept(Tok::Comma));
         expect(Tok::Colon);
