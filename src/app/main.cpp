@@ -13,6 +13,7 @@
 #include "shell/ui/webhtmlview.h"
 #include "shell/ui/editcommands.h"
 #include "shell/ui/searchcommands.h"
+#include "shell/ui/projectsframe.h"
 #include "shell/ui/texteditor.h"
 #include "xml/transform.h"
 #include "xmleditor/ui/namevaluedialogs.h"
@@ -64,6 +65,7 @@ int main(int argc, char **argv)
     RegisterSearchCommands(services.window);
     RegisterTextEditor(services.window);
     RegisterScriptEditor(services.window);
+    RegisterProjectCommands(services.window);
     app.setMainWindow(&frmppal);
     scheduleQuit(frmppal);
     frmppal.FormCreate();

@@ -1,0 +1,112 @@
+// The Projects panel and the Project commands, driven through their commands, buttons and
+// dialogs.
+#include "shell/fakehost.h"
+#include "shell/filebytes.h"
+#include "shell/modalscript.h"
+
+#include "shell/commands.h"
+#include "shell/commandtable.h"
+#include "shell/documentmanager.h"
+#include "shell/projects.h"
+#include "shell/ui/projectsframe.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace {
+ModalScript::Answer choose(const QString &path)
+{
+    return [path](QDialog &d) {
+        static_cast<QFileDialog &>(d).selectFile(path);
+        d.accept();
+        return int(QDialog::Accepted);
+    };
+}
+
+class ProjectsFrameTest : public ::testing::Test {
+protected:
+    ProjectsFrameTest()
+    {
+        DeclareStandardCommands(commands);
+        services.commands = &commands;
+        services.documents = &documents;
+        frame = RegisterProjectCommands(services);
+    }
+    QStringList shown() const
+    {
+        QStringList names;
+        const QAbstractItemModel *model = frame->trviProjects->model();
+        const QModelIndex root = model->index(0, 0);
+        if (!root.isValid())
+            return names;
+        names << root.data().toString();
+        for (int i = 0; i < model->rowCount(root); ++i)
+            names << model->index(i, 0, root).data().toString();
+        return names;
+    }
+
+    QTemporaryDir dir;
+    FakeHost host;
+    TWindowServices services = host.services();
+    TCommandTable commands{host};
+    QMdiArea area;
+    TDocumentManager documents{services, area};
+    ModalScript modal;
+    TframeProjects *frame = nullptr;
+};
+} // namespace
+
+TEST_F(ProjectsFrameTest, NewAddOpenAMemberAndClose)
+{
+    // Cancelled: nothing.
+    commands.action(Cmd::actPrNew)->trigger();
+    EXPECT_FALSE(frame->projects().isOpen());
+
+    // The default extension is added.
+    modal.push(choose(dir.filePath(QStringLiteral("work"))));
+    commands.action(Cmd::actPrNew)->trigger();
+    const QString list = dir.filePath(QStringLiteral("work.oprj"));
+    EXPECT_EQ(readAll(list), QByteArray("[FILES]\r\n"));
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("work.oprj")});
+
+    const QString member = writeAll(dir.filePath(QStringLiteral("a.xsl")), "<x/>");
+    modal.push(choose(member));
+    frame->btnAdd->trigger();
+    EXPECT_EQ(shown(), (QStringList{"work.oprj", "a.xsl"}));
+    EXPECT_EQ(modal.records.back().className, QStringLiteral("QFileDialog"));
+
+    // A double click opens the member.
+    const QModelIndex node = frame->trviProjects->model()->index(0, 0,
+                                                                 frame->trviProjects->model()->index(0, 0));
+    frame->OpenNode(node);
+    EXPECT_EQ(documents.openFiles(), QStringList{member});
+
+    // A member whose path holds "[" is refused with a message; the list stays.
+    QDir().mkpath(dir.filePath(QStringLiteral("[b]")));
+    modal.push(choose(writeAll(dir.filePath(QStringLiteral("[b]/c.xml")), "<c/>")));
+    frame->btnAdd->trigger();
+    ASSERT_EQ(host.errors.size(), 1);
+    EXPECT_TRUE(host.errors[0].contains(QStringLiteral("\"[\"")));
+    EXPECT_EQ(readAll(list), QByteArray("[FILES]\r\n" + member.toUtf8() + "\r\n"));
+
+    commands.action(Cmd::actPrClose)->trigger();
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(documents.openFiles(), QStringList{member});  // its documents stay open
+
+    modal.push(choose(list));
+    commands.action(Cmd::actPrOpen)->trigger();
+    EXPECT_EQ(shown(), (QStringList{"work.oprj", "a.xsl"}));
+    frame->trviProjects->setCurrentIndex(frame->trviProjects->model()->index(
+        0, 0, frame->trviProjects->model()->index(0, 0)));
+    frame->btnDelete->trigger();
+    EXPECT_EQ(shown(), QStringList{"work.oprj"});
+    frame->btnDeleteProject->trigger();
+    EXPECT_FALSE(QFile::exists(list));
+    EXPECT_FALSE(frame->isVisible());
+}
