@@ -185,7 +185,7 @@ TEST_F(MainWindowTest, NewCommandsStartUntitledDocumentsFromTheStoredTexts)
     EXPECT_EQ(activeEditor()->kind(), TDocumentKind::SqlToXmlEditor);
     EXPECT_TRUE(activeEditor()->isModified());
     EXPECT_TRUE(activeEditor()->text().contains(
-        QStringLiteral("<SQL_QUERY generate=\"not\"></SQL_QUERY>")));
+        QStringLiteral("<SQL_QUERY generate=\"not\">[QS:DB_SCHEMA_QUERY]</SQL_QUERY>")));
 
     w.action(QStringLiteral("ActEmpty"))->trigger();
     EXPECT_EQ(activeEditor()->kind(), TDocumentKind::TextEditor);

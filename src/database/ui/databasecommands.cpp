@@ -5,6 +5,7 @@
 #include "shell/documentmanager.h"
 #include "database/connectionstate.h"
 #include "database/dbconnection.h"
+#include "database/sqltext.h"
 #include "database/ui/connectdialog.h"
 #include "generator/generatorservice.h"
 #include "shell/outputpane.h"
@@ -44,7 +45,8 @@ void RegisterDatabaseCommands(const TWindowServices &services)
     // A new database resource starts from the connection's query.
     commands.bind(QString::fromLatin1(Cmd::actXMLDBRes), [services] {
         TWindowRequest request;
-        request.text = NewDatabaseResourceText(services.connection->sql);
+        request.text = SqlText::ReplaceSchemaQuery(mxStorageText(siSqlToXml),
+                                                   services.connection->sql);
         request.modified = true;
         services.documents->openNew(TDocumentKind::SqlToXmlEditor, request);
         services.commands->EnableCategory(QStringLiteral("Edit"), true);
