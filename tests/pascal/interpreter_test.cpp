@@ -55,6 +55,8 @@ const Case kCases[] = {
                    "begin Writeln(F(1) + F(-1)); end.", "posneg\n"},
     {"string_1_based", "var s: string; begin s := 'abc'; Writeln(s[1] + s[3]); end.", "ac\n"},
     {"char_literals", "begin Writeln('a'#13#10'b'); end.", "a\r\nb\n"},
+    {"short_string_setlength", "var s: string[3];\nbegin s := 'ab'; SetLength(s, 10); Writeln(s + '|' + IntToStr(Length(s))); end.",
+     "ab |3\n"},
     {"record_copy_and_dynarray_share",
      "type R = record v: Integer; end; A = array of Integer;\n"
      "var r1, r2: R; a1, a2: A;\n"

@@ -266,6 +266,8 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
                     raiseAt("ERangeError", "String too long", bc.pos);
                 Value *p = bc.args[0]->ref(c);
                 std::string s = p->str();
+                if (bc.argTypes[0]->hi >= 0)  // a string[n] grows to n at most
+                    n = std::min(n, bc.argTypes[0]->hi);
                 s.resize(size_t(std::max<int64_t>(0, n)), ' ');
                 *p = Value::ofStr(std::move(s));
                 return Value();
@@ -423,6 +425,8 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
                 i = int64_t(s.size()) + 1;
             checkLength(s.size(), sub.size(), bc.pos);
             s.insert(size_t(i - 1), sub);
+            if (bc.argTypes[1]->hi >= 0 && s.size() > size_t(bc.argTypes[1]->hi))
+                s.resize(size_t(bc.argTypes[1]->hi));  // a string[n] keeps n characters
             *p = Value::ofStr(std::move(s));
             return Value();
         }, voidT, args);
