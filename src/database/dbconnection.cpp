@@ -68,10 +68,8 @@ QSqlDatabase OpenSession(const TConnectParams &params, const QString &oracleServ
             db.setHostName(params.machine);
             db.setPort(params.port);
             db.setDatabaseName(params.instance);
-            db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;"
-                                                "MYSQL_OPT_READ_TIMEOUT=%2")
-                                     .arg(kConnectTimeoutSeconds)
-                                     .arg(kConnectTimeoutSeconds * 75));
+            db.setConnectOptions(
+                QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(kConnectTimeoutSeconds));
         }
         if (db.open())
             return db;

@@ -115,6 +115,11 @@ TEST(DbConnection, RefusedConnectsSayWhyWithoutThePassword)
     TConnectParams closedPort = TestServerParams();
     closedPort.port = closed.serverPort();
     closed.close();
+    // A server that takes the connection and never answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    TConnectParams silentServer = TestServerParams();
+    silentServer.port = silent.serverPort();
     TConnectParams unknownHost = TestServerParams();
     unknownHost.machine = QStringLiteral("no-such-host.invalid");
 
@@ -125,7 +130,8 @@ TEST(DbConnection, RefusedConnectsSayWhyWithoutThePassword)
     } cases[] = {{"wrong password", wrongPassword, "Access denied"},
                  {"unknown database", unknownDatabase, "orlenta_nowhere"},
                  {"closed port", closedPort, "Can't connect"},
-                 {"unknown host", unknownHost, "no-such-host.invalid"}};
+                 {"unknown host", unknownHost, "no-such-host.invalid"},
+                 {"silent server", silentServer, "Lost connection"}};
     for (const auto &c : cases) {
         QElapsedTimer timer;
         timer.start();
