@@ -113,6 +113,12 @@ TEST(Projects, TreeOrderAddCloseAndReopen)
     ASSERT_TRUE(projects.Open(other));
     EXPECT_EQ(captions(projects), QStringList{"p.oprj"});
     EXPECT_EQ(projects.recent(), (QStringList{other, path}));
+
+    // A list gone from disk refuses the member and says so.
+    QFile::remove(other);
+    EXPECT_THROW(projects.Add(QStringLiteral("/d/E.xml")), std::runtime_error);
+    EXPECT_TRUE(projects.files().isEmpty());
+    EXPECT_EQ(captions(projects), QStringList{"p.oprj"});
 }
 
 TEST(Projects, SameNamedMembersAreDeletedOneByOne)

@@ -7,6 +7,7 @@
 #include "generator/generatorservice.h"
 #include "shell/document.h"
 #include "shell/documentmanager.h"
+#include "shell/editorstatus.h"
 #include "shell/editortext.h"
 #include "shell/mainwindowintf.h"
 #include "shell/modal.h"
@@ -129,10 +130,8 @@ TframePsEdit::TframePsEdit(IMainWindow &host, IOutputPane *output, QWidget *pare
     layout->addWidget(TBToolbar);
     layout->addWidget(synEdit);
 
-    connect(synEdit, &QsciScintilla::cursorPositionChanged, this, &TframePsEdit::reportCaret);
-    connect(synEdit, &QsciScintilla::modificationChanged, this, &TframePsEdit::reportModified);
-    synEdit->installEventFilter(this);
-    synEdit->viewport()->installEventFilter(this);
+    connect(new TEditorStatus(*synEdit, m_host), &TEditorStatus::clicked, this,
+            &TframePsEdit::synEditClick);
 }
 
 void TframePsEdit::replaceText(const QString &text)
@@ -214,48 +213,6 @@ void TframePsEdit::stop()
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     m_worker.join();
-}
-
-bool TframePsEdit::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == synEdit->viewport() && event->type() == QEvent::MouseButtonPress) {
-        // The Edit and Print commands follow the focus, which the click gives the editor.
-        QTimer::singleShot(0, this, [this] {
-            m_host.ActEditorsExecute();
-            emit synEditClick();
-        });
-    } else if (watched == synEdit && event->type() == QEvent::KeyPress
-               && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Insert
-               && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
-        // The editor switches its mode on this key after the filter.
-        QTimer::singleShot(0, this, &TframePsEdit::reportInsertMode);
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void TframePsEdit::status(const QString &text)
-{
-    TMesgStatusBar msg;
-    msg.Panel = 1;
-    msg.Text = text;
-    m_host.msgStatusBarText(msg);
-}
-
-void TframePsEdit::reportCaret()
-{
-    int line = 0, index = 0;
-    synEdit->getCursorPosition(&line, &index);
-    status(QStringLiteral("  Ln %1 Col %2").arg(line + 1).arg(index + 1));
-}
-
-void TframePsEdit::reportInsertMode()
-{
-    status(synEdit->overwriteMode() ? QStringLiteral("Overwrite") : QStringLiteral("Insert"));
-}
-
-void TframePsEdit::reportModified()
-{
-    status(synEdit->isModified() ? QStringLiteral("Modified") : QStringLiteral("Not modified"));
 }
 
 QString ScriptSample(int index)

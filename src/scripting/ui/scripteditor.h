@@ -60,15 +60,7 @@ signals:
     // The editor was clicked.
     void synEditClick();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    void status(const QString &text);
-    void reportCaret();
-    void reportInsertMode();
-    void reportModified();
-
     IMainWindow &m_host;
     IOutputPane *m_output;
     TDataseProvider *m_provider = nullptr;

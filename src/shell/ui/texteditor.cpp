@@ -4,6 +4,7 @@
 
 #include "shell/document.h"
 #include "shell/documentmanager.h"
+#include "shell/editorstatus.h"
 #include "shell/editortext.h"
 #include "shell/highlighters.h"
 #include "shell/mainwindowintf.h"
@@ -87,10 +88,7 @@ TformEditor::TformEditor(const TWindowServices &services, const TWindowRequest &
         if (!m_document->isModified())
             synEdit->setModified(false);
     });
-    connect(synEdit, &QsciScintilla::cursorPositionChanged, this, &TformEditor::reportCaret);
-    connect(synEdit, &QsciScintilla::modificationChanged, this, &TformEditor::reportModified);
-    synEdit->installEventFilter(this);
-    synEdit->viewport()->installEventFilter(this);
+    new TEditorStatus(*synEdit, m_host);
 }
 
 QString TformEditor::PathFileName() const
@@ -126,45 +124,6 @@ void TformEditor::closeEvent(QCloseEvent *event)
         event->accept();
     else
         event->ignore();
-}
-
-bool TformEditor::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == synEdit->viewport() && event->type() == QEvent::MouseButtonPress) {
-        // The Edit and Print commands follow the focus, which the click gives the editor.
-        QTimer::singleShot(0, this, [this] { m_host.ActEditorsExecute(); });
-    } else if (watched == synEdit && event->type() == QEvent::KeyPress
-               && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Insert
-               && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
-        // The editor switches its mode on this key after the filter.
-        QTimer::singleShot(0, this, &TformEditor::reportInsertMode);
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void TformEditor::status(const QString &text)
-{
-    TMesgStatusBar msg;
-    msg.Panel = 1;
-    msg.Text = text;
-    m_host.msgStatusBarText(msg);
-}
-
-void TformEditor::reportCaret()
-{
-    int line = 0, index = 0;
-    synEdit->getCursorPosition(&line, &index);
-    status(QStringLiteral("  Ln %1 Col %2").arg(line + 1).arg(index + 1));
-}
-
-void TformEditor::reportInsertMode()
-{
-    status(synEdit->overwriteMode() ? QStringLiteral("Overwrite") : QStringLiteral("Insert"));
-}
-
-void TformEditor::reportModified()
-{
-    status(synEdit->isModified() ? QStringLiteral("Modified") : QStringLiteral("Not modified"));
 }
 
 void RegisterTextEditor(const TWindowServices &services)

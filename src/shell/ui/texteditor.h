@@ -38,14 +38,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void status(const QString &text);
-    void reportCaret();
-    void reportInsertMode();
-    void reportModified();
-
     IMainWindow &m_host;
     TDocument *m_document;
 };
