@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -41,6 +43,17 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+// Answers a file dialog with the file, noting the folder it opened at.
+ModalScript::Answer chooseFile(const QString &path, QString &startFolder)
+{
+    return [path, &startFolder](QDialog &dialog) {
+        auto &files = static_cast<QFileDialog &>(dialog);
+        startFolder = files.directory().absolutePath();
+        files.selectFile(path);
+        return int(QDialog::Accepted);
+    };
 }
 
 class RecordingBoxes : public IMessageBoxes {
@@ -293,12 +306,7 @@ TEST_F(ScenarioDialog, OfflineWithADatabaseScenarioFallsBackToTheXmlFileAndKeeps
     writeFile(appDir + "/examples/orders.xml", "<orders/>");
     ModalScript modal;
     QString startFolder;
-    modal.push([&](QDialog &dialog) {
-        auto &files = static_cast<QFileDialog &>(dialog);
-        startFolder = files.directory().absolutePath();
-        files.selectFile(appDir + "/examples/orders.xml");
-        return int(QDialog::Accepted);
-    });
+    modal.push(chooseFile(appDir + "/examples/orders.xml", startFolder));
     click(d->BitBtnXMLFile);
     EXPECT_EQ(startFolder, appDir + "/template-library");
     EXPECT_EQ(d->edXMLFile->text(), appDir + "/examples/orders.xml");
@@ -560,6 +568,35 @@ TEST_F(ScenarioDialog, FirstResourceScenarioStoresTheFirstRowsPath)
     EXPECT_TRUE(again->RaBuLocalDbRes->isChecked());
     EXPECT_EQ(again->scenario(), 1);
     EXPECT_EQ(again->edFirstDbRes->text(), other);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScenarioDialog, PathCellsChooseAFileFromTheColumnsFolder)
+{
+    writeFile(appDir + "/script-library/prepare.psc", "begin end.");
+    auto d = open();
+    clickTab(*d, d->tsTemplateImport);
+    click(d->spbuPsAdd);
+    const QModelIndex cell = d->cxGridPs->model()->index(0, 0);
+    d->cxGridPs->setCurrentIndex(cell);
+    d->cxGridPs->edit(cell);
+    auto *editor = d->cxGridPs->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    auto *choose = editor->findChild<QAction *>("choosePath");
+    ASSERT_NE(choose, nullptr);
+
+    ModalScript modal;
+    QString startFolder;
+    modal.push(chooseFile(appDir + "/script-library/prepare.psc", startFolder));
+    choose->trigger();
+    EXPECT_EQ(startFolder, appDir + "/script-library");
+    EXPECT_EQ(editor->text(), appDir + "/script-library/prepare.psc");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents(); // the view commits a cell on Return through a queued call
+    EXPECT_EQ(cell.data().toString(), appDir + "/script-library/prepare.psc");
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "xml/document.h"
 #include "xmleditor/ui/frametree.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -34,6 +35,7 @@
 #include <QShowEvent>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -54,8 +56,37 @@ W *keyed(W *control, const char *keyword)
 
 // A grid over a model whose columns are named for the control file; it shows the rows
 // sorted by its first column and keeps them in the model in the order they were entered.
+// The editor of a path cell: the path as text, and a "..." button that chooses a file in a
+// dialog opened at the column's folder.
+class TPathChooser : public QStyledItemDelegate {
+public:
+    TPathChooser(QString root, QObject *parent)
+        : QStyledItemDelegate(parent), m_root(std::move(root)) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                          const QModelIndex &) const override
+    {
+        auto *edit = new QLineEdit(parent);
+        QAction *choose = edit->addAction(QIcon(), QLineEdit::TrailingPosition);
+        choose->setText(QStringLiteral("..."));
+        choose->setObjectName(QStringLiteral("choosePath"));
+        const QString root = m_root;
+        QObject::connect(choose, &QAction::triggered, edit, [edit, root] {
+            QFileDialog dialog(edit);
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            dialog.setDirectory(root);
+            if (execModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+                edit->setText(dialog.selectedFiles().constFirst());
+        });
+        return edit;
+    }
+
+private:
+    QString m_root;
+};
+
 QTableView *makeGrid(QWidget *parent, const char *keyword, const QStringList &names,
-                     const QStringList &captions, Qt::SortOrder order)
+                     const QStringList &captions, Qt::SortOrder order, const QString &root)
 {
     auto *view = keyed(new QTableView(parent), keyword);
     auto *model = new QStandardItemModel(0, int(names.size()), view);
@@ -70,6 +101,7 @@ QTableView *makeGrid(QWidget *parent, const char *keyword, const QStringList &na
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->horizontalHeader()->setStretchLastSection(true);
+    view->setItemDelegateForColumn(0, new TPathChooser(root, view));
     return view;
 }
 
@@ -225,7 +257,8 @@ void TformXSLSetting::buildControls()
     cxGrBoDbRes = new QGroupBox(QStringLiteral("  Database resource  "), tsGeneration);
     cxGridDbRes = makeGrid(cxGrBoDbRes, "DB_RESOURCE", {QStringLiteral("PATH"),
                            QStringLiteral("OBJECT_NAME")}, {QStringLiteral("Path file"),
-                           QStringLiteral("Object name")}, Qt::AscendingOrder);
+                           QStringLiteral("Object name")}, Qt::AscendingOrder,
+                           FExeFolder + u'/' + dbResourcesName());
     cxChBoDefaultDbRes = keyed(new QCheckBox(QStringLiteral("Default database resource"),
                                              cxGrBoDbRes), "DEFAULT_DB_RESOURCE");
     cxChBoUseXMLLog = keyed(new QCheckBox(
@@ -251,12 +284,14 @@ void TformXSLSetting::buildControls()
     cxGrBoPsXsl = new QGroupBox(QStringLiteral("  XSL to Pascal Script (psxsl)  "),
                                 tsTemplateImport);
     cxGridPsXsl = makeGrid(cxGrBoPsXsl, "PSXSL", {QStringLiteral("PSXPATH")},
-                           {QStringLiteral("Path file")}, Qt::DescendingOrder);
+                           {QStringLiteral("Path file")}, Qt::DescendingOrder,
+                           FExeFolder + u'/' + scriptsName());
     spbuXslAdd = button(cxGrBoPsXsl, "Add row");
     spbuXslDelete = button(cxGrBoPsXsl, "Delete row");
     cxGrBoPs = new QGroupBox(QStringLiteral("  Pascal Script (ps)  "), tsTemplateImport);
     cxGridPs = makeGrid(cxGrBoPs, "PS", {QStringLiteral("PSPATH")},
-                        {QStringLiteral("Path file")}, Qt::DescendingOrder);
+                        {QStringLiteral("Path file")}, Qt::DescendingOrder,
+                        FExeFolder + u'/' + scriptsName());
     spbuPsAdd = button(cxGrBoPs, "Add row");
     spbuPsDelete = button(cxGrBoPs, "Delete row");
     auto *importLayout = new QVBoxLayout(tsTemplateImport);
@@ -536,9 +571,7 @@ void TformXSLSetting::LoadResourceObjects(bool useDefault)
 {
     QString file;
     if (useDefault) {
-        const QString folder = m_services.folders ? m_services.folders->dirDBResources
-                                                  : QString::fromLatin1(kFolderDbResource);
-        file = FExeFolder + u'/' + folder + u'/' + protocol() + u'/' + protocol()
+        file = FExeFolder + u'/' + dbResourcesName() + u'/' + protocol() + u'/' + protocol()
             + QLatin1String(kExtXdb);
     } else {
         file = PortablePath(ExpandAppPath(column(cxGridDbRes, 0).value(0)));
@@ -642,9 +675,7 @@ void TformXSLSetting::spbuaddClick()
     case TAddRowRule::Add:
         break;
     }
-    const QString folder = m_services.folders ? m_services.folders->dirDBResources
-                                              : QString::fromLatin1(kFolderDbResource);
-    model->appendRow({new QStandardItem(FExeFolder + u'/' + folder + u'/' + protocol() + u'/'
+    model->appendRow({new QStandardItem(FExeFolder + u'/' + dbResourcesName() + u'/' + protocol() + u'/'
                                         + protocol() + QLatin1String(kExtXdb)),
                       new QStandardItem});
     if (cxChBoUseXMLLog->isChecked()) {
@@ -669,9 +700,7 @@ void TformXSLSetting::spbuPsDeleteClick() { deleteFocusedRow(cxGridPs); }
 
 void TformXSLSetting::addScriptRow(QTableView *grid)
 {
-    const QString folder = m_services.folders ? m_services.folders->dirScripts
-                                              : QString::fromLatin1(kFolderScriptLibrary);
-    sourceOf(grid)->appendRow(new QStandardItem(FExeFolder + u'/' + folder));
+    sourceOf(grid)->appendRow(new QStandardItem(FExeFolder + u'/' + scriptsName()));
 }
 
 void TformXSLSetting::deleteFocusedRow(QTableView *grid)
@@ -833,6 +862,18 @@ bool TformXSLSetting::connected() const
 QString TformXSLSetting::protocol() const
 {
     return m_services.connection ? m_services.connection->protocol : QString();
+}
+
+QString TformXSLSetting::dbResourcesName() const
+{
+    return m_services.folders ? m_services.folders->dirDBResources
+                              : QString::fromLatin1(kFolderDbResource);
+}
+
+QString TformXSLSetting::scriptsName() const
+{
+    return m_services.folders ? m_services.folders->dirScripts
+                              : QString::fromLatin1(kFolderScriptLibrary);
 }
 
 QString TformXSLSetting::dbResourceFolder() const

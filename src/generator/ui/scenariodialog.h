@@ -122,7 +122,9 @@ private:
     void showPage(QWidget *page);
     bool connected() const;
     QString protocol() const;
-    QString dbResourceFolder() const; // the application's "dbresource" folder of the protocol
+    QString dbResourceFolder() const;
+    QString dbResourcesName() const; // the settings' names of the library folders
+    QString scriptsName() const; // the application's "dbresource" folder of the protocol
     bool multipleFiles() const;
     QStandardItemModel *resources() const;
     void deleteAllResourceRows();
