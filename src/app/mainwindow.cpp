@@ -337,6 +337,7 @@ void Tfrmppal::createLayout()
 
     // The output pane (text, XML, HTML and data pages) below the document windows.
     auto *outputRow = new QWidget(m_bottomSplitter);
+    m_outputRow = outputRow;
     auto *outputLayout = new QHBoxLayout(outputRow);
     outputLayout->setContentsMargins(0, 0, 0, 0);
     outputLayout->setSpacing(0);
@@ -348,6 +349,12 @@ void Tfrmppal::createLayout()
     fraOutput = outputPane;
     outputLayout->addWidget(paneTitle);
     outputLayout->addWidget(fraOutput, 1);
+    timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("timer"));
+    timer->setInterval(10000);
+    connect(timer, &QTimer::timeout, this, &Tfrmppal::timerTimer);
+    timer->start();
+    connect(outputPane, &TfraOutput::toolBarMouseMoved, this, &Tfrmppal::paneToolBarMouseMove);
 
     m_bottomSplitter->setStretchFactor(0, 1);
     m_bottomSplitter->setSizes({465, 120});
@@ -384,6 +391,8 @@ void Tfrmppal::bindCommands()
             sub->showMinimized();
     });
 
+    bind(Cmd::actOutput, [this] { actOutputExecute(); });
+
     bind(Cmd::actTooFind, [this] {
         toggleToolBar(commands.action(Cmd::actTooFind), TBToolbarSearch);
     });
@@ -401,6 +410,38 @@ void Tfrmppal::bindCommands()
             ShowInformation(QStringLiteral("\"%1\" is not available in this version yet.")
                                 .arg(act->text().remove(QLatin1Char('&'))));
     });
+}
+
+void Tfrmppal::timerTimer()
+{
+    timer->setInterval(10000);
+    paneTitle->setFixedWidth(0);
+}
+
+void Tfrmppal::paneToolBarMouseMove()
+{
+    timer->setInterval(18000);
+    paneTitle->setFixedWidth(kPaneTitleWidth);
+    timer->start();
+}
+
+void Tfrmppal::actOutputExecute()
+{
+    const QList<int> sizes = m_bottomSplitter->sizes();
+    const bool closed = m_outputRow->isHidden() || sizes.value(1) == 0;
+    if (closed) {
+        paneTitle->setFixedWidth(kPaneTitleWidth);
+        m_outputRow->show();
+        // A pane dragged shut reopens at its design height.
+        if (m_bottomSplitter->sizes().value(1) == 0) {
+            const int total = sizes.value(0) + sizes.value(1);
+            m_bottomSplitter->setSizes({qMax(0, total - 120), 120});
+        }
+        timer->start();
+    } else {
+        paneTitle->setFixedWidth(0);
+        m_outputRow->hide();
+    }
 }
 
 void Tfrmppal::EnableCategory(const QString &category, bool enabled)

@@ -114,6 +114,9 @@ public:
     QWidget *fraOutput = nullptr;
     QWidget *paneTitle = nullptr;
     QTimer *afterShow = nullptr;
+    // Hides the title strip beside the output pane a while after it was shown.
+    QTimer *timer = nullptr;
+    static constexpr int kPaneTitleWidth = 26;
 
     static constexpr int kRecentFilesMax = 10;
 
@@ -143,6 +146,11 @@ private:
     void fileOpened(const QString &file);
 
     void tileSubWindows(Qt::Orientation orientation);
+    // The title strip: a tick hides it, the mouse over the output pane's tool strip shows it
+    // for longer; the Output command opens or closes the output pane with it.
+    void timerTimer();
+    void paneToolBarMouseMove();
+    void actOutputExecute();
 
     QStringList m_recentFiles;
     QStringList m_recentProjects;
@@ -156,6 +164,7 @@ private:
 
     QMdiArea *m_mdiArea = nullptr;
     QSplitter *m_bottomSplitter = nullptr;
+    QWidget *m_outputRow = nullptr;
     QLabel *m_statusPanels[2] = {nullptr, nullptr};
     QMenu *m_recentFilesMenu = nullptr;
     QMenu *m_recentProjectsMenu = nullptr;

@@ -214,3 +214,24 @@ TEST(FraOutput, EveryFinishedHTMLLoadScrollsToTheBottom)
 }
 
 } // namespace
+
+TEST(FraOutput, ShowOutputPageSwitchesToPagesZeroToThreeAndIgnoresOtherValues)
+{
+    Pane p;
+    struct Case {
+        int page;
+        int expected;
+    };
+    // Each case starts on the HTML page.
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{3, 3}, Case{4, 2}, Case{-1, 2}}) {
+        p.pane.setActivePage(IOutputPane::tabHtml);
+        ShowOutputPage(&p.pane, c.page);
+        EXPECT_EQ(p.pane.activePage(), c.expected) << "page " << c.page;
+    }
+    // The pane's own page switch ignores an index out of range too.
+    for (int page : {4, -1, 99}) {
+        p.pane.setActivePage(page);
+        EXPECT_EQ(p.pane.activePage(), IOutputPane::tabHtml) << "page " << page;
+    }
+    ShowOutputPage(nullptr, 0);
+}

@@ -289,7 +289,15 @@ int TfraOutput::activePage() const
 
 void TfraOutput::setActivePage(int page)
 {
+    if (page < 0 || page >= pagOutput->count())
+        return;
     pagOutput->setCurrentIndex(page);
+}
+
+void ShowOutputPage(IOutputPane *pane, int page)
+{
+    if (pane && page >= IOutputPane::tabText && page <= IOutputPane::tabData)
+        pane->setActivePage(page);
 }
 
 void TfraOutput::SetOutputHighlighter(int position)

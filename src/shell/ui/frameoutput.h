@@ -19,6 +19,10 @@ class QToolBar;
 class QToolButton;
 class TfraTree;
 
+// Shows the pane's Text, XML, HTML or Data page for 0 to 3; any other value, or no pane,
+// does nothing.
+void ShowOutputPage(IOutputPane *pane, int page);
+
 class TfraOutput : public QWidget, public IOutputPane {
     Q_OBJECT
 public:
@@ -43,6 +47,7 @@ public:
     void showHtml(const QString &html) override;
     void showModel(QAbstractItemModel *model) override;
     int activePage() const override;
+    // A page index out of range changes nothing.
     void setActivePage(int page) override;
     QsciScintilla *synEdit() override { return m_synEdit; }
     THtmlView *web() override { return Web; }
