@@ -65,7 +65,7 @@ int main(int argc, char **argv)
     RegisterSearchCommands(services.window);
     RegisterTextEditor(services.window);
     RegisterScriptEditor(services.window);
-    RegisterProjectCommands(services.window);
+    frmppal.setProjects(&RegisterProjectCommands(services.window)->projects());
     app.setMainWindow(&frmppal);
     scheduleQuit(frmppal);
     frmppal.FormCreate();

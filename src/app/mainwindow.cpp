@@ -13,6 +13,7 @@
 #include "shell/documentcommands.h"
 #include "shell/guard.h"
 #include "shell/modal.h"
+#include "shell/projects.h"
 #include "shell/shellcommands.h"
 #include "shell/ui/frameoutput.h"
 
@@ -539,7 +540,8 @@ void Tfrmppal::rebuildRecentMenu()
     // An empty list is not offered: a submenu popped up with no items gets no size, and
     // its window would then stay hidden once items arrive.
     m_recentFilesMenu->menuAction()->setEnabled(!m_recentFiles.isEmpty());
-    m_recentProjectsMenu->menuAction()->setEnabled(!m_recentProjects.isEmpty());
+    const QStringList projects = m_projects ? m_projects->recent() : QStringList();
+    m_recentProjectsMenu->menuAction()->setEnabled(!projects.isEmpty());
     m_recentFilesMenu->clear();
     for (const QString &file : std::as_const(m_recentFiles)) {
         QAction *item = m_recentFilesMenu->addAction(file);
@@ -549,10 +551,22 @@ void Tfrmppal::rebuildRecentMenu()
         });
     }
     m_recentProjectsMenu->clear();
-    // Opening a recent project belongs to the project list; until it is built the entries
-    // are listed and kept, not opened.
-    for (const QString &project : std::as_const(m_recentProjects))
-        m_recentProjectsMenu->addAction(project)->setEnabled(false);
+    for (const QString &project : projects) {
+        QAction *item = m_recentProjectsMenu->addAction(project);
+        connect(item, &QAction::triggered, this, [this, project] {
+            if (m_projects && commands.action(Cmd::actOpen)->isEnabled())
+                guarded(*this, [&] { m_projects->Open(project); });
+        });
+    }
+}
+
+void Tfrmppal::setProjects(TProjects *projects)
+{
+    m_projects = projects;
+    // Opening rebuilds the menu from inside an entry's own signal: the rebuild waits.
+    connect(projects, &TProjects::recentChanged, this, &Tfrmppal::rebuildRecentMenu,
+            Qt::QueuedConnection);
+    rebuildRecentMenu();
 }
 
 void Tfrmppal::rebuildEditorsBar()
@@ -729,7 +743,9 @@ void Tfrmppal::restoreViewState()
             move(screen->availableGeometry().center() - rect().center());
     }
     m_recentFiles = readList(QStringLiteral("TBMRUListFiles.Items"), kRecentFilesMax);
-    m_recentProjects = readList(QStringLiteral("TBMRUListProjects.Items"), 4);
+    if (m_projects)
+        m_projects->setRecent(
+            readList(QStringLiteral("TBMRUListProjects.Items"), TProjects::kMaxRecent));
     rebuildRecentMenu();
 
     const auto restoreCheck = [](QAction *act, const QString &name) {
@@ -759,7 +775,8 @@ void Tfrmppal::saveViewState()
 {
     writeView(QStringLiteral("Placement"), QString::fromLatin1(saveGeometry().toBase64()));
     writeList(QStringLiteral("TBMRUListFiles.Items"), m_recentFiles);
-    writeList(QStringLiteral("TBMRUListProjects.Items"), m_recentProjects);
+    if (m_projects)
+        writeList(QStringLiteral("TBMRUListProjects.Items"), m_projects->recent());
     const auto checked = [this](const char *name) {
         return boolText(commands.action(name)->isChecked());
     };

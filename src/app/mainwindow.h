@@ -20,6 +20,7 @@ class QSplitter;
 class QTabWidget;
 class QTimer;
 class QToolBar;
+class TProjects;
 class TTipDialog;
 
 class Tfrmppal : public QMainWindow, public IMainWindow {
@@ -46,6 +47,10 @@ public:
     void NewDocumentFromStore(int index, const QString &extension);
     QMdiArea *mdiArea() const { return m_mdiArea; }
     QStringList recentFiles() const { return m_recentFiles; }
+    // The project service whose recent list the Recent projects menu shows, opens and
+    // stores with the view state; without one the menu stays empty and the stored list
+    // is left as it is.
+    void setProjects(TProjects *projects);
 
     // Commands: the command table's, by the names the windows use. An unknown name raises.
     QAction *action(const QString &name) const { return commands.action(name); }
@@ -153,7 +158,7 @@ private:
     void actOutputExecute();
 
     QStringList m_recentFiles;
-    QStringList m_recentProjects;
+    TProjects *m_projects = nullptr;
     TCloseProtocolFlags m_flags;
     TDocumentManager *m_documents = nullptr;
     IScenarioRunner *m_scenarioRunner = nullptr;

@@ -1,6 +1,8 @@
 // The menus and the tool bar as a user works them: the New button's menu and the
-// recent-files submenu.
+// recent-files and recent-projects submenus.
 #include "mainwindow_fixture.h"
+#include "shell/projects.h"
+#include "shell/ui/projectsframe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -112,4 +114,88 @@ TEST_F(MainWindowTest, RecentFilesListsFilesOpenedAfterTheEmptySubmenuWasOpened)
     EXPECT_TRUE(onScreen(recent));
     EXPECT_EQ(texts(recent->actions()), (b + QLatin1Char('\n') + a).toStdString());
     closePopups();
+}
+
+TEST_F(MainWindowTest, RecentProjectsListsOpensAndStoresTheProjectServicesList)
+{
+    TProjects *projects = nullptr;
+    const auto start = [&]() -> Tfrmppal & {
+        Tfrmppal &w = create();
+        projects = &RegisterProjectCommands(services->window)->projects();
+        w.setProjects(projects);
+        w.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        return w;
+    };
+    Tfrmppal *w = &start();
+    QMenuBar *bar = w->menuBar();
+    // Opens the menu bar's menu with this caption.
+    const auto menu = [&](const QString &caption) -> QMenu * {
+        for (QAction *item : bar->actions())
+            if (item->text() == caption) {
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(item).center());
+                return item->menu();
+            }
+        ADD_FAILURE() << "no menu " << caption.toStdString();
+        return nullptr;
+    };
+    const auto recentMenu = [&] {
+        return bar->findChild<QMenu *>(QStringLiteral("TBMRUListProjects"));
+    };
+    // File > Recent projects, then the entry with this caption.
+    const auto openRecent = [&](const QString &path) {
+        QMenu *file = menu(QStringLiteral("&File"));
+        clickItem(file, QStringLiteral("Recent projects"));
+        QTest::keyClick(file, Qt::Key_Right);
+        EXPECT_TRUE(onScreen(recentMenu()));
+        clickItem(recentMenu(), path);
+        closePopups();
+        QCoreApplication::processEvents();
+    };
+    const auto listed = [&] { return texts(recentMenu()->actions()); };
+    const auto lines = [](const QStringList &paths) {
+        return paths.join(QLatin1Char('\n')).toStdString();
+    };
+
+    // Nothing opened yet: the submenu is not offered.
+    EXPECT_FALSE(recentMenu()->menuAction()->isEnabled());
+
+    // Five projects opened through Projects > Open: the four newest, newest first.
+    QStringList p;
+    for (int i = 1; i <= 5; ++i)
+        p << file(QStringLiteral("p%1.oprj").arg(i), "[FILES]\r\n");
+    for (const QString &path : std::as_const(p)) {
+        modal.push([path](QDialog &d) {
+            static_cast<QFileDialog &>(d).selectFile(path);
+            d.accept();
+            return int(QDialog::Accepted);
+        });
+        clickItem(menu(QStringLiteral("Projects")), QStringLiteral("Open"));
+        closePopups();
+    }
+    QCoreApplication::processEvents();
+    ASSERT_EQ(projects->path(), p[4]);
+    EXPECT_TRUE(recentMenu()->menuAction()->isEnabled());
+    EXPECT_EQ(listed(), lines({p[4], p[3], p[2], p[1]}));
+
+    // An entry opens its project and moves to the top.
+    openRecent(p[2]);
+    EXPECT_EQ(projects->path(), p[2]);
+    EXPECT_EQ(listed(), lines({p[2], p[4], p[3], p[1]}));
+
+    // While Open is disabled an entry opens nothing.
+    w->action(QStringLiteral("actOpen"))->setEnabled(false);
+    openRecent(p[1]);
+    EXPECT_EQ(projects->path(), p[2]);
+    EXPECT_EQ(listed(), lines({p[2], p[4], p[3], p[1]}));
+
+    // The list is stored with the view state and comes back on the next start.
+    ASSERT_TRUE(w->close());
+    w = &start();
+    bar = w->menuBar();
+    EXPECT_EQ(projects->recent(), (QStringList{p[2], p[4], p[3], p[1]}));
+    EXPECT_EQ(listed(), lines({p[2], p[4], p[3], p[1]}));
+    w->action(QStringLiteral("actOpen"))->setEnabled(true);
+    openRecent(p[3]);
+    EXPECT_EQ(projects->path(), p[3]);
 }
