@@ -5,6 +5,8 @@
 #include "app/mainwindow.h"
 #include "common/apppath.h"
 #include "database/ui/databasecommands.h"
+#include "debugger/ui/commonworkspacedata.h"
+#include "debugger/ui/workspaceregistry.h"
 #include "scripting/ui/scriptboxes.h"
 #include "scripting/ui/scripteditor.h"
 #include "shell/documentcommands.h"
@@ -55,6 +57,8 @@ int main(int argc, char **argv)
     // commands and windows.
     TAppServices services;
     Tfrmppal frmppal(services);
+    // The debugger workspaces' shared pictures and highlighters.
+    TCommonWorkSpaceData workSpaceData;
     // The XML editor's name and value dialogs, one of each shared by its windows.
     CreateXMLEditorDialogs(&frmppal);
     RegisterShellCommands(services.window);
@@ -65,6 +69,7 @@ int main(int argc, char **argv)
     RegisterSearchCommands(services.window);
     RegisterTextEditor(services.window);
     RegisterScriptEditor(services.window);
+    RegisterDebuggerWorkspace(services.window);
     frmppal.setProjects(&RegisterProjectCommands(services.window)->projects());
     app.setMainWindow(&frmppal);
     scheduleQuit(frmppal);

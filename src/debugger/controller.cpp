@@ -141,6 +141,14 @@ TGUIControllerDataHolder *TGUIController::Document(const QString &path) const
     return m_lastDocument;
 }
 
+bool TGUIController::AnyModified(const QString &except) const
+{
+    for (const auto &[path, d] : m_documents)
+        if (d->Modified && path != except)
+            return true;
+    return false;
+}
+
 void TGUIController::Post(int number, qintptr lParam)
 {
     auto *m = new TDebuggerMessage(number, lParam);

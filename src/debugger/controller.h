@@ -101,6 +101,10 @@ public:
     QString StyleSheetPath;
     bool StyleSheetIsNew = true;
     const QString &Output() const { return m_output; }
+    // The output stream itself: the workspace cuts it back to "<HTML>" before a run.
+    QString &OutputStream() { return m_output; }
+    // Whether a document other than the one at except has changes not yet written.
+    bool AnyModified(const QString &except = QString()) const;
     TDebugger *Engine() const { return m_engine.get(); }
 
 private:

@@ -3,6 +3,7 @@
 // whose type is QEvent::User plus the message number; it owns its payload, except
 // the output stream of WM_NEWOUTPUTARRIVE, which stays the controller's.
 #include "common/debugrecords.h"
+#include "common/messages.h" // WM_LOGADD, shared with the main window
 
 #include <QByteArray>
 #include <QEvent>
@@ -14,7 +15,7 @@ inline constexpr int WM_USER = 1024;
 inline constexpr int WM_STOPSESSION = WM_USER + 23;       // 1047
 inline constexpr int WM_XSLREADY = WM_USER + 24;          // 1048
 inline constexpr int WM_XSLCANCELED = WM_USER + 25;       // 1049
-inline constexpr int WM_LOGADD = WM_USER + 32;            // 1056
+static_assert(WM_LOGADD == WM_USER + 32);
 inline constexpr int WM_NEWTEMPLATEARRIVE = WM_USER + 33; // 1057
 inline constexpr int WM_NEWOUTPUTARRIVE = WM_USER + 34;   // 1058
 inline constexpr int WM_NEWCONTEXTARRIVE = WM_USER + 35;  // 1059

@@ -1,0 +1,220 @@
+#include "debugger/ui/nodetree.h"
+
+#include "debugger/ui/commonworkspacedata.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QResizeEvent>
+
+namespace {
+constexpr int kIndent = 18;
+constexpr int kValueColumnWidth = 450;
+} // namespace
+
+QString NodeCaption(const TXmlNodeSnapshot &node)
+{
+    switch (node.nodeType) {
+    case TXmlNodeSnapshot::Element:
+        return QLatin1Char('<') + node.nodeName + QLatin1Char('>');
+    case TXmlNodeSnapshot::Attribute:
+        return QLatin1Char('@') + node.nodeName;
+    case TXmlNodeSnapshot::EntityReference:
+        return QLatin1Char('&') + node.nodeName;
+    case TXmlNodeSnapshot::Entity:
+    case TXmlNodeSnapshot::DocumentType:
+        return QStringLiteral("<!") + node.nodeName + QStringLiteral("!>");
+    case TXmlNodeSnapshot::ProcessingInstruction:
+        return QStringLiteral("<?") + node.nodeName + QStringLiteral("?>");
+    default:
+        return node.nodeName;
+    }
+}
+
+QString NodeValueText(const QString &text)
+{
+    QString value;
+    value.reserve(qMin<qsizetype>(text.size(), MaxNodeValueLength));
+    for (QChar c : text) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            continue;
+        value += c;
+        if (value.size() == MaxNodeValueLength)
+            break;
+    }
+    return value;
+}
+
+TNodeTree::TNodeTree(QWidget *parent) : QTreeWidget(parent)
+{
+    setColumnCount(2);
+    setHeaderHidden(true);
+    setRootIsDecorated(false);
+    setIndentation(kIndent);
+    setUniformRowHeights(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::Fixed);
+    // Expanding or collapsing a node repaints the tree.
+    connect(this, &QTreeWidget::itemExpanded, viewport(), qOverload<>(&QWidget::update));
+    connect(this, &QTreeWidget::itemCollapsed, viewport(), qOverload<>(&QWidget::update));
+    connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item, int) {
+        item->setExpanded(!item->isExpanded());
+    });
+}
+
+void TNodeTree::SetNodeValue(QTreeWidgetItem *node, const QString &text)
+{
+    node->setText(1, NodeValueText(text));
+}
+
+namespace {
+
+QTreeWidgetItem *nodeItem(const TXmlNodeSnapshot &n)
+{
+    auto *item = new QTreeWidgetItem;
+    item->setText(0, NodeCaption(n));
+    TNodeTree::SetNodeValue(item, n.xml());
+    QList<QTreeWidgetItem *> children;
+    children.reserve(n.attributes.size() + n.childNodes.size());
+    // An element shows its attributes before its children.
+    for (const TXmlNodeSnapshot &a : n.attributes)
+        children.append(nodeItem(a));
+    for (const TXmlNodeSnapshot &c : n.childNodes)
+        children.append(nodeItem(c));
+    item->addChildren(children);
+    return item;
+}
+
+} // namespace
+
+void TNodeTree::AddNodeListToTree(QTreeWidgetItem *parent, const QList<TXmlNodeSnapshot> &nodes)
+{
+    QList<QTreeWidgetItem *> items;
+    items.reserve(nodes.size());
+    for (const TXmlNodeSnapshot &n : nodes)
+        items.append(nodeItem(n));
+    // Inserted as the first children, in document order.
+    parent->insertChildren(0, items);
+}
+
+void TNodeTree::FreeNodeValues(QTreeWidgetItem *node)
+{
+    qDeleteAll(node->takeChildren());
+    node->setText(1, QString());
+}
+
+QTreeWidgetItem *TNodeTree::CopySubtree(QTreeWidgetItem *destination, const QTreeWidgetItem *source)
+{
+    QList<QTreeWidgetItem *> copies;
+    for (int i = 0; i < source->childCount(); ++i)
+        copies.append(source->child(i)->clone());
+    destination->insertChildren(0, copies);
+    return destination;
+}
+
+QTreeWidgetItem *TNodeTree::FindTopNode(const QString &name, bool add, const QString &prefix)
+{
+    const QString key = prefix + name;
+    for (int i = topLevelItemCount() - 1; i >= 0; --i)
+        if (topLevelItem(i)->text(0) == key)
+            return topLevelItem(i);
+    return add ? AddTopNode(key) : nullptr;
+}
+
+QTreeWidgetItem *TNodeTree::AddTopNode(const QString &caption)
+{
+    auto *item = new QTreeWidgetItem(QStringList{caption});
+    if (m_editable)
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+    addTopLevelItem(item);
+    return item;
+}
+
+void TNodeTree::Empty()
+{
+    m_edited = nullptr;
+    clear();
+}
+
+bool TNodeTree::EditNode(QTreeWidgetItem *node)
+{
+    if (!node || !m_editable || node->parent())
+        return false;
+    setCurrentItem(node);
+    editItem(node, 0);
+    return m_edited == node;
+}
+
+bool TNodeTree::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    // Only top-level nodes are edited, and only when asked for (never by a click).
+    QTreeWidgetItem *item = itemFromIndex(index);
+    if (!m_editable || !item || item->parent() || index.column() != 0)
+        return false;
+    if (!QTreeWidget::edit(index, trigger, event))
+        return false;
+    m_edited = item;
+    return true;
+}
+
+void TNodeTree::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTreeWidgetItem *item = m_edited;
+    QString text;
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        text = line->text();
+    QTreeWidget::closeEditor(editor, hint);
+    m_edited = nullptr;
+    if (item && hint != QAbstractItemDelegate::RevertModelCache)
+        emit nodeEdited(item, text);
+}
+
+void TNodeTree::resizeEvent(QResizeEvent *event)
+{
+    QTreeWidget::resizeEvent(event);
+    const int width = viewport()->width();
+    setColumnWidth(1, kValueColumnWidth);
+    setColumnWidth(0, qMax(40, width - kValueColumnWidth));
+}
+
+void TNodeTree::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
+                        const QModelIndex &index) const
+{
+    const QTreeWidgetItem *item = itemFromIndex(index);
+    if (!item)
+        return;
+    int level = 0;
+    for (const QTreeWidgetItem *p = item->parent(); p; p = p->parent())
+        ++level;
+    const int width = viewport()->width();
+    const QRect row(0, option.rect.top(), width, option.rect.height());
+    const bool selected = selectionModel()->isSelected(index);
+    painter->save();
+    painter->fillRect(row, selected ? palette().highlight() : palette().base());
+    const QPen grid(palette().mid().color());
+    if (item == m_edited) {
+        // The in-place editor is not covered: only the row's bottom line.
+        painter->setPen(grid);
+        painter->drawLine(0, row.bottom(), width, row.bottom());
+        painter->restore();
+        return;
+    }
+    const auto &pics = TCommonWorkSpaceData::instance().EditorPics;
+    if (item->childCount() > 0)
+        painter->drawPixmap(level * kIndent + 4, row.top() + 1,
+                            pics[item->isExpanded() ? PicExpanded : PicCollapsed]);
+    const int valueLeft = qMax(level * kIndent + 20, width - kValueColumnWidth);
+    painter->setPen(selected ? palette().highlightedText().color() : palette().text().color());
+    const QRect name(level * kIndent + 20, row.top(), valueLeft - level * kIndent - 20,
+                     row.height());
+    painter->drawText(name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      item->text(0));
+    const QRect value(valueLeft + 20, row.top(), width - valueLeft - 20, row.height());
+    painter->drawText(value, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      item->text(1));
+    painter->setPen(grid);
+    painter->drawLine(valueLeft, row.top() - 1, valueLeft, row.bottom());
+    painter->drawLine(0, row.bottom(), width, row.bottom());
+    painter->restore();
+}

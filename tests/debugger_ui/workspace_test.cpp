@@ -1,0 +1,127 @@
+// The debugger workspace as the user meets it: opened for a style sheet through the
+// document manager, run and debugged to the end on an XML-file scenario, and closed.
+#include "workspacefixture.h"
+
+#include <QDir>
+
+namespace {
+
+const QByteArray kSheet =
+    "<?xml version=\"1.0\"?>\r\n"
+    "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\r\n"
+    "<xsl:output method=\"text\"/>\r\n"
+    "<xsl:template match=\"/\">\r\n"
+    "<xsl:for-each select=\"a/b\"><xsl:value-of select=\".\"/>;</xsl:for-each>\r\n"
+    "<xsl:text>&lt;end&amp;</xsl:text>\r\n"
+    "</xsl:template>\r\n"
+    "</xsl:stylesheet>\r\n";
+const QByteArray kInput = "<a><b>1</b><b>2</b></a>";
+
+TEST_F(WorkspaceTest, OpensAStyleSheetAndFoldsTheAppFolderBackOnClose)
+{
+    const QByteArray sheet =
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n"
+        "<!-- caf\xe9 [QS:APP_PATH]/x.xml -->\n"
+        "<xsl:template match=\"/\"><r/></xsl:template>\n"
+        "</xsl:stylesheet>\n";
+    const QString path = file("s.xsl", sheet);
+    TWorkSpace *ws = open(path);
+    ASSERT_NE(ws, nullptr);
+    QByteArray expanded = sheet;
+    expanded.replace("[QS:APP_PATH]", app.path().toUtf8());
+    EXPECT_EQ(bytesOf(path), expanded);
+    EXPECT_EQ(ws->windowTitle(), "s.xsl");
+    EXPECT_EQ(ws->PathFileName(), path);
+    ASSERT_EQ(ws->TabSet->count(), 1);
+    EXPECT_EQ(ws->TabSet->tabText(0), "s.xsl");
+    EXPECT_EQ(ws->EditorText(), QString::fromLatin1(expanded));
+    QStringList pages;
+    for (int i = 0; i < ws->TabWatches->count(); ++i)
+        pages << ws->TabWatches->tabText(i);
+    EXPECT_EQ(pages, (QStringList{"Watch ", "XPath ", "All variables ", "Context ", "Messages ",
+                                  "Breakpoints list ", "Error list "}));
+    EXPECT_EQ(ws->TabWatches->currentIndex(), 3);
+
+    area.subWindowList().constFirst()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+    EXPECT_EQ(modals.records.size(), 0u) << "an unchanged sheet closes without a question";
+    EXPECT_EQ(bytesOf(path), sheet);
+    EXPECT_FALSE(manager.openFiles().contains(path));
+}
+
+TEST_F(WorkspaceTest, AFileWithoutThePlaceholderIsNotRewritten)
+{
+    const QString path = file("s.xsl", kSheet);
+    QFile::setPermissions(path, QFile::ReadOwner);
+    TWorkSpace *ws = open(path);
+    ASSERT_NE(ws, nullptr);
+    area.subWindowList().constFirst()->close();
+    EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join('|').toStdString();
+    EXPECT_EQ(bytesOf(path), kSheet);
+}
+
+TEST_F(WorkspaceTest, DebugsAnXmlFileScenarioToTheEndAndRunsIt)
+{
+    const QString sheet = file("s.xsl", kSheet);
+    const QString input = file("in.xml", kInput);
+    TWorkSpace *ws = open(sheet);
+    ASSERT_NE(ws, nullptr);
+    ws->setScenarioText(xmlFileScenario(input));
+    EXPECT_FALSE(ws->aRun->isEnabled());
+
+    // Run: the main window's output is shown and the XML file becomes the input.
+    host.runOutput = QStringLiteral("1;2;<end&");
+    ws->aTest->trigger();
+    ASSERT_EQ(host.runs.size(), 1);
+    EXPECT_EQ(output.edit.text(), "1;2;<end&");
+    ASSERT_EQ(ws->TabSet->count(), 2);
+    EXPECT_EQ(ws->TabSet->tabText(1), "in.xml");
+    EXPECT_EQ(ws->Controller()->XMLSourcePath, input);
+    EXPECT_TRUE(ws->aRun->isEnabled());
+
+    // Start Debugging needs no connection: the run goes to its end.
+    ws->aRun->trigger();
+    EXPECT_EQ(host.builds.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return output.edit.text() == "1;2;<end&"
+                                              && ws->aRun->isEnabled(); }, 10000))
+        << output.edit.text().toStdString();
+    EXPECT_FALSE(ws->aStop->isEnabled());
+    EXPECT_FALSE(ws->aStepIn->isEnabled());
+    // Text output reaches the browser as text.
+    const QString base = QUrl::fromLocalFile(dir.path() + "/").toString();
+    EXPECT_EQ(output.view.html,
+              "<HTML><head><base href=\"" + base + "\"></head><PRE>1;2;&lt;end&amp;\r\n");
+    EXPECT_EQ(output.view.baseUrl, QUrl::fromLocalFile(dir.path() + "/"));
+
+    // A second session shows its own output, without the first one's "<PRE>".
+    ws->aRun->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ws->aRun->isEnabled() && host.builds.size() == 2; },
+                                10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return output.edit.text() == "1;2;<end&"; }, 10000))
+        << output.edit.text().toStdString();
+}
+
+TEST_F(WorkspaceTest, ADatabaseScenarioOfflineWarnsAndStartsNothing)
+{
+    const QString sheet = file("s.xsl", kSheet);
+    TWorkSpace *ws = open(sheet);
+    ASSERT_NE(ws, nullptr);
+    ws->setScenarioText(scenarioOfKind(2));
+    host.runOutput = QStringLiteral("out");
+    ws->aTest->trigger();
+    EXPECT_EQ(output.edit.text(), "out");
+    EXPECT_EQ(host.errors, QStringList{"You aren't connected to any database and you can't use "
+                                       "a database resource"});
+    EXPECT_EQ(ws->TabSet->count(), 1) << "the input is unchanged";
+
+    ws->aRun->trigger();
+    EXPECT_EQ(host.errors.size(), 1) << "Start Debugging is off without an input";
+    ws->aRunExecute();
+    EXPECT_EQ(host.errors.size(), 2);
+    EXPECT_FALSE(ws->Controller()->IsActive());
+    EXPECT_TRUE(ws->Controller()->XMLSourcePath.isEmpty());
+}
+
+} // namespace
