@@ -1,0 +1,58 @@
+#include "database/queryresultmodel.h"
+
+#include "database/queryrunner.h"
+
+void TQueryResultModel::follow(TQueryRunner &runner)
+{
+    connect(&runner, &TQueryRunner::columnsReady, this, &TQueryResultModel::setColumns);
+    connect(&runner, &TQueryRunner::rowsReady, this, &TQueryResultModel::appendRows);
+}
+
+void TQueryResultModel::clear()
+{
+    setColumns(QStringList());
+}
+
+void TQueryResultModel::setColumns(const QStringList &columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    m_rows.clear();
+    endResetModel();
+}
+
+void TQueryResultModel::appendRows(const QList<QStringList> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    const int first = int(m_rows.size());
+    beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
+    m_rows.append(rows);
+    endInsertRows();
+}
+
+int TQueryResultModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int TQueryResultModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant TQueryResultModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return QVariant();
+    return m_rows.at(index.row()).value(index.column());
+}
+
+QVariant TQueryResultModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Horizontal)
+        return m_columns.value(section);
+    return section + 1;
+}

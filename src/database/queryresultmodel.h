@@ -1,0 +1,31 @@
+#pragma once
+// A query's result as a grid shows it: its field names as column headers and its rows as
+// text, filled as the rows arrive from a TQueryRunner.
+#include <QAbstractTableModel>
+#include <QStringList>
+
+class TQueryRunner;
+
+class TQueryResultModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // Takes the runner's columns (which empty the model first) and rows from now on.
+    void follow(TQueryRunner &runner);
+
+    void clear();
+    void setColumns(const QStringList &columns);
+    void appendRows(const QList<QStringList> &rows);
+    const QStringList &columns() const { return m_columns; }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+private:
+    QStringList m_columns;
+    QList<QStringList> m_rows;
+};
