@@ -7,6 +7,7 @@
 #include "database/ui/databasecommands.h"
 #include "debugger/ui/commonworkspacedata.h"
 #include "debugger/ui/workspaceregistry.h"
+#include "generator/ui/oqbregister.h"
 #include "scripting/ui/scriptboxes.h"
 #include "scripting/ui/scripteditor.h"
 #include "shell/documentcommands.h"
@@ -64,6 +65,7 @@ int main(int argc, char **argv)
     RegisterShellCommands(services.window);
     RegisterDocumentCommands(services.window);
     RegisterDatabaseCommands(services.window);
+    RegisterMapper(services.window);
     RegisterEditCommands(services.window);
     RegisterHelpCommands(services.window);
     RegisterSearchCommands(services.window);

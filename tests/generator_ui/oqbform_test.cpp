@@ -1,0 +1,507 @@
+// The mapper as a user drives it: the Mapping command opens the form, the builder makes a
+// model of two linked tables, and the form's commands map, run, test and save it.
+#include "../shell/fakehost.h"
+#include "../shell/modalscript.h"
+
+#include "common/apppath.h"
+#include "common/folders.h"
+#include "database/connectionstate.h"
+#include "generator/generatorservice.h"
+#include "generator/oqbengine.h"
+#include "generator/ui/oqbdialog.h"
+#include "generator/ui/oqbform.h"
+#include "generator/ui/oqbregister.h"
+#include "generator/ui/oqbview.h"
+#include "shell/commands.h"
+#include "shell/commandtable.h"
+#include "shell/documentmanager.h"
+#include "shell/outputpane.h"
+#include "shell/windowservices.h"
+#include "support/testdb.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <Qsci/qsciscintilla.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString qbDir = QStringLiteral(ORLENTA_FIXTURES "/generator/qb/");
+
+// The output pane's text page and data grid, and the pages asked for.
+class Output : public IOutputPane {
+public:
+    void setText(const QString &text) override { edit.setText(text); }
+    void showHtml(const QString &) override {}
+    void showModel(QAbstractItemModel *model) override { grid.setModel(model); }
+    int activePage() const override { return page; }
+    void setActivePage(int value) override
+    {
+        page = value;
+        pages << value;
+    }
+    QsciScintilla *synEdit() override { return &edit; }
+    THtmlView *web() override { return nullptr; }
+    QTableView *resDBGrid() override { return &grid; }
+    QStandardItemModel *viTable() override { return nullptr; }
+    void SetOutputHighlighter(int) override {}
+    QsciScintilla edit;
+    QTableView grid;
+    int page = tabXml;
+    QList<int> pages;
+};
+
+// An engine over lists held in the test.
+class FakeEngine : public TOQBEngineGBL {
+public:
+    void LoadTableList() override { tableList = {"ORDERS", "ITEMS", "EXTRA"}; }
+    void LoadFieldList(const QString &table) override
+    {
+        const QMap<QString, QStringList> fields = {{"ORDERS", {"*", "ID", "CUSTOMER", "TOTAL"}},
+                                                   {"ITEMS", {"*", "ID", "ORDER_ID", "NAME", "PRICE"}},
+                                                   {"EXTRA", {"*", "ID"}},
+                                                   {"T", {"*", "ID", "NAME"}}};
+        if (!fields.contains(table))
+            throw EGeneratorError("Table '" + table + "' doesn't exist");
+        fieldList = fields[table];
+    }
+};
+
+// Answers a file dialog with a path.
+ModalScript::Answer choose(const QString &path)
+{
+    return [path](QDialog &d) {
+        static_cast<QFileDialog &>(d).selectFile(path);
+        d.accept();
+        return int(QDialog::Accepted);
+    };
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+class Mapper : public ::testing::Test {
+protected:
+    Mapper()
+    {
+        DeclareStandardCommands(commands);
+        services.commands = &commands;
+        services.connection = &connection;
+        services.generator = &generator;
+        services.folders = &folders;
+        services.boxes = &host;
+        services.mainWindow = &host;
+        services.mainWidget = &host.widget;
+        services.output = &output;
+        services.documents = &documents;
+        mapper = RegisterMapper(services);
+        area.resize(1200, 800);
+        area.show();
+        area.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&area));
+    }
+    ~Mapper() override
+    {
+        for (QMdiSubWindow *sub : area.subWindowList())
+            delete sub;
+    }
+
+    // The form the command opened (the dialog's engine replaced by the fake when asked).
+    TOQBForm *open(bool fake = true)
+    {
+        if (fake) {
+            mapper.dialog->setOQBEngine(&fakeEngine);
+            mapper.dialog->Output = &output;
+            mapper.dialog->DbXMLCatalogue = &generator.catalogue;
+            EXPECT_TRUE(mapper.dialog->Execute());
+        } else {
+            QAction *mapping = commands.action(Cmd::ActMapping);
+            mapping->setEnabled(true);
+            mapping->trigger();
+        }
+        return mapper.dialog->form();
+    }
+
+    // Two tables added from the table list, fields checked in the area.
+    void buildTwoTables(TOQBForm &form, const QString &first, const QString &second,
+                        const QList<int> &firstFields, const QList<int> &secondFields)
+    {
+        TOQBView &view = *form.QBPanel;
+        for (const QString &name : {first, second}) {
+            const QList<QListWidgetItem *> items = view.QBTables->findItems(name, Qt::MatchExactly);
+            ASSERT_EQ(items.size(), 1) << qPrintable(name);
+            view.QBTables->setCurrentItem(items.first());
+            view.btnAddTable->click();
+        }
+        ASSERT_EQ(view.QBArea->topLevelItemCount(), 2);
+        for (int t = 0; t < 2; ++t)
+            for (int f : t == 0 ? firstFields : secondFields)
+                view.QBArea->topLevelItem(t)->child(f)->setCheckState(0, Qt::Checked);
+    }
+
+    void link(TOQBForm &form, const QString &t1, const QString &f1, const QString &t2,
+              const QString &f2, int op = 0, int join = 0)
+    {
+        TOQBView &view = *form.QBPanel;
+        view.cbTable1->setCurrentText(t1);
+        view.cbField1->setCurrentText(f1);
+        view.cbTable2->setCurrentText(t2);
+        view.cbField2->setCurrentText(f2);
+        view.cbOperator->setCurrentIndex(op);
+        view.cbJoin->setCurrentIndex(join);
+        view.btnAddLink->click();
+    }
+
+    void typeName(TOQBForm &form, const QString &name)
+    {
+        form.cxTextObjectName->setFocus();
+        EXPECT_TRUE(form.cxTextObjectName->hasFocus());
+        QTest::keyClicks(form.cxTextObjectName, name);
+    }
+
+    FakeHost host;
+    TCommandTable commands{host};
+    TConnectionState connection;
+    const TFolderSettings folders = TFolderSettings::Load();
+    TGeneratorService generator{folders};
+    Output output;
+    QMdiArea area;
+    TWindowServices services;
+    TDocumentManager documents{services, area};
+    TOQBMapper mapper;
+    FakeEngine fakeEngine;
+    ModalScript modals;
+};
+
+TEST_F(Mapper, FormShowsItsCommandsAndOneFormAtATime)
+{
+    // Without an engine there is no form.
+    EXPECT_FALSE(mapper.dialog->Execute());
+    TOQBForm *form = open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(mapper.dialog->Execute());
+    ASSERT_EQ(area.subWindowList().size(), 1);
+    EXPECT_TRUE(area.subWindowList().first()->isMaximized());
+    EXPECT_EQ(form->windowTitle(), "Mapper builder []");
+
+    QStringList bar;
+    for (QAction *a : form->QBBar->actions())
+        if (a->isVisible())
+            bar << a->text() + "|" + a->toolTip();
+    EXPECT_EQ(bar, QStringList({"New Model|New Model", "Open Model|Open Model",
+                                "Save Model|Save model", "Build SQL|Build current model",
+                                "Run SQL|Run current SQL"}));
+    QStringList tools;
+    for (QAction *a : form->TBToolbar->actions())
+        tools << a->text() + "|" + a->toolTip() + "|" + a->shortcut().toString();
+    EXPECT_EQ(tools, QStringList({"Map to XML|Map to XML (F9)|F9",
+                                  "Run the embed database resource|Run the embed database "
+                                  "resource (F8)|F8",
+                                  "Test XML with a template|Test XML (F7)|F7",
+                                  "Save as...|XML Save as...|", "Set XSL template|Set XSL template|"}));
+    EXPECT_EQ(form->splitMain->sizes().value(1), 0);
+    EXPECT_EQ(form->optionBar->currentMessage(), "XSL template selected: None");
+    EXPECT_EQ(form->cxTextObjectName->text(), "Write object's name here");
+    EXPECT_EQ(form->tvMapData->model()->headerData(0, Qt::Horizontal).toString(), "Table");
+    EXPECT_EQ(form->QBPanel->QBTables->count(), 3);
+
+    // Entering the name edit clears the prompt; a typed name stays.
+    typeName(*form, "x");
+    EXPECT_EQ(form->cxTextObjectName->text(), "x");
+
+    area.subWindowList().first()->close();
+    EXPECT_EQ(mapper.dialog->form(), nullptr);
+    EXPECT_TRUE(open() != nullptr);
+}
+
+TEST_F(Mapper, MapsTwoLinkedTablesAndSavesTheResource)
+{
+    QTemporaryDir dir;
+    mapper.dialog->XmlDbResource = dir.filePath("mysql/mysql.xdb");
+    TOQBForm *form = open();
+    ASSERT_NE(form, nullptr);
+    form->activateWindow();
+    buildTwoTables(*form, "ORDERS", "ITEMS", {1, 3}, {3});
+    EXPECT_EQ(form->mapGrid().rowCount(), 3);
+    form->mapGrid().setVisibility(2, "Protected");
+    mapper.dialog->OnActivePageEvent = [this](QObject *, int page) { output.setActivePage(page); };
+
+    // No name: the error names it and the focus goes to the edit.
+    form->TBMapToXML->trigger();
+    EXPECT_EQ(host.errors.value(0), "Write object's name in the text edit");
+    EXPECT_TRUE(form->cxTextObjectName->hasFocus());
+    typeName(*form, "Order lines");
+    form->TBMapToXML->trigger();
+    EXPECT_EQ(host.errors.value(1),
+              "All tables are not related\n\rTable ORDERS doesn't have relationship");
+
+    link(*form, "ITEMS", "ORDER_ID", "ORDERS", "ID", 0, 1);
+    ASSERT_EQ(form->core().model().links().size(), 1);
+    output.pages.clear();
+    QTest::keyClick(form->cxTextObjectName, Qt::Key_F9);
+    ASSERT_EQ(host.errors.size(), 2) << qPrintable(host.errors.join('\n'));
+    EXPECT_EQ(output.pages.value(0), IOutputPane::tabText);
+    const QString mapped = output.edit.text();
+    EXPECT_TRUE(mapped.contains("<SQL_QUERY generate=\"not\"> SELECT ORDERS.ID, ORDERS.TOTAL, "
+                                "ITEMS.NAME FROM ITEMS ITEMS LEFT OUTER JOIN ORDERS ORDERS ON "
+                                "ITEMS.ORDER_ID=ORDERS.ID</SQL_QUERY>"))
+        << qPrintable(mapped);
+    EXPECT_TRUE(mapped.contains("<NAME>NAME</NAME>\r\n\t\t\t\t\t\t<VISIBILITY>Protected</VISIBILITY>"));
+    EXPECT_TRUE(mapped.contains("<TABLE>Database resource not found [" + dir.filePath("mysql/mysql.xdb")
+                                + "]</TABLE>"));
+    EXPECT_EQ(form->memoSQL->toPlainText(), " SELECT ORDERS.ID, ORDERS.TOTAL, ITEMS.NAME FROM "
+                                            "ITEMS ITEMS LEFT OUTER JOIN ORDERS ORDERS ON "
+                                            "ITEMS.ORDER_ID=ORDERS.ID");
+
+    // Save as: the dialog offers the name in the resource folder, keeps its own title after.
+    QDir().mkpath(dir.filePath("mysql"));
+    QString offered;
+    modals.push([&](QDialog &d) {
+        auto &files = static_cast<QFileDialog &>(d);
+        offered = d.windowTitle() + "|" + files.nameFilters().join(";;") + "|"
+            + files.directory().absolutePath();
+        files.selectFile(dir.filePath("mysql/Order lines.xdb"));
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    form->TBSaveAs->trigger();
+    EXPECT_EQ(offered, "Mapped database to XML, Save as|XML Files (*.xdb)|" + dir.filePath("mysql"));
+    EXPECT_EQ(form->DlgSave->windowTitle(), "Save Query");
+    EXPECT_EQ(form->DlgSave->nameFilters(), QStringList({"QBuilder file (*.qb)", "All files (*.*)"}));
+    QString saved = QString::fromLatin1(readBytes(dir.filePath("mysql/Order lines.xdb")));
+    EXPECT_EQ(saved, QString(mapped).replace("'?>\r<", "'?>\r\n<") + "\r\n");
+
+    // No shown column: the message, and neither the output nor the memo keeps old SQL.
+    for (int c = 0; c < 3; ++c)
+        form->core().model().toggleShow(c);
+    form->TBMapToXML->trigger();
+    EXPECT_EQ(host.errors.value(2), "Columns are not selected.");
+    EXPECT_EQ(output.edit.text(), "");
+    EXPECT_EQ(form->memoSQL->toPlainText(), "");
+    EXPECT_EQ(host.errors.size(), 3);
+}
+
+TEST_F(Mapper, ModelFileCommandsAndColumnMenus)
+{
+    QTemporaryDir dir;
+    TOQBForm *form = open();
+    ASSERT_NE(form, nullptr);
+    buildTwoTables(*form, "ORDERS", "ITEMS", {1}, {1, 2});
+    link(*form, "ITEMS", "ORDER_ID", "ORDERS", "ID", 4, 0);
+
+    // The column grid's menu on ITEMS.ID: Sum, Descending, hidden, then removed.
+    QMenu *menu = form->QBGrid->menuFor(1);
+    ASSERT_NE(menu, nullptr);
+    const auto item = [](QMenu *m, const QString &text) {
+        for (QAction *a : m->actions())
+            if (a->text() == text)
+                return a;
+        return static_cast<QAction *>(nullptr);
+    };
+    item(item(menu, "Function")->menu(), "Sum")->trigger();
+    item(form->QBGrid->menuFor(1), "Sort")->menu()->actions().value(2)->trigger();
+    item(form->QBGrid->menuFor(1), "Group")->trigger();
+    EXPECT_EQ(form->QBGrid->item(3, 1)->text(), "Desc");
+    EXPECT_EQ(form->QBGrid->item(4, 1)->text(), "Sum");
+    EXPECT_EQ(form->QBGrid->item(5, 1)->text(), "Group");
+    ASSERT_TRUE(form->btnSQLClick());
+    EXPECT_EQ(form->memoSQL->toPlainText(),
+              "SELECT ORDERS.ID,\nSUM(ITEMS.ID),\nITEMS.ORDER_ID\nFROM ORDERS ORDERS,\nITEMS ITEMS\n"
+              "WHERE ITEMS.ORDER_ID>=ORDERS.ID\nGROUP BY ITEMS.ID\nORDER BY 2 DESC");
+    EXPECT_EQ(form->Pages->currentWidget(), form->memoSQL);
+    EXPECT_GT(form->splitMain->sizes().value(1), 0);
+
+    // Save, New, Open: the saved model comes back whole, with its mapping rows.
+    const QString saved = dir.filePath("model.qb");
+    modals.push(choose(saved));
+    form->btnSave->trigger();
+    ASSERT_TRUE(QFile::exists(saved)) << qPrintable(host.errors.join('\n'));
+    const QByteArray bytes = readBytes(saved);
+    form->btnNew->trigger();
+    EXPECT_TRUE(form->core().model().tables().isEmpty());
+    EXPECT_EQ(form->mapGrid().rowCount(), 0);
+    EXPECT_EQ(form->QBPanel->QBArea->topLevelItemCount(), 0);
+    modals.push(choose(saved));
+    form->btnOpen->trigger();
+    EXPECT_EQ(form->QBPanel->QBArea->topLevelItemCount(), 2);
+    EXPECT_EQ(form->mapGrid().rowCount(), 3);
+    EXPECT_EQ(form->QBPanel->QBLinks->rowCount(), 1);
+    EXPECT_EQ(form->QBPanel->QBLinks->item(0, 2)->text(), ">=");
+    modals.push(choose(dir.filePath("again.qb")));
+    form->btnSave->trigger();
+    EXPECT_EQ(readBytes(dir.filePath("again.qb")), bytes);
+
+    // A model file written by the original program (CR LF) opens.
+    modals.push(choose(qbDir + "orders.qb"));
+    form->btnOpen->trigger();
+    EXPECT_EQ(form->windowTitle(), "Mapper builder [shop]");
+    EXPECT_EQ(form->core().model().columns().size(), 4);
+    EXPECT_TRUE(form->mapGrid().FindMapRow("ORDER_ID", "ITEMS"));
+
+    // A truncated file and a file that is no model leave the open model as it was.
+    QFile cut(dir.filePath("cut.qb"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(readBytes(qbDir + "orders.qb").left(120) + "x");
+    cut.close();
+    const int errors = int(host.errors.size());
+    modals.push(choose(cut.fileName()));
+    form->btnOpen->trigger();
+    EXPECT_EQ(host.errors.size(), errors + 1);
+    modals.push(choose(ORLENTA_FIXTURES "/db/schema.sql"));
+    form->btnOpen->trigger();
+    EXPECT_EQ(host.errors.value(errors + 1),
+              "File " ORLENTA_FIXTURES "/db/schema.sql is not QBuilder's query file.");
+    EXPECT_EQ(form->core().model().columns().size(), 4);
+    EXPECT_EQ(form->mapGrid().rowCount(), 4);
+}
+
+TEST_F(Mapper, TemplateChoiceAndRefusedNames)
+{
+    QTemporaryDir dir;
+    TOQBForm *form = open();
+    ASSERT_NE(form, nullptr);
+    mapper.dialog->WorkingPath = dir.path();
+    QFile sheet(dir.filePath("t.xsl"));
+    ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
+    sheet.close();
+    QFile text(dir.filePath("t.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.close();
+
+    QString title;
+    modals.push([&](QDialog &d) {
+        title = d.windowTitle() + "|" + static_cast<QFileDialog &>(d).nameFilters().join(";;");
+        static_cast<QFileDialog &>(d).selectFile(text.fileName());
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    form->tobuSettings->trigger();
+    EXPECT_EQ(title, "Choose a file for test the XML|XML Files (*.xsl)");
+    EXPECT_EQ(host.errors.value(0), "Only choose files with extension .xsl");
+    EXPECT_EQ(form->DlgOpen->windowTitle(), "Open Query");
+    modals.push(choose(sheet.fileName()));
+    form->tobuSettings->trigger();
+    EXPECT_EQ(form->optionBar->currentMessage(), "XSL template selected: " + sheet.fileName());
+
+    // A name that would leave the test folder is refused before anything is written.
+    buildTwoTables(*form, "ORDERS", "ITEMS", {1}, {2});
+    link(*form, "ITEMS", "ORDER_ID", "ORDERS", "ID");
+    typeName(*form, "../escape");
+    form->tobuTest->trigger();
+    EXPECT_EQ(host.errors.value(1), "The object's name \"../escape\" can't be used as a file name");
+}
+
+TEST_F(Mapper, ClosingLeavesAnotherWindowsGridAlone)
+{
+    TOQBForm *form = open();
+    ASSERT_NE(form, nullptr);
+    QStandardItemModel other(2, 2);
+    output.showModel(&other);
+    area.subWindowList().first()->close();
+    EXPECT_EQ(output.grid.model(), &other);
+}
+
+// On the test server: the Mapping command over the program's session.
+class MapperDb : public Mapper {
+protected:
+    void SetUp() override
+    {
+        ORLENTA_REQUIRE_TEST_DB();
+        db = testdb::open("mapper-ui");
+        ASSERT_TRUE(db.isOpen());
+        generator.dataseProvider.setSession(db);
+        connection.DBActive = 1;
+        connection.isConnect = true;
+        connection.protocol = "mysql";
+        connection.notifyChanged();
+    }
+    void TearDown() override
+    {
+        for (QMdiSubWindow *sub : area.subWindowList())
+            delete sub;
+        generator.dataseProvider.clearSession();
+        mapper.engine->Notification();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("mapper-ui");
+    }
+    QSqlDatabase db;
+};
+
+TEST_F(MapperDb, CommandRunsSqlAndTheMappedResource)
+{
+    QTemporaryDir dir;
+    TOQBForm *form = open(false);
+    ASSERT_NE(form, nullptr) << qPrintable(host.errors.join('\n'));
+    EXPECT_EQ(mapper.dialog->XmlDbResource,
+              folders.path + "/" + folders.dirDBResources + "/mysql/mysql.xdb");
+    EXPECT_EQ(mapper.dialog->WorkingPath, folders.path + "/" + folders.dirLibrary);
+    EXPECT_EQ(form->windowTitle(), "Mapper builder [" + db.databaseName() + "]");
+    // A resource with a SCHEMA section describes each table.
+    const QString resource = dir.filePath("mysql.xdb");
+    QFile res(resource);
+    ASSERT_TRUE(res.open(QIODevice::WriteOnly));
+    res.write("<DATAPACKET><RESOURCE><SCHEMA><KEYS>show keys from [QS:NAME] where "
+              "Key_name = 'PRIMARY'</KEYS></SCHEMA></RESOURCE></DATAPACKET>");
+    res.close();
+    mapper.dialog->XmlDbResource = resource;
+
+    buildTwoTables(*form, "gen_employee", "gen_dept", {1, 3}, {2});
+    link(*form, "gen_employee", "dept_id", "gen_dept", "dept_id", 0, 1);
+    form->btnResults->trigger();
+    ASSERT_TRUE(host.errors.isEmpty()) << qPrintable(host.errors.join('\n'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return output.grid.model()->rowCount() == 3; }, 10000));
+    EXPECT_EQ(output.grid.model()->columnCount(), 3);
+    EXPECT_EQ(output.page, IOutputPane::tabData);
+
+    typeName(*form, "Staff");
+    QTest::keyClick(form->cxTextObjectName, Qt::Key_F8);
+    ASSERT_TRUE(host.errors.isEmpty()) << qPrintable(host.errors.join('\n'));
+    const QString generated = output.edit.text();
+    EXPECT_TRUE(generated.contains("<SQL_QUERY generate=\"not\"> SELECT gen_employee.emp_id,"))
+        << qPrintable(generated);
+    EXPECT_TRUE(generated.contains("<Column_name><![CDATA[dept_id]]></Column_name>"))
+        << qPrintable(generated);
+
+    // F7: a small template run on the mapped object writes only into its own folder.
+    const QString sheet = dir.filePath("names.xsl");
+    QFile xsl(sheet);
+    ASSERT_TRUE(xsl.open(QIODevice::WriteOnly));
+    xsl.write("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+              "<xsl:output method=\"text\"/><xsl:template match=\"/\">Object <xsl:value-of "
+              "select=\"//OBJECT_NAME\"/> of <xsl:value-of select=\"count(//MAP_DB_XML/TABLE)\"/>"
+              " tables</xsl:template></xsl:stylesheet>");
+    xsl.close();
+    const QStringList logBefore = QDir(AppPath() + "/log").entryList(QDir::Files);
+    const QStringList dirBefore = QDir(dir.path()).entryList(QDir::Files);
+    modals.push(choose(sheet));
+    QTest::keyClick(form->cxTextObjectName, Qt::Key_F7);
+    EXPECT_EQ(host.errors.value(0), "*xsl file is not set up");
+    EXPECT_EQ(output.edit.text(), "Object Staff of 2 tables");
+    EXPECT_EQ(QDir(AppPath() + "/log").entryList(QDir::Files), logBefore);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), dirBefore);
+}
+
+} // namespace
