@@ -12,6 +12,7 @@
 #include "shell/commands.h"
 #include "shell/documentcommands.h"
 #include "shell/guard.h"
+#include "shell/keyrouter.h"
 #include "shell/modal.h"
 #include "shell/projects.h"
 #include "shell/shellcommands.h"
@@ -118,7 +119,9 @@ Tfrmppal::Tfrmppal(TAppServices &services, QWidget *parent)
     m_catalogueRunner = std::make_unique<TCatalogueScenarioRunner>(catalogue);
     m_scenarioRunner = m_catalogueRunner.get();
 
-    // The commands' shortcuts work anywhere in the window, those added later too.
+    // The commands' shortcuts work anywhere in the window, those added later too; a document
+    // window's own action of the same key goes first (keyrouter.h).
+    new TKeyRouter(this);
     QMainWindow::addActions(commands.actions());
     connect(&commands, &TCommandTable::commandAdded, this, [this](QAction *act) {
         QMainWindow::addAction(act);

@@ -1,6 +1,7 @@
 #include "commandtable.h"
 
 #include "guard.h"
+#include "keyrouter.h"
 
 #include <QAction>
 #include <stdexcept>
@@ -8,7 +9,7 @@
 namespace {
 constexpr char kCategory[] = "category";
 constexpr char kMenu[] = "menu";
-constexpr char kBound[] = "bound";
+constexpr const char *kBound = kActionHandledProperty;
 
 [[noreturn]] void programmingError(const QString &text)
 {
@@ -32,6 +33,8 @@ QAction *TCommandTable::add(const TCommandDef &def)
     act->setObjectName(name);
     act->setProperty(kCategory, QString::fromLatin1(def.category));
     act->setProperty(kMenu, QString::fromLatin1(def.menu));
+    // Its key goes through the key router: taken only once a handler is bound.
+    act->setProperty(kBound, false);
     const QKeySequence shortcut(QString::fromLatin1(def.shortcut));
     if (!shortcut.isEmpty())
         act->setShortcut(shortcut);

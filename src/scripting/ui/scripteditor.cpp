@@ -9,6 +9,7 @@
 #include "shell/documentmanager.h"
 #include "shell/editorstatus.h"
 #include "shell/editortext.h"
+#include "shell/keyrouter.h"
 #include "shell/mainwindowintf.h"
 #include "shell/modal.h"
 #include "shell/outputpane.h"
@@ -86,10 +87,9 @@ TframePsEdit::TframePsEdit(IMainWindow &host, IOutputPane *output, QWidget *pare
     actCompileandRun->setToolTip(actCompileandRun->text());
     actCompileandRun->setStatusTip(actCompileandRun->text());
     actCompileandRun->setShortcut(Qt::Key_F9);
-    actCompileandRun->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(actCompileandRun);
     connect(actCompileandRun, &QAction::triggered, this,
             &TframePsEdit::actCompileandRunExecute);
+    AddKeyedAction(this, actCompileandRun);
 
     TBToolbar = new QToolBar(this);
     TBToolbar->setObjectName(QStringLiteral("TBToolbar"));
