@@ -6,10 +6,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QShortcutEvent>
 #include <QWidget>
 
 namespace {
+// An action the router was told about: a command, or one given its key by AddKeyedAction.
 bool isKeyed(const QAction *action)
 {
     return action->property(kActionHandledProperty).isValid();
@@ -20,13 +22,17 @@ bool hasKey(const QAction *action, const QKeySequence &key)
     return action->shortcuts().contains(key);
 }
 
-// The keyed actions with key, scope by scope from focus outwards, until take says stop.
+// The actions with key, scope by scope from focus outwards, until take says stop.
 template <typename Take>
 QAction *walkScopes(const QKeySequence &key, QWidget *focus, Take take)
 {
     for (QWidget *scope = focus; scope; scope = scope->parentWidget()) {
+        // The frame of a document window keeps its system menu's keys (Ctrl+F4 closes):
+        // the Window menu's commands have them.
+        if (qobject_cast<QMdiSubWindow *>(scope))
+            continue;
         for (QAction *action : scope->actions())
-            if (isKeyed(action) && hasKey(action, key) && take(action))
+            if (hasKey(action, key) && take(action))
                 return action;
         if (scope->isWindow())
             break;
@@ -58,7 +64,8 @@ void AddKeyedAction(QWidget *scope, QAction *action, bool handled)
 
 bool ActionHasHandler(const QAction *action)
 {
-    return action->property(kActionHandledProperty).toBool();
+    const QVariant handled = action->property(kActionHandledProperty);
+    return !handled.isValid() || handled.toBool();
 }
 
 QAction *ActionForKey(const QKeySequence &key, QWidget *focus)

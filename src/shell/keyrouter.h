@@ -12,10 +12,12 @@
 //  3. These keys win over the source editor's own bindings: pressed in an editor, such a key
 //     is removed from that editor's built-in commands, so the editor neither claims it nor
 //     runs its own command for it.
-// A document window (or a frame inside one) gives an action its key with AddKeyedAction; the
-// command table's commands take part as they are, with a handler once bound. A window that
-// lists an action without a handler (it shows the key but does nothing) adds it with
-// handled = false. The main window installs the router once for the program.
+// A scope's actions are those added to the widget (QWidget::addAction). A document window (or
+// a frame inside one) gives an action its key with AddKeyedAction, which also scopes Qt's own
+// shortcut to the window; an action added plainly counts as one with a handler. The command
+// table's commands take part as they are, with a handler once bound. A window that lists an
+// action without a handler (it shows the key but does nothing) adds it with handled = false.
+// The main window installs the router once for the program.
 #include <QObject>
 
 class QAction;
@@ -24,15 +26,15 @@ class QKeySequence;
 class QWidget;
 class QsciScintilla;
 
-// The property that says whether a keyed action has a handler (a bool); an action without
-// it is not one of the router's.
+// The property that says whether an action has a handler (a bool); an action without it
+// counts as one with a handler.
 inline constexpr char kActionHandledProperty[] = "bound";
 
 // Makes action one of scope's: its key works while the focus is inside scope, before the
 // same key of any scope further out. The caller connects the handler; handled = false marks
 // an action that has none, which then never takes its key.
 void AddKeyedAction(QWidget *scope, QAction *action, bool handled = true);
-// Whether the action has a handler: one the router gives keys to.
+// Whether the action has a handler: one the router may give its key to.
 bool ActionHasHandler(const QAction *action);
 
 // The action that takes key pressed with the focus on focus (rule 1 and 2), or none.

@@ -3,6 +3,7 @@
 // keys give way, and a document window's own actions take their keys first.
 #include "mainwindow_fixture.h"
 
+#include "debugger/ui/workspaceregistry.h"
 #include "scripting/ui/scripteditor.h"
 #include "shell/commandtable.h"
 #include "shell/keyrouter.h"
@@ -37,7 +38,7 @@ const KeyCase kCommandKeys[] = {
     {"F1", "actContents"},
 };
 
-enum class Kind { None, TextEditor, StandIn, ScriptEditor };
+enum class Kind { None, TextEditor, StandIn, ScriptEditor, DebuggerWorkspace };
 
 void press(QWidget *target, const QKeySequence &key)
 {
@@ -57,6 +58,7 @@ protected:
         frm = std::make_unique<Tfrmppal>(*services);
         RegisterTextEditor(services->window);
         RegisterScriptEditor(services->window);
+        RegisterDebuggerWorkspace(services->window);
         TCommandTable &commands = *services->window.commands;
         for (QAction *act : commands.actions()) {
             if (act->shortcut().isEmpty())
@@ -88,10 +90,20 @@ protected:
         case Kind::ScriptEditor:
             path = file(QStringLiteral("a.psc"), "one\ntwo\n");
             break;
+        case Kind::DebuggerWorkspace:
+            path = file(QStringLiteral("a.xsl"), "one\ntwo\n");
+            break;
         }
         frm->OpenFile(path);
         QWidget *window = frm->mdiArea()->activeSubWindow()->widget();
-        auto *editor = window->findChild<QsciScintilla *>(QStringLiteral("synEdit"));
+        // The window's own keyed actions record too.
+        for (QAction *act : window->findChildren<QAction *>())
+            if (!act->shortcut().isEmpty())
+                QObject::connect(act, &QAction::triggered, frm.get(),
+                                 [this, act] { fired << act->objectName(); });
+        auto *editor = window->findChild<QsciScintilla *>(
+            kind == Kind::DebuggerWorkspace ? QStringLiteral("SynMemo")
+                                            : QStringLiteral("synEdit"));
         editor->setSelection(0, 0, 0, 3);
         editor->setFocus();
         QCoreApplication::processEvents();
@@ -119,25 +131,43 @@ TEST_F(KeysTest, EveryCommandKeyRunsItsCommandOnceInEveryWindowKind)
     const std::map<Kind, const char *> kinds = {{Kind::None, "no window"},
                                                 {Kind::TextEditor, "text editor"},
                                                 {Kind::StandIn, "stand-in editor"},
-                                                {Kind::ScriptEditor, "script editor"}};
+                                                {Kind::ScriptEditor, "script editor"},
+                                                {Kind::DebuggerWorkspace, "debugger workspace"}};
+    // The keys a window's own actions take, and the ones of theirs that no command shares
+    // but the source editor binds.
+    const std::map<Kind, std::vector<KeyCase>> ownKeys = {
+        {Kind::DebuggerWorkspace,
+         {{"Ctrl+A", "aAddWatch"}, {"Ctrl+E", "aEditWatch"}, {"Ctrl+D", "aDropWatch"}}},
+    };
     for (const auto &[kind, kindName] : kinds) {
-        for (const KeyCase &c : kCommandKeys) {
+        std::vector<KeyCase> cases(std::begin(kCommandKeys), std::end(kCommandKeys));
+        if (ownKeys.count(kind))
+            for (const KeyCase &own : ownKeys.at(kind)) {
+                std::erase_if(cases, [&](const KeyCase &c) {
+                    return std::string(c.key) == own.key;
+                });
+                cases.push_back(own);
+            }
+        for (const KeyCase &c : cases) {
             SCOPED_TRACE(std::string(kindName) + " " + c.key);
             createRecording();
             QWidget *target = openWindow(kind);
             auto *editor = qobject_cast<QsciScintilla *>(target);
             if (editor)
                 ASSERT_EQ(QApplication::focusWidget(), editor);
+            const QString text = editor ? editor->text() : QString();
+            std::vector<int> selection(4, 0);
+            if (editor)
+                editor->getSelection(&selection[0], &selection[1], &selection[2], &selection[3]);
             press(target, QKeySequence(QString::fromLatin1(c.key)));
             EXPECT_EQ(fired.join(u',').toStdString(), c.command);
             // The editor's own binding (cut, paste, select all, undo ...) did not run too.
             if (editor && c.command != std::string("WindowClose1")
                 && c.command != std::string("actCloseAll")) {
-                EXPECT_EQ(editor->text(), QStringLiteral("one\ntwo\n"));
+                EXPECT_EQ(editor->text(), text);
                 int fromLine, fromIndex, toLine, toIndex;
                 editor->getSelection(&fromLine, &fromIndex, &toLine, &toIndex);
-                EXPECT_EQ(std::vector<int>({fromLine, fromIndex, toLine, toIndex}),
-                          std::vector<int>({0, 0, 0, 3}));
+                EXPECT_EQ(std::vector<int>({fromLine, fromIndex, toLine, toIndex}), selection);
             }
         }
     }
@@ -146,14 +176,8 @@ TEST_F(KeysTest, EveryCommandKeyRunsItsCommandOnceInEveryWindowKind)
 TEST_F(KeysTest, TheScriptEditorsF9RunsItsOwnAction)
 {
     createRecording();
-    QWidget *editor = openWindow(Kind::ScriptEditor);
-    auto *window = qobject_cast<TformPSEditor *>(frm->mdiArea()->activeSubWindow()->widget());
-    ASSERT_NE(window, nullptr);
-    int runs = 0;
-    QObject::connect(window->framePsEdit->actCompileandRun, &QAction::triggered, [&runs] { ++runs; });
-    QTest::keyClick(editor, Qt::Key_F9);
-    EXPECT_EQ(runs, 1);
-    EXPECT_TRUE(fired.isEmpty());
+    QTest::keyClick(openWindow(Kind::ScriptEditor), Qt::Key_F9);
+    EXPECT_EQ(fired.join(u',').toStdString(), "actCompileandRun");
 }
 
 // A document window with actions of its own on the main window's keys, as the XML editor
