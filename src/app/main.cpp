@@ -15,6 +15,7 @@
 #include "shell/shellcommands.h"
 #include "shell/ui/webhtmlview.h"
 #include "shell/ui/editcommands.h"
+#include "shell/ui/printpreview.h"
 #include "shell/ui/searchcommands.h"
 #include "shell/ui/projectsframe.h"
 #include "shell/ui/texteditor.h"
@@ -67,6 +68,7 @@ int main(int argc, char **argv)
     RegisterDatabaseCommands(services.window);
     RegisterMapper(services.window);
     RegisterEditCommands(services.window);
+    RegisterPrintPreviewCommands(services.window);
     RegisterHelpCommands(services.window);
     RegisterSearchCommands(services.window);
     RegisterTextEditor(services.window);

@@ -19,8 +19,14 @@ public:
     virtual void stop() = 0;
     // Scrolls the page to its far bottom (left edge).
     virtual void scrollToBottom() = 0;
+    // The shown page's title and address; empty while unknown.
+    virtual QString title() const = 0;
+    virtual QString url() const = 0;
 
 signals:
+    // Before the page goes to a URL, whoever asked (navigate, a link, a script).
+    void navigationRequested(const QString &url);
+    void loadStarted();
     // After each load, whether or not it succeeded.
     void loadFinished(bool ok);
 };
@@ -35,6 +41,10 @@ public:
     void setHtml(const QString &html, const QUrl &baseUrl = {}) override;
     void stop() override { ++stops; }
     void scrollToBottom() override { ++scrolls; }
+    QString title() const override { return pageTitle; }
+    QString url() const override { return pageUrl; }
+    // A link followed on the page: the request and the start of its load.
+    void followLink(const QString &url);
     // Ends the pending load as the engine would.
     void finishLoad(bool ok = true) { emit loadFinished(ok); }
 
@@ -43,4 +53,7 @@ public:
     QUrl baseUrl;
     int stops = 0;
     int scrolls = 0;
+    // What title() and url() give; a navigation sets the URL.
+    QString pageTitle;
+    QString pageUrl;
 };

@@ -22,6 +22,23 @@ QUrl urlOf(const QString &text)
     return QUrl::fromUserInput(text);
 }
 
+// Reports every navigation of the main frame before it happens, and lets it happen.
+class TReportingPage : public QWebEnginePage {
+public:
+    TReportingPage(THtmlView *view) : QWebEnginePage(view), m_view(view) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
+    {
+        if (isMainFrame)
+            emit m_view->navigationRequested(url.toString());
+        return true;
+    }
+
+private:
+    THtmlView *m_view;
+};
+
 } // namespace
 
 void PrepareHtmlEngine()
@@ -42,11 +59,13 @@ TWebHtmlView::TWebHtmlView(QWidget *parent) : THtmlView(parent)
 {
     m_view = new QWebEngineView(this);
     m_view->setObjectName(QStringLiteral("webView"));
+    m_view->setPage(new TReportingPage(this));
     // No context menu of the engine's own.
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
+    connect(m_view, &QWebEngineView::loadStarted, this, &THtmlView::loadStarted);
     connect(m_view, &QWebEngineView::loadFinished, this, &THtmlView::loadFinished);
 }
 
@@ -90,4 +109,14 @@ void TWebHtmlView::stop()
 void TWebHtmlView::scrollToBottom()
 {
     m_view->page()->runJavaScript(QStringLiteral("window.scrollTo(0, 2147483647);"));
+}
+
+QString TWebHtmlView::title() const
+{
+    return m_view->title();
+}
+
+QString TWebHtmlView::url() const
+{
+    return m_view->url().toString();
 }

@@ -26,6 +26,8 @@ public:
     void setHtml(const QString &html, const QUrl &baseUrl = {}) override;
     void stop() override;
     void scrollToBottom() override;
+    QString title() const override;
+    QString url() const override;
 
     QWebEngineView *view() const { return m_view; }
 

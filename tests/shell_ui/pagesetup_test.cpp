@@ -1,0 +1,277 @@
+// Page Setup and Print Preview as a user drives them.
+#include "shell/fakehost.h"
+#include "shell/modalscript.h"
+
+#include "shell/commands.h"
+#include "shell/commandtable.h"
+#include "shell/printengine.h"
+#include "shell/ui/pagesetup.h"
+#include "shell/ui/printpreview.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintPreviewWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+QStringList marginTexts(const TformPageSetupDlg &dialog)
+{
+    QStringList texts;
+    for (QLineEdit *edit : dialog.marginEdits)
+        texts << edit->text();
+    return texts;
+}
+
+void typeInto(QTextEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    QTest::keyClicks(edit, text);
+}
+} // namespace
+
+TEST(PageSetup, LoadAndApplyKeepEverySetting)
+{
+    TPrintSettings in;
+    in.margins.unit = TPrintUnit::Inches;
+    in.margins.setValue(TPrintMargins::Left, 1.5);
+    in.margins.mirrorMargins = true;
+    in.lineNumbers = true;
+    in.wrapLines = true;
+    in.useColors = false;
+    in.header.frameBox = true;
+    in.header.lineColor = Qt::red;
+    in.footer.frameShadow = true;
+    in.footer.mirrorPosition = true;
+    QFont bold(QStringLiteral("Arial"));
+    bold.setPixelSize(13);
+    bold.setBold(true);
+    in.header.items = {{QStringLiteral("left 1"), bold, 0, 1},
+                       {QStringLiteral("right"), bold, 1, 1},
+                       {QStringLiteral("left 2"), bold, 0, 2}};
+    in.footer.items = {{QStringLiteral("Page $PAGENUM$"), bold, 2, 1}};
+
+    TformPageSetupDlg dialog;
+    dialog.LoadFrom(in);
+    EXPECT_EQ(dialog.CBUnits->currentText(), QStringLiteral("Inches"));
+    EXPECT_EQ(dialog.marginEdits[TPrintMargins::Left]->text(), QStringLiteral("1.5"));
+    EXPECT_EQ(dialog.REHeaderLeft->toPlainText(), QStringLiteral("left 1\nleft 2"));
+    EXPECT_EQ(dialog.REFooterCenter->toPlainText(), QStringLiteral("Page $PAGENUM$"));
+    TPrintSettings out;
+    dialog.ApplyTo(out);
+    EXPECT_EQ(out.margins.unit, TPrintUnit::Inches);
+    for (int i = 0; i < TPrintMargins::Count; ++i)
+        EXPECT_NEAR(out.margins.millimetres(i), in.margins.millimetres(i), 1e-9) << i;
+    EXPECT_TRUE(out.margins.mirrorMargins);
+    EXPECT_TRUE(out.lineNumbers);
+    EXPECT_TRUE(out.wrapLines);
+    EXPECT_FALSE(out.useColors);
+    EXPECT_TRUE(out.header.frameBox);
+    EXPECT_EQ(out.header.lineColor, QColor(Qt::red));
+    EXPECT_TRUE(out.footer.frameShadow);
+    EXPECT_TRUE(out.footer.mirrorPosition);
+    // Left lines first, then centre, then right, each numbered within its edit.
+    ASSERT_EQ(out.header.items.size(), 3);
+    EXPECT_EQ(out.header.items[0].text, QStringLiteral("left 1"));
+    EXPECT_EQ(out.header.items[1], (THeaderFooterItem{QStringLiteral("left 2"), out.header.items[1].font, 0, 2}));
+    EXPECT_EQ(out.header.items[2].alignment, 1);
+    EXPECT_TRUE(out.header.items[0].font.bold());
+    EXPECT_EQ(out.header.items[0].font.pixelSize(), 13);
+    ASSERT_EQ(out.footer.items.size(), 1);
+    EXPECT_EQ(out.footer.items[0].alignment, 2);
+}
+
+TEST(PageSetup, UnitChangeConvertsFromTheShownUnitAndKeepsAnInvalidText)
+{
+    ModalScript modal;
+    TPrintSettings settings;
+    settings.margins.unit = TPrintUnit::Centimetres;
+    settings.margins.setValue(TPrintMargins::Left, 2.54);
+    TformPageSetupDlg dialog;
+    dialog.LoadFrom(settings);
+    dialog.marginEdits[TPrintMargins::Top]->setText(QStringLiteral("abc"));
+    dialog.CBUnits->setCurrentIndex(int(TPrintUnit::Inches));
+    EXPECT_EQ(dialog.marginEdits[TPrintMargins::Left]->text(), QStringLiteral("1"));
+    EXPECT_EQ(dialog.marginEdits[TPrintMargins::Top]->text(), QStringLiteral("abc"));
+    EXPECT_EQ(modal.count(QStringLiteral("QMessageBox")), 1);
+    dialog.marginEdits[TPrintMargins::Top]->setText(QStringLiteral("1"));
+    dialog.CBUnits->setCurrentIndex(int(TPrintUnit::Millimetres));
+    EXPECT_EQ(dialog.marginEdits[TPrintMargins::Left]->text(), QStringLiteral("25.4"));
+    EXPECT_EQ(dialog.marginEdits[TPrintMargins::Top]->text(), QStringLiteral("25.4"));
+    EXPECT_EQ(modal.count(QStringLiteral("QMessageBox")), 1);
+}
+
+TEST(PageSetup, ReadMarginsStopsAtTheFirstInvalidEdit)
+{
+    ModalScript modal;
+    TformPageSetupDlg dialog;
+    dialog.show();
+    TPrintSettings settings;
+    dialog.LoadFrom(settings);
+    dialog.marginEdits[TPrintMargins::Left]->setText(QStringLiteral("1"));
+    dialog.marginEdits[TPrintMargins::Right]->setText(QStringLiteral("2"));
+    dialog.marginEdits[TPrintMargins::Top]->setText(QStringLiteral("x"));
+    dialog.marginEdits[TPrintMargins::Bottom]->setText(QStringLiteral("4"));
+    dialog.CBMirrorMargins->setChecked(true);
+    TPrintMargins margins = settings.margins;
+    EXPECT_FALSE(dialog.ReadMargins(margins));
+    EXPECT_EQ(margins.value(TPrintMargins::Left), 1);
+    EXPECT_EQ(margins.value(TPrintMargins::Right), 2);
+    EXPECT_EQ(margins.value(TPrintMargins::Bottom), settings.margins.value(TPrintMargins::Bottom));
+    EXPECT_TRUE(margins.mirrorMargins);
+    ASSERT_EQ(modal.records.size(), 1u);
+    EXPECT_EQ(modal.records[0].title, QStringLiteral("Error"));
+}
+
+TEST(PageSetup, OkWithAnInvalidMarginKeepsTheDialogOpenOnThatEdit)
+{
+    ModalScript modal;
+    TformPageSetupDlg dialog;
+    TPrintSettings settings;
+    dialog.LoadFrom(settings);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    dialog.PageControl->setCurrentWidget(dialog.HeaderFooter);
+    dialog.marginEdits[TPrintMargins::Footer]->setText(QStringLiteral("1,5"));
+    dialog.OKBtn->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_EQ(modal.count(QStringLiteral("QMessageBox")), 1);
+    EXPECT_EQ(dialog.PageControl->currentWidget(), dialog.Margins);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.marginEdits[TPrintMargins::Footer]);
+    dialog.marginEdits[TPrintMargins::Footer]->setText(QStringLiteral("1.5"));
+    dialog.OKBtn->click();
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+}
+
+TEST(PageSetup, CommandsInsertMacrosAndToggleStylesOnTheCaretLine)
+{
+    TformPageSetupDlg dialog;
+    dialog.LoadFrom(TPrintSettings());
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    dialog.PageControl->setCurrentWidget(dialog.HeaderFooter);
+    EXPECT_FALSE(dialog.BoldCmd->isEnabled());
+    typeInto(dialog.REHeaderLeft, QStringLiteral("one"));
+    QTest::keyClick(dialog.REHeaderLeft, Qt::Key_Return);
+    QTest::keyClick(dialog.REHeaderLeft, Qt::Key_Return);
+    QTest::keyClicks(dialog.REHeaderLeft, QStringLiteral("p "));
+    ASSERT_TRUE(dialog.PageNumCmd->isEnabled());
+    dialog.PageNumCmd->trigger();
+    dialog.BoldCmd->trigger();
+    QList<THeaderFooterItem> items = TformPageSetupDlg::ReadHeaderFooterLines(dialog.REHeaderLeft, 0);
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0].text, QStringLiteral("one"));
+    EXPECT_EQ(items[1].text, QString());
+    EXPECT_EQ(items[1].lineNumber, 2);
+    EXPECT_EQ(items[2].text, QStringLiteral("p $PAGENUM$"));
+    EXPECT_EQ(items[2].lineNumber, 3);
+    EXPECT_TRUE(items[2].font.bold());
+    EXPECT_FALSE(items[0].font.bold());
+    dialog.BoldCmd->trigger();
+    dialog.ItalicCmd->trigger();
+    items = TformPageSetupDlg::ReadHeaderFooterLines(dialog.REHeaderLeft, 0);
+    EXPECT_FALSE(items[2].font.bold());
+    EXPECT_TRUE(items[2].font.italic());
+    // Leaving the edits disables the commands.
+    dialog.CBHeaderBox->setFocus();
+    EXPECT_FALSE(dialog.TitleCmd->isEnabled());
+}
+
+TEST(PageSetup, CommandAppliesOnOkOnly)
+{
+    FakeHost host;
+    TCommandTable commands{host};
+    DeclareStandardCommands(commands);
+    TWindowServices services = host.services();
+    services.commands = &commands;
+    TPrintEngine &engine = RegisterPrintPreviewCommands(services);
+    ModalScript modal;
+    const auto setLeft = [](const QString &text) {
+        return [text](QDialog &d) {
+            auto &dialog = static_cast<TformPageSetupDlg &>(d);
+            dialog.marginEdits[TPrintMargins::Left]->setText(text);
+            dialog.CBWrap->setChecked(true);
+            return text == QLatin1String("7") ? ModalScript::click(QStringLiteral("OKBtn"))(d)
+                                              : ModalScript::click(QStringLiteral("CancelBtn"))(d);
+        };
+    };
+    modal.push(setLeft(QStringLiteral("9")));
+    commands.action(Cmd::ActPageSetup)->trigger();
+    EXPECT_EQ(engine.settings.margins.value(TPrintMargins::Left), TPrintSettings().margins.value(TPrintMargins::Left));
+    EXPECT_FALSE(engine.settings.wrapLines);
+    modal.push(setLeft(QStringLiteral("7")));
+    commands.action(Cmd::ActPageSetup)->trigger();
+    EXPECT_EQ(engine.settings.margins.value(TPrintMargins::Left), 7);
+    EXPECT_TRUE(engine.settings.wrapLines);
+    EXPECT_EQ(modal.count(QStringLiteral("TformPageSetupDlg")), 2);
+}
+
+TEST(PrintPreview, ZoomStepsOfMouseClicks)
+{
+    int scale = -1;
+    QList<int> lefts;
+    for (int i = 0; i < 4; ++i)
+        lefts << (scale = PreviewZoomStep(scale, true));
+    EXPECT_EQ(lefts, (QList<int>{100, 200, 400, 400}));
+    QList<int> rights;
+    for (int i = 0; i < 5; ++i)
+        rights << (scale = PreviewZoomStep(scale, false));
+    EXPECT_EQ(rights, (QList<int>{200, 100, 50, 25, 25}));
+}
+
+TEST(PrintPreview, PagesThroughTheDocumentAndZoomsOnClicks)
+{
+    TPrintEngine engine;
+    engine.setOutputFormat(QPrinter::PdfFormat);
+    QsciScintilla editor;
+    QString text;
+    for (int i = 0; i < 400; ++i)
+        text += QStringLiteral("line %1\n").arg(i);
+    editor.setText(text);
+    TformPrintPreviewDlg dialog(engine, &editor);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.pageCount() > 2; }));
+    EXPECT_EQ(dialog.statusPage->text(), QStringLiteral(" Page: 1"));
+    dialog.PrevCmd->trigger();
+    EXPECT_EQ(dialog.currentPage(), 1);
+    dialog.NextCmd->trigger();
+    EXPECT_EQ(dialog.statusPage->text(), QStringLiteral(" Page: 2"));
+    dialog.LastCmd->trigger();
+    EXPECT_EQ(dialog.currentPage(), dialog.pageCount());
+    dialog.NextCmd->trigger();
+    EXPECT_EQ(dialog.currentPage(), dialog.pageCount());
+    dialog.FirstCmd->trigger();
+    EXPECT_EQ(dialog.currentPage(), 1);
+    EXPECT_EQ(dialog.PrintCmd->toolTip(), QStringLiteral("Print"));
+    EXPECT_EQ(dialog.PrintCmd->statusTip(), QStringLiteral("Print the document"));
+
+    QWidget *page = dialog.SynEditPrintPreview->findChild<QGraphicsView *>()->viewport();
+    QTest::mouseClick(page, Qt::LeftButton);
+    EXPECT_EQ(dialog.scale(), 100);
+    QTest::mouseClick(page, Qt::LeftButton);
+    EXPECT_EQ(dialog.scale(), 200);
+    QTest::mouseClick(page, Qt::RightButton);
+    QTest::mouseClick(page, Qt::RightButton);
+    EXPECT_EQ(dialog.scale(), 50);
+    EXPECT_NEAR(dialog.SynEditPrintPreview->zoomFactor(), 0.5, 1e-9);
+    dialog.ZoomCmd->trigger();
+    EXPECT_EQ(dialog.scale(), -1);
+    EXPECT_EQ(dialog.SynEditPrintPreview->zoomMode(), QPrintPreviewWidget::FitInView);
+    dialog.PopupMenu1->actions().at(1)->trigger();
+    EXPECT_EQ(dialog.SynEditPrintPreview->zoomMode(), QPrintPreviewWidget::FitToWidth);
+}
