@@ -3,7 +3,10 @@
 
 #include "../shell/samebytes.h"
 
+#include "database/ui/formquery.h"
+#include "shell/document.h"
 #include "shell/storage.h"
+#include "xmleditor/ui/frameeditor.h"
 
 #include <QAction>
 #include <QDir>
@@ -44,7 +47,6 @@ TEST_F(MainWindowTest, EachExtensionOpensItsWindowKind)
         {"e.vbxsl", TDocumentKind::DebuggerWorkspace},
         {"f.xml", TDocumentKind::XmlEditor},
         {"g.xctl", TDocumentKind::XmlEditor},
-        {"h.XDB", TDocumentKind::SqlToXmlEditor},
         {"i.psc", TDocumentKind::ScriptEditor},
         {"j.xsd", TDocumentKind::TextEditor},
         {"k.tar.gz", TDocumentKind::TextEditor},
@@ -61,6 +63,15 @@ TEST_F(MainWindowTest, EachExtensionOpensItsWindowKind)
         EXPECT_TRUE(w.openFiles().contains(path));
         EXPECT_EQ(w.recentFiles().constFirst(), path);
     }
+    // Database resources open in the SQL-to-XML editor.
+    const QString resource = file(QStringLiteral("h.XDB"));
+    w.OpenFile(resource);
+    QMdiSubWindow *sub = w.mdiArea()->activeSubWindow();
+    ASSERT_NE(sub, nullptr);
+    auto *query = qobject_cast<TformQuery *>(sub->widget());
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(query->PathFileName(), resource);
+    EXPECT_TRUE(w.openFiles().contains(resource));
     EXPECT_TRUE(w.action(QStringLiteral("actUndo"))->isEnabled());
     EXPECT_TRUE(w.action(QStringLiteral("actCloseAll"))->isEnabled());
     EXPECT_EQ(w.recentFiles().size(), Tfrmppal::kRecentFilesMax);
@@ -182,10 +193,10 @@ TEST_F(MainWindowTest, NewCommandsStartUntitledDocumentsFromTheStoredTexts)
     EXPECT_EQ(activeEditor()->text(), mxStorageText(siDocXslToHtml));
 
     w.action(QStringLiteral("actXMLDBRes"))->trigger();
-    EXPECT_EQ(activeEditor()->kind(), TDocumentKind::SqlToXmlEditor);
-    EXPECT_TRUE(activeEditor()->isModified());
-    EXPECT_TRUE(activeEditor()->text().contains(
-        QStringLiteral("<SQL_QUERY generate=\"not\">[QS:DB_SCHEMA_QUERY]</SQL_QUERY>")));
+    auto *query = qobject_cast<TformQuery *>(w.mdiArea()->activeSubWindow()->widget());
+    ASSERT_NE(query, nullptr);
+    EXPECT_TRUE(query->document().isModified());
+    EXPECT_EQ(query->fraEditor->SynMemo->text(), mxStorageText(siSqlToXml));
 
     w.action(QStringLiteral("ActEmpty"))->trigger();
     EXPECT_EQ(activeEditor()->kind(), TDocumentKind::TextEditor);

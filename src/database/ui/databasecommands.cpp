@@ -7,6 +7,7 @@
 #include "database/dbconnection.h"
 #include "database/sqltext.h"
 #include "database/ui/connectdialog.h"
+#include "database/ui/formquery.h"
 #include "generator/generatorservice.h"
 #include "shell/outputpane.h"
 #include "shell/guard.h"
@@ -31,6 +32,8 @@ void enableConnectedCommands(TCommandTable &commands)
 
 void RegisterDatabaseCommands(const TWindowServices &services)
 {
+    if (services.documents)
+        RegisterSqlToXmlEditor(services);
     TCommandTable &commands = *services.commands;
     commands.bind(QString::fromLatin1(Cmd::actConnect), [services] {
         guarded(*services.boxes, [&services] {

@@ -3,7 +3,7 @@
 struct TWindowServices;
 
 // Binds Connect, Disconnect and the database resource windows: a new resource, SQL query
-// to XML.
+// to XML; with a document manager, the SQL-to-XML editor serves ".xdb" files and both.
 void RegisterDatabaseCommands(const TWindowServices &services);
 
 // Runs the connection manager; when it connected, records the protocol, its folders and
