@@ -3,6 +3,7 @@
 // keys give way, and a document window's own actions take their keys first.
 #include "mainwindow_fixture.h"
 
+#include "database/ui/formquery.h"
 #include "debugger/ui/workspaceregistry.h"
 #include "scripting/ui/scripteditor.h"
 #include "shell/commandtable.h"
@@ -38,7 +39,7 @@ const KeyCase kCommandKeys[] = {
     {"F1", "actContents"},
 };
 
-enum class Kind { None, TextEditor, StandIn, ScriptEditor, DebuggerWorkspace };
+enum class Kind { None, TextEditor, StandIn, ScriptEditor, DebuggerWorkspace, SqlToXmlEditor };
 
 void press(QWidget *target, const QKeySequence &key)
 {
@@ -59,6 +60,7 @@ protected:
         RegisterTextEditor(services->window);
         RegisterScriptEditor(services->window);
         RegisterDebuggerWorkspace(services->window);
+        RegisterSqlToXmlEditor(services->window);
         TCommandTable &commands = *services->window.commands;
         for (QAction *act : commands.actions()) {
             if (act->shortcut().isEmpty())
@@ -93,6 +95,9 @@ protected:
         case Kind::DebuggerWorkspace:
             path = file(QStringLiteral("a.xsl"), "one\ntwo\n");
             break;
+        case Kind::SqlToXmlEditor:
+            path = file(QStringLiteral("a.xdb"), "one\ntwo\n");
+            break;
         }
         frm->OpenFile(path);
         QWidget *window = frm->mdiArea()->activeSubWindow()->widget();
@@ -102,7 +107,8 @@ protected:
                 QObject::connect(act, &QAction::triggered, frm.get(),
                                  [this, act] { fired << act->objectName(); });
         auto *editor = window->findChild<QsciScintilla *>(
-            kind == Kind::DebuggerWorkspace ? QStringLiteral("SynMemo")
+            kind == Kind::DebuggerWorkspace || kind == Kind::SqlToXmlEditor
+                ? QStringLiteral("SynMemo")
                                             : QStringLiteral("synEdit"));
         editor->setSelection(0, 0, 0, 3);
         editor->setFocus();
@@ -132,7 +138,8 @@ TEST_F(KeysTest, EveryCommandKeyRunsItsCommandOnceInEveryWindowKind)
                                                 {Kind::TextEditor, "text editor"},
                                                 {Kind::StandIn, "stand-in editor"},
                                                 {Kind::ScriptEditor, "script editor"},
-                                                {Kind::DebuggerWorkspace, "debugger workspace"}};
+                                                {Kind::DebuggerWorkspace, "debugger workspace"},
+                                                {Kind::SqlToXmlEditor, "SQL-to-XML editor"}};
     // The keys a window's own actions take, and the ones of theirs that no command shares
     // but the source editor binds.
     const std::map<Kind, std::vector<KeyCase>> ownKeys = {
@@ -178,6 +185,16 @@ TEST_F(KeysTest, TheScriptEditorsF9RunsItsOwnAction)
     createRecording();
     QTest::keyClick(openWindow(Kind::ScriptEditor), Qt::Key_F9);
     EXPECT_EQ(fired.join(u',').toStdString(), "actCompileandRun");
+}
+
+TEST_F(KeysTest, TheSqlToXmlEditorsF9AndF8RunItsOwnActions)
+{
+    createRecording();
+    QWidget *editor = openWindow(Kind::SqlToXmlEditor);
+    // Offline each says so in a warning box, which the script closes.
+    QTest::keyClick(editor, Qt::Key_F9);
+    QTest::keyClick(editor, Qt::Key_F8);
+    EXPECT_EQ(fired.join(u',').toStdString(), "tobuExecQuery,tobuExecQueryXML");
 }
 
 // A document window with actions of its own on the main window's keys, as the XML editor

@@ -15,6 +15,7 @@
 #include "shell/editortext.h"
 #include "shell/guard.h"
 #include "shell/highlighters.h"
+#include "shell/keyrouter.h"
 #include "shell/mainwindowintf.h"
 #include "shell/modal.h"
 #include "shell/outputpane.h"
@@ -141,10 +142,9 @@ TformQuery::TformQuery(const TWindowServices &services, const TWindowRequest &re
                             QStringLiteral("Execute Query to XML (F8)"));
     tobuExecQueryXML->setShortcut(Qt::Key_F8);
     tobuSettings = tool("tobuSettings", QStringLiteral("Set table"), QStringLiteral("Set table"));
-    for (QAction *action : {tobuExecQuery, tobuExecQueryXML}) {
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(action);
-    }
+    // F9 and F8 are the window's own: they take their keys before the main window's.
+    AddKeyedAction(this, tobuExecQuery);
+    AddKeyedAction(this, tobuExecQueryXML);
     // Each handler shows what it raises in the error box.
     const auto bind = [this](QAction *action, void (TformQuery::*handler)()) {
         connect(action, &QAction::triggered, this,
