@@ -105,6 +105,12 @@ protected:
             EXPECT_TRUE(waitAnalysed(ws));
         return ws;
     }
+    // What the window left for the event loop (gutter marks, posted messages) done.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents();
+    }
     static bool waitAnalysed(TWorkSpace *ws)
     {
         return QTest::qWaitFor([ws] { return ws->aToggle->isEnabled(); }, 10000);

@@ -91,28 +91,37 @@ void TBreakpointList::ToggleBreakpointItem(int tabIndex, const QString &document
     addItem(added);
 }
 
+QList<QListWidgetItem *> TBreakpointList::items() const
+{
+    // Taken before any caption changes: a new caption moves its item in the sorted list.
+    QList<QListWidgetItem *> all;
+    for (int i = 0; i < count(); ++i)
+        all.append(item(i));
+    return all;
+}
+
 void TBreakpointList::LinesInserted(int tabIndex, int firstLine, int count)
 {
-    for (int i = 0; i < this->count(); ++i) {
-        TBreakPointDetails d = Details(item(i));
+    for (QListWidgetItem *it : items()) {
+        TBreakPointDetails d = Details(it);
         if (d.tabIndex == tabIndex && d.line >= firstLine) {
             d.line += count;
-            setDetails(item(i), d);
+            setDetails(it, d);
         }
     }
 }
 
 void TBreakpointList::LinesDeleted(int tabIndex, int firstLine, int count)
 {
-    for (int i = this->count() - 1; i >= 0; --i) {
-        TBreakPointDetails d = Details(item(i));
+    for (QListWidgetItem *it : items()) {
+        TBreakPointDetails d = Details(it);
         if (d.tabIndex != tabIndex || d.line < firstLine)
             continue;
         if (d.line < firstLine + count) {
-            delete takeItem(i);
+            delete it;
         } else {
             d.line -= count;
-            setDetails(item(i), d);
+            setDetails(it, d);
         }
     }
 }

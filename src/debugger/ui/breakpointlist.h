@@ -44,6 +44,7 @@ public:
     static void SetPicture(QListWidgetItem *item, int picture);
 
 private:
+    QList<QListWidgetItem *> items() const;
     void setDetails(QListWidgetItem *item, const TBreakPointDetails &details);
 };
 

@@ -75,10 +75,27 @@ void TSynPlugin::modified(int position, int type, int linesAdded)
 
 void TSynPlugin::Repaint()
 {
+    // Drawn once the editor is done with the change at hand (marks are part of the
+    // document, which must not change inside its own notifications), once for all the
+    // requests made meanwhile.
+    {
+        if (!m_repaintPending) {
+            m_repaintPending = true;
+            QMetaObject::invokeMethod(this, [this] {
+                m_repaintPending = false;
+                RepaintNow();
+            }, Qt::QueuedConnection);
+        }
+    }
+}
+
+void TSynPlugin::RepaintNow()
+{
     m_editor.markerDeleteAll();
     const int lines = m_editor.lines();
-    m_editor.clearIndicatorRange(0, 0, qMax(0, lines - 1), m_editor.lineLength(lines - 1),
-                                 kWhiteTextIndicator);
+    m_editor.SendScintilla(Sci::SCI_SETINDICATORCURRENT, kWhiteTextIndicator);
+    m_editor.SendScintilla(Sci::SCI_INDICATORCLEARRANGE, 0,
+                           m_editor.SendScintilla(Sci::SCI_GETLENGTH));
     for (int l = 1; l <= lines; ++l) {
         const int state = m_lineState(l, false);
         if (const int m = markerOf(LineStatePicture(state), false); m >= 0)
@@ -87,7 +104,10 @@ void TSynPlugin::Repaint()
             m_editor.markerAdd(l - 1, m);
         if (state == 3 || state == 4 || state == 6) {
             m_editor.markerAdd(l - 1, kRedLineMarker);
-            m_editor.fillIndicatorRange(l - 1, 0, l, 0, kWhiteTextIndicator);
+            const long start = m_editor.SendScintilla(Sci::SCI_POSITIONFROMLINE, l - 1);
+            const long end = m_editor.SendScintilla(Sci::SCI_GETLINEENDPOSITION, l - 1);
+            m_editor.SendScintilla(Sci::SCI_SETINDICATORCURRENT, kWhiteTextIndicator);
+            m_editor.SendScintilla(Sci::SCI_INDICATORFILLRANGE, start, end - start);
         }
     }
 }

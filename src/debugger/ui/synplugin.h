@@ -17,8 +17,10 @@ public:
 
     TSynPlugin(QsciScintilla &editor, LineStateFn lineState);
 
-    // The gutter marks and line colours drawn again from the line states.
+    // The gutter marks and line colours drawn again from the line states, as soon as the
+    // editor has finished what it is doing.
     void Repaint();
+    void RepaintNow();
     // While suppressed (text set from code), inserted and deleted lines are not reported.
     void setSuppressed(bool suppressed) { m_suppressed = suppressed; }
 
@@ -40,4 +42,5 @@ private:
     QsciScintilla &m_editor;
     LineStateFn m_lineState;
     bool m_suppressed = false;
+    bool m_repaintPending = false;
 };

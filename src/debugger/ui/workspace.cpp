@@ -25,6 +25,7 @@
 #include "shell/modal.h"
 #include "shell/outputpane.h"
 #include "shell/questionform.h"
+#include "xmleditor/editorcompletion.h"
 #include "xmleditor/ui/frameeditor.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -309,8 +310,15 @@ void TWorkSpace::buildControls()
         if (!m_fillingEditor)
             m_modified = true;
     });
-    connect(SynMemo, &QsciScintilla::modificationChanged, this,
-            [this](bool m) { guarded([this, m] { SynMemoStatusChange(m); }); });
+    // Taken up once the editor has finished the change: the editor's modified flag is
+    // reset then, which it must not be in the middle of the change. The frame's own
+    // status report runs from there too: in the middle of a deletion its caret lies
+    // beyond the shortened text.
+    disconnect(SynMemo, &QsciScintilla::modificationChanged, fraEditor, nullptr);
+    connect(
+        SynMemo, &QsciScintilla::modificationChanged, this,
+        [this] { guarded([this] { SynMemoStatusChange(SynMemo->isModified()); }); },
+        Qt::QueuedConnection);
 
     TabWatches = new QTabWidget;
     TabWatches->setObjectName(QStringLiteral("TabWatches"));
@@ -645,6 +653,7 @@ void TWorkSpace::SynMemoStatusChange(bool modified)
 {
     if (windowTitle() == QLatin1String(kUntitled) && TabSet->count() > 0)
         TabSet->setTabText(0, QLatin1String(kUntitled));
+    fraEditor->SynMemoStatusChange(StatusChange::Modified);
     if (!modified || m_fillingEditor)
         return;
     // Every edit ends the session and drops the document's analysis.
