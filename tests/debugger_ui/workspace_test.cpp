@@ -2,6 +2,7 @@
 // document manager, run and debugged to the end on an XML-file scenario, and closed.
 #include "workspacefixture.h"
 
+#include <QComboBox>
 #include <QDir>
 
 namespace {
@@ -42,6 +43,7 @@ TEST_F(WorkspaceTest, OpensAStyleSheetAndFoldsTheAppFolderBackOnClose)
     EXPECT_EQ(pages, (QStringList{"Watch ", "XPath ", "All variables ", "Context ", "Messages ",
                                   "Breakpoints list ", "Error list "}));
     EXPECT_EQ(ws->TabWatches->currentIndex(), 3);
+    EXPECT_EQ(ws->coboXpath->currentText(), "<Type a new xpath query>");
 
     area.subWindowList().constFirst()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

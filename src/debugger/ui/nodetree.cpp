@@ -82,6 +82,15 @@ QTreeWidgetItem *nodeItem(const TXmlNodeSnapshot &n)
         children.append(nodeItem(a));
     for (const TXmlNodeSnapshot &c : n.childNodes)
         children.append(nodeItem(c));
+    // An attribute's value is its text node, as the DOM shows it.
+    if (n.nodeType == TXmlNodeSnapshot::Attribute && n.childNodes.isEmpty()
+        && !n.nodeValue.isEmpty()) {
+        TXmlNodeSnapshot text;
+        text.nodeType = TXmlNodeSnapshot::Text;
+        text.nodeName = QStringLiteral("#text");
+        text.nodeValue = n.nodeValue;
+        children.append(nodeItem(text));
+    }
     item->addChildren(children);
     return item;
 }

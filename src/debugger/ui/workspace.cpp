@@ -287,6 +287,7 @@ void TWorkSpace::buildControls()
             RunXPathQuery();
         });
     });
+    coboXpath->installEventFilter(this);
     coboXpath->lineEdit()->installEventFilter(this);
 
     // The editor with its document tabs below it.
@@ -1094,7 +1095,7 @@ void TWorkSpace::RunXPathQuery()
 
 bool TWorkSpace::eventFilter(QObject *watched, QEvent *e)
 {
-    if (watched == coboXpath->lineEdit()) {
+    if (watched == coboXpath || watched == coboXpath->lineEdit()) {
         if (e->type() == QEvent::FocusIn)
             coboXpathEnter();
         if (e->type() == QEvent::KeyPress) {
