@@ -21,6 +21,7 @@
 #include "shell/documentmanager.h"
 #include "shell/editortext.h"
 #include "shell/htmlview.h"
+#include "shell/keyrouter.h"
 #include "shell/mainwindowintf.h"
 #include "shell/modal.h"
 #include "shell/outputpane.h"
@@ -145,7 +146,8 @@ TWorkSpace::~TWorkSpace()
 }
 
 QAction *TWorkSpace::makeAction(const char *name, const QString &caption, const QString &hint,
-                                const QKeySequence &shortcut, int image, bool enabled)
+                                const QKeySequence &shortcut, int image, bool enabled,
+                                bool handled)
 {
     auto *a = new QAction(caption, this);
     a->setObjectName(QLatin1String(name));
@@ -153,11 +155,10 @@ QAction *TWorkSpace::makeAction(const char *name, const QString &caption, const 
         a->setToolTip(hint);
     a->setIcon(QIcon(TCommonWorkSpaceData::instance().ToolBarPics.value(image)));
     a->setEnabled(enabled);
-    if (!shortcut.isEmpty()) {
-        a->setShortcut(shortcut);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    }
-    addAction(a);
+    a->setShortcut(shortcut);
+    // The window's keys come before the main window's; an action without a handler
+    // shows its key and leaves it to the main window.
+    AddKeyedAction(this, a, handled);
     return a;
 }
 
@@ -174,7 +175,10 @@ void TWorkSpace::buildControls()
                           QKeySequence(Qt::SHIFT | Qt::Key_F7), 7, false);
     // Shown without a handler: the main window's Open and Save keep their keys.
     aOpenXMLSource = makeAction("aOpenXMLSource", QStringLiteral("Open XML Source"),
-                                QStringLiteral("Open XML Source"), QKeySequence(), 12, true);
+                                QStringLiteral("Open XML Source"),
+                                QKeySequence(Qt::CTRL | Qt::Key_O), 12, true, false);
+    aOpenXMLSource->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_O),
+                                  QKeySequence(Qt::ALT | Qt::Key_O)});
     aCheckXml = makeAction("aCheckXml", QStringLiteral("Check well-formed"),
                            QStringLiteral("Check well-formed"), QKeySequence(), 20, true);
     aIndent = makeAction("aIndent", QStringLiteral("Indent XML tags"),
@@ -186,8 +190,8 @@ void TWorkSpace::buildControls()
                       QKeySequence(Qt::CTRL | Qt::Key_F9), 4, false);
     aStop = makeAction("aStop", QStringLiteral("Stop"), QStringLiteral("Stop Transformation"),
                        QKeySequence(Qt::CTRL | Qt::Key_F2), 3, false);
-    aSave = makeAction("aSave", QStringLiteral("Save"), QStringLiteral("Save"), QKeySequence(),
-                       13, true);
+    aSave = makeAction("aSave", QStringLiteral("Save"), QStringLiteral("Save"),
+                       QKeySequence(Qt::CTRL | Qt::Key_S), 13, true, false);
     aAddWatch = makeAction("aAddWatch", QStringLiteral("Add Watch"), none,
                            QKeySequence(Qt::CTRL | Qt::Key_A), 1, true);
     aEditWatch = makeAction("aEditWatch", QStringLiteral("Edit Watch"), none,

@@ -139,7 +139,8 @@ protected:
 private:
     void buildControls();
     QAction *makeAction(const char *name, const QString &caption, const QString &hint,
-                        const QKeySequence &shortcut, int image, bool enabled);
+                        const QKeySequence &shortcut, int image, bool enabled,
+                        bool handled = true);
     void handleMessage(TDebuggerMessage &message);
     void msgLogAdd(std::unique_ptr<TLogRecordHolder> record);
     void msgNewContextArrive(const TXmlNodeList &context);
