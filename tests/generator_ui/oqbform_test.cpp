@@ -474,7 +474,16 @@ TEST_F(MapperDb, CommandRunsSqlAndTheMappedResource)
     ASSERT_TRUE(host.errors.isEmpty()) << qPrintable(host.errors.join('\n'));
     ASSERT_TRUE(QTest::qWaitFor([&] { return output.grid.model()->rowCount() == 3; }, 10000));
     EXPECT_EQ(output.grid.model()->columnCount(), 3);
+    EXPECT_EQ(output.grid.model()->headerData(2, Qt::Horizontal).toString(), "dept_name");
     EXPECT_EQ(output.page, IOutputPane::tabData);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->running(); }, 10000));
+
+    // MariaDB has no FULL OUTER JOIN: the server's error reaches the box.
+    form->core().model().setLinkJoin(0, 3);
+    form->btnResults->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.errors.isEmpty(); }, 10000));
+    EXPECT_TRUE(host.errors.takeFirst().startsWith("Error executing the statement SQL:  SELECT"));
+    form->core().model().setLinkJoin(0, 1);
 
     typeName(*form, "Staff");
     QTest::keyClick(form->cxTextObjectName, Qt::Key_F8);

@@ -2,6 +2,7 @@
 
 #include "common/apppath.h"
 #include "common/xmlutils.h"
+#include "database/queryrunner.h"
 #include "generator/generatorerror.h"
 #include "generator/sqlbuilder.h"
 #include "generator/xmlcatalogue.h"
@@ -206,6 +207,11 @@ TOQBForm::TOQBForm(TOQBuilderDialog &owner, QWidget *parent)
 
 TOQBForm::~TOQBForm() = default;
 
+bool TOQBForm::running() const
+{
+    return m_runner && m_runner->isRunning();
+}
+
 void TOQBForm::buildBar()
 {
     QBBar = new QToolBar(this);
@@ -311,9 +317,10 @@ bool TOQBForm::eventFilter(QObject *watched, QEvent *event)
 void TOQBForm::closeEvent(QCloseEvent *event)
 {
     // The output grid is unbound only when it shows this form's result.
+    if (m_runner)
+        m_runner->cancel();
     QTableView *grid = m_owner.GridDBTableView();
-    TOQBEngineGBL &engine = m_core.engine();
-    if (grid && engine.ResultDataSet() && grid->model() == engine.ResultDataSet())
+    if (grid && grid->model() == &m_result)
         m_owner.Output->showModel(nullptr);
     m_owner.formClosed(this);
     QWidget::closeEvent(event);
@@ -429,11 +436,23 @@ void TOQBForm::btnResultsClick()
         return;
     m_owner.activePage(IOutputPane::tabData);
     TOQBEngineGBL &engine = m_core.engine();
+    if (m_runner) {
+        m_runner->cancel();
+        m_runner.release()->deleteLater();
+    }
+    m_result.clear();
     if (m_owner.Output)
-        m_owner.Output->showModel(engine.ResultDataSet());
+        m_owner.Output->showModel(&m_result);
     engine.CloseResult();
     engine.SetQueryText(memoSQL->toPlainText());
-    engine.OpenResult();
+    m_runner = std::make_unique<TQueryRunner>();
+    m_result.follow(*m_runner);
+    connect(m_runner.get(), &TQueryRunner::finished, this,
+            [this](TQueryRunner::Outcome outcome, const QString &message) {
+                if (outcome == TQueryRunner::Outcome::Failed)
+                    m_owner.boxes().ShowError(message);
+            });
+    m_runner->runQuery(TSessionSettings::Of(engine.SessionName()), memoSQL->toPlainText());
 }
 
 // ---------------------------------------------------------------- mapping commands

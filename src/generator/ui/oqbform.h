@@ -4,10 +4,13 @@
 // commands on a vertical bar and the mapping commands on a tool bar: Map to XML (F9), run
 // the mapped resource (F8), test it with a template (F7), save it as a database resource.
 #include "common/messages.h"
+#include "database/queryresultmodel.h"
 #include "generator/oqbformcore.h"
 #include "generator/oqbmapping.h"
 
 #include <QWidget>
+
+#include <memory>
 
 class QAction;
 class QFileDialog;
@@ -19,6 +22,7 @@ class QTabWidget;
 class QTableView;
 class QToolBar;
 class TOQBColumnGrid;
+class TQueryRunner;
 class TOQBView;
 class TOQBuilderDialog;
 
@@ -31,6 +35,9 @@ public:
     TOQBFormCore &core() { return m_core; }
     TOQBMapGrid &mapGrid() { return m_mapGrid; }
     QString xslTemplate() const { return m_xslTemplate; }
+    // The rows Run SQL gives, filled while the statement runs off the GUI thread.
+    TQueryResultModel &result() { return m_result; }
+    bool running() const;
 
     QToolBar *QBBar = nullptr;
     QAction *btnNew = nullptr, *btnOpen = nullptr, *btnSave = nullptr, *btnSQL = nullptr,
@@ -56,6 +63,8 @@ public:
     void btnSaveClick();
     // Build SQL; false when no column is shown (the message said so).
     bool btnSQLClick();
+    // Run SQL: the statement runs in a worker and its rows fill the output's data grid as
+    // they come; a run still going is cancelled first. Failures reach the error box.
     void btnResultsClick();
     // The mapping commands.
     void TBMapToXMLClick();
@@ -92,4 +101,6 @@ private:
     TOQBFormCore m_core;
     TOQBMapGrid m_mapGrid;
     QString m_xslTemplate;
+    TQueryResultModel m_result;
+    std::unique_ptr<TQueryRunner> m_runner;
 };
