@@ -12,6 +12,7 @@
 #include "generator/ui/oqbview.h"
 #include "shell/boxes.h"
 #include "shell/guard.h"
+#include "shell/keyrouter.h"
 #include "shell/modal.h"
 #include "shell/outputpane.h"
 #include "xml/document.h"
@@ -251,14 +252,13 @@ void TOQBForm::buildToolBar()
         QAction *a = TBToolbar->addAction(QString::fromLatin1(caption));
         a->setObjectName(QString::fromLatin1(name));
         a->setToolTip(QString::fromLatin1(hint));
-        if (*key) {
-            a->setShortcut(QKeySequence(QString::fromLatin1(key)));
-            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            // The keys work wherever the focus is inside the form.
-            addAction(a);
-        }
         connect(a, &QAction::triggered, this,
                 [this, handler] { run([this, handler] { (this->*handler)(); }); });
+        if (*key) {
+            // The keys work wherever the focus is inside the form.
+            a->setShortcut(QKeySequence(QString::fromLatin1(key)));
+            AddKeyedAction(this, a);
+        }
         return a;
     };
     TBMapToXML = add("TBMapToXML", "Map to XML", "Map to XML (F9)", "F9", &TOQBForm::TBMapToXMLClick);
