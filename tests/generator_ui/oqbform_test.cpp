@@ -18,6 +18,7 @@
 #include "shell/outputpane.h"
 #include "shell/windowservices.h"
 #include "support/testdb.h"
+#include "xml/document.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -414,6 +415,21 @@ TEST_F(Mapper, TemplateChoiceAndRefusedNames)
     EXPECT_EQ(host.errors.value(1), "The object's name \"../escape\" can't be used as a file name");
 }
 
+TEST_F(Mapper, CommandTogglesACheckedSearchToolBarAfterwards)
+{
+    QAction *find = commands.action(Cmd::actTooFind);
+    int toggles = 0;
+    QObject::connect(find, &QAction::triggered, [&] { ++toggles; });
+    find->setChecked(false);
+    ASSERT_NE(open(false), nullptr);
+    EXPECT_EQ(toggles, 0);
+    area.subWindowList().first()->close();
+    find->setChecked(true);
+    ASSERT_NE(open(false), nullptr);
+    EXPECT_EQ(toggles, 1);
+    EXPECT_TRUE(host.errors.isEmpty()) << qPrintable(host.errors.join('\n'));
+}
+
 TEST_F(Mapper, ClosingLeavesAnotherWindowsGridAlone)
 {
     TOQBForm *form = open();
@@ -511,6 +527,16 @@ TEST_F(MapperDb, CommandRunsSqlAndTheMappedResource)
     EXPECT_EQ(output.edit.text(), "Object Staff of 2 tables");
     EXPECT_EQ(QDir(AppPath() + "/log").entryList(QDir::Files), logBefore);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), dirBefore);
+
+    // The saved resource runs as a database resource does.
+    modals.push(choose(dir.filePath("Staff.xdb")));
+    form->TBSaveAs->trigger();
+    xmlx::Document saved;
+    ASSERT_TRUE(saved.load(dir.filePath("Staff.xdb")));
+    generator.xmlQuery.templateDocument = saved;
+    generator.xmlQuery.Execute("DummyTest");
+    EXPECT_TRUE(generator.xmlQuery.GetXML().contains("<Column_name><![CDATA[emp_id]]></Column_name>"));
+    generator.xmlQuery.Reset();
 }
 
 } // namespace

@@ -103,6 +103,14 @@ public:
     }
 };
 
+// The hourglass while a command runs.
+struct TWaitCursor {
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor &) = delete;
+    TWaitCursor &operator=(const TWaitCursor &) = delete;
+};
+
 // Resets the XML-from-database generator's template and working file when the scope ends.
 struct TQueryRestore {
     TXMLQuery &query;
@@ -477,20 +485,14 @@ bool TOQBForm::MapToXML()
 
 void TOQBForm::TBMapToXMLClick()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct TRestore {
-        ~TRestore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    const TWaitCursor wait;
     m_owner.activePage(IOutputPane::tabText);
     MapToXML();
 }
 
 void TOQBForm::TBItemDbResClick()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct TRestore {
-        ~TRestore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    const TWaitCursor wait;
     m_owner.activePage(IOutputPane::tabText);
     if (!MapToXML())
         return;
@@ -508,10 +510,7 @@ void TOQBForm::TBItemDbResClick()
 
 void TOQBForm::tobuTestClick()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct TRestore {
-        ~TRestore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    const TWaitCursor wait;
     m_owner.activePage(IOutputPane::tabText);
     if (!MapToXML())
         return;
