@@ -15,10 +15,12 @@
 #include "shell/shellcommands.h"
 #include "shell/ui/webhtmlview.h"
 #include "shell/ui/editcommands.h"
+#include "shell/ui/kbbrowser.h"
 #include "shell/ui/printpreview.h"
 #include "shell/ui/searchcommands.h"
 #include "shell/ui/projectsframe.h"
 #include "shell/ui/texteditor.h"
+#include "shell/ui/webupdate.h"
 #include "xml/transform.h"
 #include "xmleditor/ui/namevaluedialogs.h"
 
@@ -70,6 +72,7 @@ int main(int argc, char **argv)
     RegisterEditCommands(services.window);
     RegisterPrintPreviewCommands(services.window);
     RegisterHelpCommands(services.window);
+    RegisterWebUpdateCommand(services.window);
     RegisterSearchCommands(services.window);
     RegisterTextEditor(services.window);
     RegisterScriptEditor(services.window);
@@ -79,6 +82,8 @@ int main(int argc, char **argv)
     scheduleQuit(frmppal);
     frmppal.FormCreate();
     frmppal.show();
+    // The knowledge base opens with the main window and stays for the session.
+    OpenKnowledgeBase(services.window);
     if (!folderProblem.isEmpty())
         QTimer::singleShot(0, &frmppal, [&frmppal, folderProblem] { frmppal.ShowError(folderProblem); });
     const int result = app.exec();

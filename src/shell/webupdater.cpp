@@ -147,8 +147,9 @@ void TWebUpdater::Execute()
     TUpdateInfo info;
     QString url = infoUrl;
     for (int hop = 0;; ++hop) {
-        const std::optional<QByteArray> page = fetchPage(url);
-        if (!page || hop > maxRedirections) {
+        const std::optional<QByteArray> page =
+            hop <= maxRedirections ? fetchPage(url) : std::nullopt;
+        if (!page) {
             m_prompter.GetInfoFailed();
             return;
         }
