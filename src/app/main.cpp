@@ -8,6 +8,7 @@
 #include "debugger/ui/commonworkspacedata.h"
 #include "debugger/ui/workspaceregistry.h"
 #include "generator/ui/oqbregister.h"
+#include "generator/ui/wizardcommands.h"
 #include "scripting/ui/scriptboxes.h"
 #include "scripting/ui/scripteditor.h"
 #include "shell/documentcommands.h"
@@ -18,6 +19,7 @@
 #include "shell/ui/kbbrowser.h"
 #include "shell/ui/printpreview.h"
 #include "shell/ui/searchcommands.h"
+#include "shell/ui/navigatorbar.h"
 #include "shell/ui/projectsframe.h"
 #include "shell/ui/texteditor.h"
 #include "shell/ui/webupdate.h"
@@ -65,6 +67,19 @@ int main(int argc, char **argv)
     TCommonWorkSpaceData workSpaceData;
     // The XML editor's name and value dialogs, one of each shared by its windows.
     CreateXMLEditorDialogs(&frmppal);
+    // The navigator panels first: the areas' commands and windows reach them through the
+    // services.
+    TNavigatorHost navigatorHost;
+    navigatorHost.pgcNavigation = frmppal.pgcNavigation;
+    navigatorHost.menuBar = frmppal.menuBar();
+    navigatorHost.TBToolApp = frmppal.TBToolApp;
+    navigatorHost.TBTobaEdit = frmppal.TBTobaEdit;
+    navigatorHost.TBToolbarSearch = frmppal.TBToolbarSearch;
+    navigatorHost.TBEditors = frmppal.TBEditors;
+    navigatorHost.setOutputOpen = [&frmppal](bool open) { frmppal.setOutputPaneOpen(open); };
+    navigatorHost.toolBarsShown = &frmppal.toolBarsShown;
+    RegisterNavigators(services.window, navigatorHost);
+    RegisterWizardCommands(services.window);
     RegisterShellCommands(services.window);
     RegisterDocumentCommands(services.window);
     RegisterDatabaseCommands(services.window);

@@ -326,8 +326,8 @@ void Tfrmppal::createLayout()
 
     pgcNavigation = new QTabWidget(horizontal);
     pgcNavigation->setObjectName(QStringLiteral("pgcNavigation"));
-    // The navigator bar with its panels is built by the navigator frames; until then its
-    // page holds a named placeholder.
+    // The navigator bar takes this page when the navigators register; until then it holds
+    // a named placeholder.
     pgcNavigation->addTab(placeholder(QStringLiteral("inspectorBar"),
                                       QStringLiteral("Navigator panels"), pgcNavigation),
                           QStringLiteral("Object navigator"));
@@ -446,6 +446,13 @@ void Tfrmppal::actOutputExecute()
         paneTitle->setFixedWidth(0);
         m_outputRow->hide();
     }
+}
+
+void Tfrmppal::setOutputPaneOpen(bool open)
+{
+    const bool closed = m_outputRow->isHidden() || m_bottomSplitter->sizes().value(1) == 0;
+    if (open == closed)
+        actOutputExecute();
 }
 
 void Tfrmppal::EnableCategory(const QString &category, bool enabled)

@@ -79,6 +79,9 @@ public:
     void ShowWarning(const QString &text) override { services.boxes.ShowWarning(text); }
     void ShowInformation(const QString &text) override { services.boxes.ShowInformation(text); }
 
+    // Opens or closes the output pane below the document windows (full screen closes it).
+    void setOutputPaneOpen(bool open);
+
     // The tip of the day, as start-up and the Help menu show it.
     void showTipDialog(bool startUp);
     // The afterShow timer's tick: the tip of the day on the first tick only.

@@ -237,6 +237,12 @@ void TXMLCatalogue::PrepareStyleSheet(const QString &name, const QString &source
     m_prepareXSL.ResetStringHash();
 }
 
+void TXMLCatalogue::ClearMetadataPath()
+{
+    m_loadedMetadataPath.clear();
+    loadMetadata = true;
+}
+
 void TXMLCatalogue::LoadMetadata(const QString &path)
 {
     // Skipped only when the very file asked for is the one loaded last.

@@ -48,6 +48,8 @@ public:
     QString TransformXMLFile(const QString &path);
     void PrepareStyleSheet(const QString &name, const QString &sourceXml);
     void LoadMetadata(const QString &path);
+    // Forgets which resource was loaded last, so the next generation loads its own afresh.
+    void ClearMetadataPath();
     void ClearNameParts();
 
     // Test scenarios (the workspace's scenario text: a control file plus FILE_TMP_XSL and

@@ -6,6 +6,7 @@
 class QWidget;
 class IMainWindow;
 class IMessageBoxes;
+class INavigators;
 class IOutputPane;
 class TCommandTable;
 class TConnectionState;
@@ -24,6 +25,8 @@ struct TWindowServices {
     IOutputPane *output = nullptr;
     // The messages a window sends the main window, and the close protocol's flags.
     IMainWindow *mainWindow = nullptr;
+    // The navigator panels; none until they are registered.
+    INavigators *navigators = nullptr;
     // The main window: the parent of dialogs.
     QWidget *mainWidget = nullptr;
 };

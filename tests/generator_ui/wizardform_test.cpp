@@ -1,0 +1,260 @@
+// The bulk-generation wizard driven as a user would: step shapes, buttons and check boxes,
+// over a temporary application folder, a fake query factory and a fake generator.
+#include "generator/ui/wizardcommands.h"
+#include "generator/ui/wizardform.h"
+
+#include "common/folders.h"
+#include "database/connectionstate.h"
+#include "generator/fakeprovider.h"
+#include "shell/fakehost.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+// Readable QString values in failure messages.
+static void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray control(const QByteArray &metadata)
+{
+    return "<?xml version='1.0' encoding='iso-8859-1'?>\r\n<DATAPACKET><TEMPLATE><METADATA>"
+        + metadata + "</METADATA></TEMPLATE></DATAPACKET>\r\n";
+}
+
+class FakeGenerator : public ITemplateGenerator {
+public:
+    QStringList calls;
+    std::function<void()> afterCall;
+    void ClearMetadataPath() override {}
+    void GenerateFromTemplate(const QString &t, const QString &o, bool, bool) override
+    {
+        calls << QFileInfo(t).fileName() + u'|' + o;
+        if (afterCall)
+            afterCall();
+        if (o == "bad")
+            throw std::runtime_error("bad object");
+    }
+    void GenerateTemplate(const QString &t, bool) override
+    {
+        calls << QFileInfo(t).fileName();
+        if (afterCall)
+            afterCall();
+    }
+};
+
+class WizardFormTest : public ::testing::Test {
+protected:
+    WizardFormTest()
+    {
+        folders.path = dir.path();
+        folders.commonFolder = "common";
+        folders.dirLibrary = "code-library";
+        folders.dirOutput = "output";
+        folders.metadataFolder = "metadata";
+        folders.dirDBResources = "dbresource";
+        connection.isConnect = true;
+        connection.dirDatabase = "mysql";
+        connection.protocol = "mysql";
+        services.folders = &folders;
+        services.connection = &connection;
+        lib = dir.path() + "/code-library";
+        resources = dir.path() + "/dbresource/mysql";
+        writeFile(resources + "/mysql.xdb",
+                  "<DATAPACKET><OBJECT_LIST><SQL_QUERY>show tables</SQL_QUERY><TYPE>TABLE</TYPE>"
+                  "</OBJECT_LIST></DATAPACKET>");
+        provider.answers["show tables"] = {{"t"}, {{"orders"}, {"bad"}, {"items"}}};
+    }
+
+    TLibraryNode tree(const QList<std::pair<QString, QByteArray>> &templates)
+    {
+        TLibraryNode root{"code-library", lib, false, {}};
+        TLibraryNode common{"common", lib + "/common", true, {}};
+        TLibraryNode java{"java", lib + "/common/java", true, {}};
+        for (const auto &[name, text] : templates) {
+            writeFile(lib + "/common/java/" + name, "<xsl/>");
+            writeFile(lib + "/common/java/" + QFileInfo(name).completeBaseName() + ".xctl",
+                      control(text));
+            java.children.push_back({name, lib + "/common/java/" + name, true, {}});
+        }
+        common.children.push_back(java);
+        root.children.push_back(common);
+        return root;
+    }
+
+    std::unique_ptr<TformConfigGen> open(const TLibraryNode &root)
+    {
+        auto form = TformConfigGen::Create(services, root, true, resources);
+        if (!form)
+            return form;
+        form->setQueryProvider(&provider);
+        form->setTemplateGenerator(&generator);
+        form->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->loaded(); }, 5000));
+        return form;
+    }
+
+    void clickShape(TformConfigGen &form, int step)
+    {
+        QTest::mouseClick(form.paStep[step], Qt::LeftButton);
+    }
+
+    QTemporaryDir dir;
+    TFolderSettings folders;
+    TConnectionState connection;
+    FakeHost host;
+    TWindowServices services = host.services();
+    FakeProvider provider;
+    FakeGenerator generator;
+    QString lib, resources;
+};
+
+TEST_F(WizardFormTest, RefusesWithoutConnectionOrCheckedTemplate)
+{
+    TLibraryNode root = tree({{"dao.xsl", "<ONLY_FILE>false</ONLY_FILE>"}});
+    EXPECT_EQ(TformConfigGen::Create(services, root, false, resources), nullptr);
+    root.children[0].children[0].children[0].checked = false;
+    EXPECT_EQ(TformConfigGen::Create(services, root, true, resources), nullptr);
+    EXPECT_EQ(host.errors, QStringList({"You aren't connected to any database",
+                                        "Select an template to begin the generation"}));
+}
+
+TEST_F(WizardFormTest, StepsObjectsAndARun)
+{
+    auto form = open(tree({{"dao.xsl", "<ONLY_FILE>false</ONLY_FILE>"},
+                           {"single.xsl", "<ONLY_FILE>true</ONLY_FILE>"}}));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->windowTitle(), "Wizard - Bulk generation ");
+    EXPECT_EQ(form->currentStep(), 0);
+    EXPECT_TRUE(form->cxBuNext->isEnabled());
+    EXPECT_FALSE(form->cxBuBack->isEnabled());
+    EXPECT_FALSE(form->BuFinish->isEnabled());
+    EXPECT_EQ(form->paStep[0]->palette().color(QPalette::Window).rgb() & 0xFFFFFF,
+              TformConfigGen::kCurrentStepColour);
+    EXPECT_EQ(form->statusText(2), "Objects 3");
+    EXPECT_FALSE(form->chkKeys->isHidden());
+
+    QTest::mouseClick(form->cxBuNext, Qt::LeftButton);
+    EXPECT_EQ(form->pages->currentIndex(), 1);
+    EXPECT_TRUE(form->cxBuBack->isEnabled());
+    EXPECT_EQ(form->paStep[0]->palette().color(QPalette::Window).rgb() & 0xFFFFFF,
+              TformConfigGen::kStepColour);
+    EXPECT_TRUE(form->laStep[1]->font().bold());
+    clickShape(*form, 3);
+    EXPECT_EQ(form->currentStep(), 3);
+    EXPECT_FALSE(form->cxBuNext->isEnabled());
+    EXPECT_TRUE(form->BuFinish->isEnabled());
+
+    // All objects off: "Objects 0", and keys can't be asked for without a table.
+    QTest::mouseClick(form->chkAll, Qt::LeftButton);
+    EXPECT_EQ(form->statusText(2), "Objects 0");
+    QTest::mouseClick(form->chkKeys, Qt::LeftButton);
+    EXPECT_FALSE(form->chkKeys->isChecked());
+    EXPECT_EQ(host.errors.value(0), "Choose a table");
+    QTest::mouseClick(form->chkAll, Qt::LeftButton);
+    EXPECT_EQ(form->statusText(2), "Objects 3");
+    // Uncheck "items" in the object view.
+    QStandardItem *group = form->objectModel->item(0);
+    ASSERT_EQ(group->rowCount(), 3);
+    EXPECT_EQ(group->child(1, 0)->text(), "items");
+    group->child(1, 2)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(form->statusText(2), "Objects 2");
+
+    host.errors.clear();
+    QTest::mouseClick(form->BuFinish, Qt::LeftButton);
+    EXPECT_EQ(generator.calls, QStringList({"dao.xsl|bad", "dao.xsl|orders", "single.xsl"}));
+    EXPECT_EQ(form->statusText(0), "Generated 2 files");
+    EXPECT_TRUE(form->statusText(1).startsWith("Time "));
+    EXPECT_EQ(host.errors, QStringList({" Generation has finished to process the cartridges"}));
+    EXPECT_EQ(form->BuCancel->text(), "&Close");
+    EXPECT_FALSE(form->BuFinish->isEnabled());
+    ASSERT_EQ(form->virtualTable().rowCount(), 1);
+    EXPECT_EQ(form->virtualTable().rows()[0][1], "bad object");
+    EXPECT_TRUE(QFile::exists(dir.path() + "/log/log-wizard.xlog"));
+
+    // The main window's grid takes the error table, and the file goes.
+    QStandardItemModel grid;
+    grid.setHorizontalHeaderLabels({"ONLY_FILE", "TABLE", "TEMPLATE", "EXCEPTION"});
+    EXPECT_TRUE(ShowErrorLog(dir.path() + "/log/error.log", grid));
+    EXPECT_EQ(grid.columnCount(), 6);
+    EXPECT_EQ(grid.horizontalHeaderItem(0)->text(), "TEMPLATE");
+    EXPECT_EQ(grid.item(0, 2)->text(), "bad");
+    EXPECT_FALSE(QFile::exists(dir.path() + "/log/error.log"));
+    EXPECT_FALSE(ShowErrorLog(dir.path() + "/log/error.log", grid));
+    EXPECT_EQ(grid.columnCount(), 6);
+}
+
+TEST_F(WizardFormTest, CancelDuringTheRunStopsAndCloses)
+{
+    provider.answers["show tables"] = {{"t"}, {{"a"}, {"b"}, {"c"}, {"d"}}};
+    auto form = open(tree({{"dao.xsl", "<ONLY_FILE>false</ONLY_FILE>"},
+                           {"log.xsl", "<ONLY_FILE>true</ONLY_FILE><USE_XML_LOG>true</USE_XML_LOG>"}}));
+    ASSERT_TRUE(form);
+    clickShape(*form, 3);
+    generator.afterCall = [&] {
+        if (generator.calls.size() == 2)
+            QTest::mouseClick(form->BuCancel, Qt::LeftButton);
+    };
+    QTest::mouseClick(form->BuFinish, Qt::LeftButton);
+    EXPECT_EQ(generator.calls, QStringList({"dao.xsl|a", "dao.xsl|b"}));
+    EXPECT_EQ(host.errors, QStringList({" Stopped bulk generation"}));
+    EXPECT_EQ(form->statusText(0), "Generated 2 files");
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(QFile::exists(dir.path() + "/log/error.log"));
+}
+
+TEST_F(WizardFormTest, OnlySingleFileTemplatesMakeAPlainFinishPage)
+{
+    auto form = open(tree({{"single.xsl", "<ONLY_FILE>true</ONLY_FILE>"}}));
+    ASSERT_TRUE(form);
+    QTest::keyClick(form->cxBuNext, Qt::Key_Space);
+    QTest::keyClick(form->cxBuNext, Qt::Key_Space);
+    QTest::keyClick(form->cxBuNext, Qt::Key_Space);
+    EXPECT_EQ(form->currentStep(), 3);
+    EXPECT_EQ(form->headerObject->text(), " Finish");
+    EXPECT_TRUE(form->tvObject->isHidden());
+    EXPECT_TRUE(form->chkAll->isHidden());
+    EXPECT_EQ(form->cxMemoObject->toPlainText(), "\n  Finish.");
+}
+
+TEST_F(WizardFormTest, AFailingObjectListBlocksTheRun)
+{
+    provider.answers.clear();
+    auto form = open(tree({{"dao.xsl", "<ONLY_FILE>false</ONLY_FILE>"}}));
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->loadFailed());
+    EXPECT_FALSE(form->cxBuNext->isEnabled());
+    EXPECT_FALSE(form->paStep[3]->isEnabled());
+    EXPECT_EQ(form->BuCancel->text(), "&Close");
+    ASSERT_EQ(host.errors.size(), 2);
+    EXPECT_TRUE(host.errors[0].startsWith("The database resource " + resources
+                                          + "/mysql.xdb not was loaded, error: "));
+    EXPECT_EQ(host.errors[1], "The bulk generation not can be executed");
+}
+
+} // namespace
