@@ -1,9 +1,10 @@
 #include "aboutbox.h"
 
-#include "artwork.h"
+#include "storage.h"
 
 #include "common/constants.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
@@ -24,8 +25,8 @@ TfrmAboutBox::TfrmAboutBox(QWidget *owner)
     ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
     ProgramIcon->setGeometry(Panel1->rect());
     ProgramIcon->setScaledContents(true);
-    ProgramIcon->setPixmap(
-        OrlentaAboutPicture(size(), QString::fromLatin1(kAppTitle), QStringLiteral("3.0")));
+    // The picture is the store's about picture.
+    ProgramIcon->setPixmap(QPixmap::fromImage(QImage::fromData(mxStorageItem(siAboutPicture), "JPEG")));
     labAppName = new QLabel(QString::fromLatin1(kAppTitle) + QStringLiteral(", 3.0"), this);
     labAppName->setObjectName(QStringLiteral("labAppName"));
     QFont font = labAppName->font();

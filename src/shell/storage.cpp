@@ -1,8 +1,12 @@
 #include "storage.h"
 
+#include "artwork.h"
+
 #include "common/constants.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <stdexcept>
 
 static void initStoreResource()
@@ -34,6 +38,15 @@ QString mxStorageName(int index)
 
 QByteArray mxStorageItem(int index)
 {
+    if (index == siAboutPicture) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        OrlentaAboutPicture(QSize(518, 346), QString::fromLatin1(kAppTitle), QStringLiteral("3.0"))
+            .toImage()
+            .save(&buffer, "JPEG", 95);
+        return bytes;
+    }
     checkIndex(index);
     initStoreResource();
     QFile file(QStringLiteral(":/store/%1").arg(index));

@@ -12,11 +12,13 @@ enum TStorageItem {
     siDocXmlSchema = 4,  // "Doc XML Schema"
     siDocXsl = 5,        // "Doc XSL"
     siDocXslToHtml = 6,  // "Doc XSL To HTML"
+    siAboutPicture = 8,  // the about box's picture (JPEG)
 };
 
 // The item's name ("script", "db script", ...); raises for an index without a text.
 QString mxStorageName(int index);
-// The item's bytes; raises std::out_of_range for an index without a text.
+// The item's bytes; raises std::out_of_range for an index without a text or picture. The
+// about picture is painted and encoded when asked for (a GUI application must exist).
 QByteArray mxStorageItem(int index);
 // The item's text (its bytes read as Latin-1, which every stored text is).
 QString mxStorageText(int index);

@@ -1,6 +1,7 @@
 // The stored new-document texts, byte for byte.
 #include "shell/storage.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -63,7 +64,16 @@ TEST(Storage, DatabaseScriptIsAProgramWithCrLfLines)
 TEST(Storage, IndexWithoutTextRaises)
 {
     EXPECT_THROW(mxStorageItem(7), std::out_of_range);
+    EXPECT_THROW(mxStorageItem(9), std::out_of_range);
+    EXPECT_THROW(mxStorageName(siAboutPicture), std::out_of_range);
     EXPECT_THROW(mxStorageItem(-1), std::out_of_range);
+}
+
+TEST(Storage, AboutPictureIsAJpegOfTheBoxsSize)
+{
+    const QByteArray bytes = mxStorageItem(siAboutPicture);
+    EXPECT_TRUE(bytes.startsWith("\xFF\xD8\xFF"));
+    EXPECT_EQ(QImage::fromData(bytes, "JPEG").size(), QSize(518, 346));
 }
 
 TEST(Storage, NewDatabaseResourceTakesTheTableListStatement)

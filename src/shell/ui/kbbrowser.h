@@ -30,6 +30,8 @@ public:
     void openAddress(const QString &url);
     const TBrowserHistory &history() const { return m_history; }
     QString baseUrl() const { return m_base; }
+    // The site's address, read from the settings when the window is made.
+    void setBaseUrl(const QString &base) { m_base = base; }
 
     THtmlView *wbContent;
     QComboBox *bcoboURL;
