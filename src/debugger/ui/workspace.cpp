@@ -474,7 +474,9 @@ void TWorkSpace::RepaintGutter()
 int TWorkSpace::AddTab(const QString &caption)
 {
     const QSignalBlocker block(TabSet);
-    return TabSet->addTab(caption);
+    // A new style sheet keeps the name "untitled" on its tab.
+    const bool untitled = TabSet->count() == 0 && windowTitle() == QLatin1String(kUntitled);
+    return TabSet->addTab(untitled ? QString::fromLatin1(kUntitled) : caption);
 }
 
 void TWorkSpace::SetTabCaption(int index, const QString &caption)
