@@ -1,6 +1,8 @@
 #include "common/debugrecords.h"
 #include "xml/escape.h"
 
+#include <limits>
+
 namespace {
 
 QString escaped(const QString &s, bool inAttribute)
@@ -8,8 +10,11 @@ QString escaped(const QString &s, bool inAttribute)
     return xmlx::escaped(s, inAttribute ? u"&<>\"" : u"&<>");
 }
 
-void appendXml(const TXmlNodeSnapshot &n, QString &out)
+// Stops once out holds limit characters (the last piece may pass it).
+void appendXml(const TXmlNodeSnapshot &n, QString &out, qsizetype limit)
 {
+    if (out.size() >= limit)
+        return;
     switch (n.nodeType) {
     case TXmlNodeSnapshot::Element:
         out += QLatin1Char('<') + n.nodeName;
@@ -22,7 +27,7 @@ void appendXml(const TXmlNodeSnapshot &n, QString &out)
         }
         out += QLatin1Char('>');
         for (const auto &c : n.childNodes)
-            appendXml(c, out);
+            appendXml(c, out, limit);
         out += QLatin1String("</") + n.nodeName + QLatin1Char('>');
         return;
     case TXmlNodeSnapshot::Attribute:
@@ -48,7 +53,7 @@ void appendXml(const TXmlNodeSnapshot &n, QString &out)
         return;
     default:
         for (const auto &c : n.childNodes)
-            appendXml(c, out);
+            appendXml(c, out, limit);
     }
 }
 
@@ -57,7 +62,14 @@ void appendXml(const TXmlNodeSnapshot &n, QString &out)
 QString TXmlNodeSnapshot::xml() const
 {
     QString out;
-    appendXml(*this, out);
+    appendXml(*this, out, std::numeric_limits<qsizetype>::max());
+    return out;
+}
+
+QString TXmlNodeSnapshot::xmlPrefix(qsizetype length) const
+{
+    QString out;
+    appendXml(*this, out, length);
     return out;
 }
 

@@ -28,6 +28,9 @@ struct TXmlNodeSnapshot {
 
     // The node's XML serialisation (what the DOM calls its "xml").
     QString xml() const;
+    // Its start, at least length characters of it where it is longer: a value shown cut
+    // needs no more, however large the node.
+    QString xmlPrefix(qsizetype length) const;
 };
 
 // A node list taken over from the processor.

@@ -70,11 +70,22 @@ void TNodeTree::SetNodeValue(QTreeWidgetItem *node, const QString &text)
 
 namespace {
 
+// The node's serialisation as a value, serialised only as far as the value shows it.
+QString nodeValue(const TXmlNodeSnapshot &n)
+{
+    for (qsizetype length = 2 * MaxNodeValueLength;; length *= 8) {
+        const QString prefix = n.xmlPrefix(length);
+        const QString value = NodeValueText(prefix);
+        if (value.size() >= MaxNodeValueLength || prefix.size() < length)
+            return value;
+    }
+}
+
 QTreeWidgetItem *nodeItem(const TXmlNodeSnapshot &n)
 {
     auto *item = new QTreeWidgetItem;
     item->setText(0, NodeCaption(n));
-    TNodeTree::SetNodeValue(item, n.xml());
+    item->setText(1, nodeValue(n));
     QList<QTreeWidgetItem *> children;
     children.reserve(n.attributes.size() + n.childNodes.size());
     // An element shows its attributes before its children.

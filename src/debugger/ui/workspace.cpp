@@ -623,7 +623,8 @@ void TWorkSpace::msgNewContextArrive(const TXmlNodeList &context)
     TNodeTree::FreeNodeValues(m_contextRoot);
     TNodeTree::SetNodeValue(m_contextRoot, context.isEmpty() ? QString() : context.firstNodePath);
     TNodeTree::AddNodeListToTree(m_contextRoot, context.nodes);
-    tContext->expandRecursively(tContext->indexFromItem(m_contextRoot));
+    // The root is the tree's only top-level node: expanding all lays the rows out once.
+    tContext->expandAll();
 }
 
 void TWorkSpace::msgUpdateVariable(const QString &name, const TXmlNodeList &value)
