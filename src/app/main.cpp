@@ -16,6 +16,7 @@
 #include "shell/shellcommands.h"
 #include "shell/ui/webhtmlview.h"
 #include "shell/ui/editcommands.h"
+#include "shell/ui/filemanager.h"
 #include "shell/ui/kbbrowser.h"
 #include "shell/ui/printpreview.h"
 #include "shell/ui/searchcommands.h"
@@ -79,6 +80,7 @@ int main(int argc, char **argv)
     navigatorHost.setOutputOpen = [&frmppal](bool open) { frmppal.setOutputPaneOpen(open); };
     navigatorHost.toolBarsShown = &frmppal.toolBarsShown;
     RegisterNavigators(services.window, navigatorHost);
+    RegisterFileManager(services.window);
     RegisterWizardCommands(services.window);
     RegisterShellCommands(services.window);
     RegisterDocumentCommands(services.window);

@@ -10,6 +10,7 @@
 #include "shell/documentmanager.h"
 #include "shell/htmlview.h"
 #include "shell/ui/filemanager.h"
+#include "shell/ui/navigatorframe.h"
 #include "shell/ui/kbbrowser.h"
 #include "shell/ui/webupdate.h"
 
@@ -329,4 +330,16 @@ TEST_F(WindowsTest, WebUpdateMessagesAndIcons)
     EXPECT_EQ(boxes[1].first, QMessageBox::Warning);
     EXPECT_EQ(boxes[1].second, UpdateQuestionText(QStringLiteral("1"), QStringLiteral("2")));
     EXPECT_EQ(boxes[2], std::make_pair(QMessageBox::Question, QStringLiteral("File /d/f already exists. Do you want to overwrite it?")));
+}
+
+TEST_F(WindowsTest, ANavigatorsDoubleClickedFolderOpensInTheFileManager)
+{
+    const auto saved = TFraNavigator::FolderOpener();
+    RegisterFileManager(services);
+    TFraNavigator::FolderOpener()(dir.path());
+    TFraNavigator::FolderOpener() = saved;
+    auto *manager = area.findChild<TformFileManager *>();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->Path(), dir.path());
+    qobject_cast<QMdiSubWindow *>(manager->parentWidget())->close();
 }

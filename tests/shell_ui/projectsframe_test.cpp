@@ -7,10 +7,13 @@
 #include "shell/commands.h"
 #include "shell/commandtable.h"
 #include "shell/documentmanager.h"
+#include "shell/navigators.h"
 #include "shell/projects.h"
 #include "shell/ui/projectsframe.h"
 
 #include <QAction>
+#include <QDockWidget>
+#include <QHash>
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QTemporaryDir>
@@ -109,4 +112,52 @@ TEST_F(ProjectsFrameTest, NewAddOpenAMemberAndClose)
     frame->btnDeleteProject->trigger();
     EXPECT_FALSE(QFile::exists(list));
     EXPECT_FALSE(frame->isVisible());
+}
+
+namespace {
+// The navigator bar's groups as the Projects panel reaches them.
+class GroupsOnly : public INavigators {
+public:
+    TLibraryNode LibraryTree() const override { return {}; }
+    void RefreshNavigators() override {}
+    void ShowLibraryGroup() override {}
+    void AddProtocolFolder(const QString &) override {}
+    void RemoveProtocolFolder(const QString &) override {}
+    void SetGroupContent(const QString &group, QWidget *content) override
+    {
+        contents[group] = content;
+    }
+    void SetGroupVisible(const QString &group, bool visible) override
+    {
+        this->visible[group] = visible;
+    }
+    QHash<QString, QWidget *> contents;
+    QHash<QString, bool> visible;
+};
+} // namespace
+
+TEST(ProjectsGroup, TheTreeIsTheNavigatorsProjectsGroupShownWhileAProjectIsOpen)
+{
+    QTemporaryDir dir;
+    FakeHost host;
+    TWindowServices services = host.services();
+    TCommandTable commands{host};
+    DeclareStandardCommands(commands);
+    QMdiArea area;
+    TDocumentManager documents{services, area};
+    GroupsOnly groups;
+    services.commands = &commands;
+    services.documents = &documents;
+    services.navigators = &groups;
+    TframeProjects *frame = RegisterProjectCommands(services);
+    EXPECT_EQ(groups.contents.value(QStringLiteral("dxnavprj")), frame);
+    EXPECT_FALSE(groups.visible.value(QStringLiteral("dxnavprj"), true));
+    EXPECT_EQ(host.widget.findChild<QDockWidget *>(), nullptr);
+    ModalScript modal;
+    modal.push(choose(dir.filePath(QStringLiteral("p"))));
+    commands.action(Cmd::actPrNew)->trigger();
+    EXPECT_TRUE(groups.visible.value(QStringLiteral("dxnavprj")));
+    commands.action(Cmd::actPrClose)->trigger();
+    EXPECT_FALSE(groups.visible.value(QStringLiteral("dxnavprj")));
+    delete frame;
 }

@@ -3,6 +3,7 @@
 #include "shell/documentmanager.h"
 #include "shell/filemanageraction.h"
 #include "shell/mainwindowintf.h"
+#include "shell/ui/navigatorframe.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -140,4 +141,13 @@ TformFileManager *ShowFileManager(const TWindowServices &services, const QString
             area->setActiveSubWindow(sub);
     }
     return filemanager;
+}
+
+void RegisterFileManager(const TWindowServices &services)
+{
+    // The services are read when a folder opens, so fields filled in later count.
+    const TWindowServices *current = &services;
+    TFraNavigator::FolderOpener() = [current](const QString &folder) {
+        ShowFileManager(*current, folder);
+    };
 }

@@ -44,3 +44,7 @@ private:
 // The program's one file manager: made in the main window's MDI area on first use, else
 // pointed at the folder and brought to the front; forgotten when it closes.
 TformFileManager *ShowFileManager(const TWindowServices &services, const QString &folder);
+
+// Double-clicked folders of the navigator panels open in the file manager; the services
+// must outlive the program's windows.
+void RegisterFileManager(const TWindowServices &services);

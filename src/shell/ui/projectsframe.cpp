@@ -5,6 +5,7 @@
 #include "shell/commandtable.h"
 #include "shell/documentmanager.h"
 #include "shell/modal.h"
+#include "shell/navigators.h"
 #include "shell/projects.h"
 #include "shell/windowservices.h"
 
@@ -138,7 +139,14 @@ TframeProjects *RegisterProjectCommands(const TWindowServices &services)
     auto *projects = new TProjects(services.mainWidget);
     auto *frame = new TframeProjects(services, *projects);
     QWidget *panel = frame;
-    if (auto *main = qobject_cast<QMainWindow *>(services.mainWidget)) {
+    if (INavigators *navigators = services.navigators) {
+        // The tree is the navigator bar's "Projects" group, shown while a project is open.
+        navigators->SetGroupContent(QStringLiteral("dxnavprj"), frame);
+        navigators->SetGroupVisible(QStringLiteral("dxnavprj"), false);
+        QObject::connect(projects, &TProjects::openChanged, frame, [navigators](bool open) {
+            navigators->SetGroupVisible(QStringLiteral("dxnavprj"), open);
+        });
+    } else if (auto *main = qobject_cast<QMainWindow *>(services.mainWidget)) {
         auto *dock = new QDockWidget(QStringLiteral("Projects"), main);
         dock->setObjectName(QStringLiteral("dockProjects"));
         dock->setWidget(frame);
@@ -147,8 +155,10 @@ TframeProjects *RegisterProjectCommands(const TWindowServices &services)
     } else {
         frame->setParent(services.mainWidget, Qt::Window);
     }
-    panel->hide();
-    QObject::connect(projects, &TProjects::openChanged, panel, &QWidget::setVisible);
+    if (!services.navigators) {
+        panel->hide();
+        QObject::connect(projects, &TProjects::openChanged, panel, &QWidget::setVisible);
+    }
 
     TCommandTable &commands = *services.commands;
     commands.bind(QString::fromLatin1(Cmd::actPrNew), [frame] { frame->NewProject(); });
