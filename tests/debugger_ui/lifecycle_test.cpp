@@ -153,6 +153,31 @@ TEST_F(WorkspaceTest, AClickInTheEditorNamesItsDocumentInTheStatusBar)
     EXPECT_TRUE(host.status.filter(".tmp").isEmpty()) << "a new sheet's temporary file is not named";
 }
 
+TEST_F(WorkspaceTest, ARunExpandsThePlaceholderInTheEditorAndPutsTheCaretBack)
+{
+    const QString input = file("in.xml", "<a/>");
+    TWorkSpace *ws = open(file("s.xsl", kSheet));
+    ws->setScenarioText(xmlFileScenario(input));
+    output.edit.setText("old output");
+    ws->SetCaret(3, 1);
+    ws->SynMemo->insert(QStringLiteral("<!-- [QS:APP_PATH]/x -->"));
+    settle();
+    ws->SetCaret(3, 5);
+    host.runOutput = QStringLiteral("new");
+    ws->aTest->trigger();
+    EXPECT_TRUE(ws->EditorText().contains("<!-- " + app.path() + "/x -->"))
+        << ws->EditorText().toStdString();
+    EXPECT_EQ(ws->CaretLine(), 3);
+    EXPECT_EQ(ws->CaretColumn(), 5);
+    EXPECT_EQ(output.edit.text(), "new");
+    // The sheet was saved before the run as the editor shows it; closing folds it back.
+    const QString sheet = ws->Controller()->StyleSheetPath;
+    EXPECT_TRUE(bytesOf(sheet).contains("<!-- " + app.path().toUtf8() + "/x -->"));
+    modals.push(ModalScript::click("btnNo"));
+    area.subWindowList().constFirst()->close();
+    EXPECT_TRUE(bytesOf(sheet).contains("<!-- [QS:APP_PATH]/x -->"));
+}
+
 TEST_F(WorkspaceTest, CheckWellFormedAndIndent)
 {
     TWorkSpace *ws = open(file("s.xsl", kSheet));
