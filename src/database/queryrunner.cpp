@@ -15,8 +15,8 @@ namespace {
 
 // Rows go to the runner's thread at least this often while a result streams in, and in
 // batches no larger than kMaxBatch, so the receiving thread never takes a long turn.
-constexpr qint64 kFlushMs = 40;
-constexpr qsizetype kMaxBatch = 4000;
+constexpr qint64 kFlushMs = 50;
+constexpr qsizetype kMaxBatch = 8000;
 
 QString newConnectionName()
 {
@@ -247,11 +247,13 @@ void TQueryRunner::streamQuery(const std::shared_ptr<Run> &run, TDataseProvider 
     deliver(run, [this, columns] { emit columnsReady(columns); });
 
     QList<QStringList> batch;
+    batch.reserve(kMaxBatch);
     QElapsedTimer sinceFlush;
     sinceFlush.start();
     auto flush = [&] {
         deliver(run, [this, rows = std::move(batch)] { emit rowsReady(rows); });
         batch = QList<QStringList>();
+        batch.reserve(kMaxBatch);
         sinceFlush.restart();
     };
     for (; !data->Eof() && !run->cancelled; data->Next()) {
@@ -260,7 +262,9 @@ void TQueryRunner::streamQuery(const std::shared_ptr<Run> &run, TDataseProvider 
         for (int i = 0; i < fields; ++i)
             row << data->FieldText(i);
         batch << std::move(row);
-        if (batch.size() >= kMaxBatch || sinceFlush.elapsed() >= kFlushMs)
+        // The clock is read every 64 rows only.
+        if (batch.size() >= kMaxBatch
+            || (batch.size() % 64 == 0 && sinceFlush.elapsed() >= kFlushMs))
             flush();
     }
     if (!batch.isEmpty())

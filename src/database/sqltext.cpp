@@ -36,12 +36,6 @@ QString InRow(const QString &statement)
     return QStringLiteral("<ROW>") + statement + QStringLiteral("</ROW>");
 }
 
-QString InsertAt(const QString &line, int column, const QString &text)
-{
-    const qsizetype at = qBound(qsizetype(0), qsizetype(column) - 1, line.size());
-    return line.left(at) + text + line.mid(at);
-}
-
 bool DeclaresXml(const QString &text)
 {
     return text.trimmed().toLower().startsWith(QLatin1String("<?xml"));

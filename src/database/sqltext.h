@@ -20,8 +20,6 @@ QString BuildTableSelect(const TConnectionState &state, const TDataseProvider &p
 // "SELECT field from table".
 QString FieldSelect(const QString &field, const QString &table);
 QString InRow(const QString &statement);
-// The line with text inserted at the 1-based column; past the line's end it is appended.
-QString InsertAt(const QString &line, int column, const QString &text);
 
 // True when the text, trimmed and lower-cased, begins with "<?xml".
 bool DeclaresXml(const QString &text);

@@ -69,18 +69,21 @@ bool TDocument::save()
     return m_path.isEmpty() ? saveAs() : saveTo(m_path);
 }
 
-bool TDocument::saveAs()
+bool TDocument::saveAs(const QString &filter, const QString &suffix)
 {
     QFileDialog dialog(window(), QStringLiteral("Save as document"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(QStringLiteral("Files (*)"));
+    dialog.setNameFilter(filter);
     if (!m_path.isEmpty()) {
         dialog.setDirectory(QFileInfo(m_path).absolutePath());
         dialog.selectFile(m_path);
     }
     if (execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    return saveTo(dialog.selectedFiles().constFirst());
+    QString name = dialog.selectedFiles().constFirst();
+    if (!suffix.isEmpty() && QFileInfo(name).suffix().isEmpty())
+        name += u'.' + suffix;
+    return saveTo(name);
 }
 
 bool TDocument::queryClose()

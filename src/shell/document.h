@@ -42,7 +42,10 @@ public:
     // Each returns whether the file was written; a failure shows the error box and keeps
     // the document as it was (its path, its modified flag).
     bool save();   // to its path, or through saveAs while untitled
-    bool saveAs(); // asks for a name
+    // Asks for a name ("Save as document") among the filter's files; a name without an
+    // extension gets suffix when one is given.
+    bool saveAs(const QString &filter = QStringLiteral("Files (*)"),
+                const QString &suffix = QString());
     bool saveTo(const QString &path);
 
     // The close question: when untitled or modified, asks "Save changes to " + the

@@ -19,11 +19,6 @@ TEST(SqlText, InsertedStatements)
     EXPECT_EQ(BuildTableSelect(state, provider, "missing"), QString());
     EXPECT_EQ(FieldSelect("NAME", "T"), QStringLiteral("SELECT NAME from T"));
     EXPECT_EQ(InRow(FieldSelect("NAME", "T")), QStringLiteral("<ROW>SELECT NAME from T</ROW>"));
-
-    EXPECT_EQ(InsertAt("abcd", 3, "X"), QStringLiteral("abXcd"));
-    EXPECT_EQ(InsertAt("abcd", 1, "X"), QStringLiteral("Xabcd"));
-    EXPECT_EQ(InsertAt("ab", 9, "X"), QStringLiteral("abX"));
-    EXPECT_EQ(InsertAt(QString(), 1, "X"), QStringLiteral("X"));
 }
 
 TEST(SqlText, OnlyOneStatementThatReadsRuns)

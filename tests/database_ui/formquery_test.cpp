@@ -36,6 +36,18 @@
 
 namespace {
 
+// Records the status texts and the edit commands' switches.
+class StatusHost : public FakeHost {
+public:
+    void msgStatusBarText(const TMesgStatusBar &msg) override
+    {
+        status << QString::number(msg.Panel) + QLatin1Char(':') + msg.Text;
+    }
+    void ActEditorsExecute() override { ++editorsSwitched; }
+    QStringList status;
+    int editorsSwitched = 0;
+};
+
 // The output pane's text page and data grid.
 class GridOutput : public IOutputPane {
 public:
@@ -114,7 +126,7 @@ protected:
         return values;
     }
 
-    FakeHost host;
+    StatusHost host;
     TConnectionState connection;
     const TFolderSettings folders = TFolderSettings::Load();
     TGeneratorService generator{folders};
@@ -351,6 +363,11 @@ TEST_F(FormQueryTest, FilesOpenWithTheTableListStatementAndSaveAsXdb)
     EXPECT_EQ(offline.fraEditor->SynMemo->text(), QStringLiteral("<A>[qs:db_schema_query]</A>\r\n"));
     EXPECT_EQ(offline.windowTitle(), QStringLiteral("res.xdb"));
     EXPECT_FALSE(offline.document().isModified());
+    // A click in the editor switches the edit commands and shows the path in panel 0.
+    offline.show();
+    QTest::mouseClick(offline.fraEditor->SynMemo->viewport(), Qt::LeftButton);
+    EXPECT_EQ(host.editorsSwitched, 1);
+    EXPECT_TRUE(host.status.contains(QStringLiteral("0:") + path));
 
     connection.sql = QStringLiteral("show table status");
     TformQuery &form = make(path);

@@ -31,8 +31,6 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDropEvent>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -586,20 +584,7 @@ bool TformQuery::msgSaveAs()
 
 bool TformQuery::SaveDocumentAs()
 {
-    QFileDialog dialog(this, QStringLiteral("Save as document"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(QStringLiteral("XML Files (*.xdb)"));
-    const QString path = m_document->path();
-    if (!path.isEmpty()) {
-        dialog.setDirectory(QFileInfo(path).absolutePath());
-        dialog.selectFile(path);
-    }
-    if (execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    QString name = dialog.selectedFiles().constFirst();
-    if (QFileInfo(name).suffix().isEmpty())
-        name += QLatin1String(".xdb");
-    return m_document->saveTo(name);
+    return m_document->saveAs(QStringLiteral("XML Files (*.xdb)"), QStringLiteral("xdb"));
 }
 
 void TformQuery::closeEvent(QCloseEvent *event)
