@@ -15,6 +15,7 @@
 #include "shell/highlighters.h"
 #include "shell/outputpane.h"
 #include "shell/storage.h"
+#include "shell/waitprogress.h"
 #include "shell/windowfactory.h"
 #include "xmleditor/ui/frameeditor.h"
 
@@ -229,12 +230,14 @@ TEST_F(FormQueryTest, WhileARunGoesTheWindowTakesNoOtherCommand)
     setText(form, QStringLiteral("select sleep(1) as s"));
     form.tobuExecQuery->trigger();
     ASSERT_TRUE(form.isRunning());
-    EXPECT_TRUE(form.WaitProgress->isVisibleTo(&form));
+    EXPECT_TRUE(form.WaitProgress->Active());
+    ASSERT_NE(form.WaitProgress->window(), nullptr);
+    EXPECT_EQ(form.WaitProgress->window()->windowTitle(), QStringLiteral("Executing..."));
     EXPECT_FALSE(form.tobuExecQueryXML->isEnabled());
     EXPECT_TRUE(form.fraEditor->SynMemo->isReadOnly());
     form.tobuExecQuery->trigger(); // a second F9 does nothing
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isRunning(); }, 30000));
-    EXPECT_FALSE(form.WaitProgress->isVisibleTo(&form));
+    EXPECT_FALSE(form.WaitProgress->Active());
     EXPECT_EQ(gridRow(0), QStringList({"0"}));
 }
 
@@ -429,7 +432,7 @@ TEST_F(FormQueryTest, ClosingDuringARunStopsIt)
     modal.push(ModalScript::click(QStringLiteral("btnNo")));
     EXPECT_TRUE(form.close());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_FALSE(form.WaitProgress->isVisibleTo(&form));
+    EXPECT_FALSE(form.WaitProgress->Active());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isRunning(); }, 5000));
     windows.clear(); // returns once the server has let go of the statement
 }

@@ -21,6 +21,7 @@
 #include "shell/outputpane.h"
 #include "shell/questionform.h"
 #include "shell/storage.h"
+#include "shell/waitprogress.h"
 #include "shell/windowfactory.h"
 #include "xml/document.h"
 #include "xmleditor/ui/frameeditor.h"
@@ -31,8 +32,6 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDropEvent>
-#include <QFrame>
-#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
@@ -199,19 +198,11 @@ TformQuery::TformQuery(const TWindowServices &services, const TWindowRequest &re
     bind(tbSelect, &TformQuery::tbSelectClick);
     bind(tbSelectSQLXML, &TformQuery::tbSelectSQLXMLClick);
 
-    // The wait window: the frame's settings, shown over the editor while a run goes.
-    WaitProgress = new QFrame(this);
-    WaitProgress->setObjectName(QStringLiteral("WaitProgress"));
-    WaitProgress->setFrameShape(QFrame::Box);
-    WaitProgress->setAutoFillBackground(true);
-    auto *waitLayout = new QVBoxLayout(WaitProgress);
-    for (const QString &text : {fraEditor->WaitProgress.Caption, fraEditor->WaitProgress.Text}) {
-        auto *label = new QLabel(text, WaitProgress);
-        label->setAlignment(Qt::AlignCenter);
-        waitLayout->addWidget(label);
-    }
-    WaitProgress->resize(fraEditor->WaitProgress.Width, fraEditor->WaitProgress.Height);
-    WaitProgress->hide();
+    WaitProgress = new TWaitProgress(this);
+    WaitProgress->Caption = fraEditor->WaitProgress.Caption;
+    WaitProgress->WindowText = fraEditor->WaitProgress.Text;
+    WaitProgress->Width = fraEditor->WaitProgress.Width;
+    WaitProgress->Height = fraEditor->WaitProgress.Height;
 
     // A file shows the connection's table-list statement in place of its placeholder; a
     // new document starts from its text as given.
@@ -416,10 +407,7 @@ void TformQuery::startRun(RunKind kind)
     m_run = kind;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     fraEditor->WaitProgress.Active = true;
-    WaitProgress->move((width() - WaitProgress->width()) / 2,
-                       (height() - WaitProgress->height()) / 2);
-    WaitProgress->show();
-    WaitProgress->raise();
+    WaitProgress->SetActive(true);
     // The window takes no other command until the run ends.
     for (QAction *action : {tobuNewDbRes, tobuExecQuery, tobuExecQueryXML, tobuSettings})
         action->setEnabled(false);
@@ -435,7 +423,7 @@ void TformQuery::endRun()
     m_pendingStatement.clear();
     QApplication::restoreOverrideCursor();
     fraEditor->WaitProgress.Active = false;
-    WaitProgress->hide();
+    WaitProgress->SetActive(false);
     for (QAction *action : {tobuNewDbRes, tobuExecQuery, tobuExecQueryXML, tobuSettings})
         action->setEnabled(true);
     fraEditor->SynMemo->setReadOnly(false);

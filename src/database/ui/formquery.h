@@ -16,7 +16,6 @@
 
 class IMainWindow;
 class QAction;
-class QFrame;
 class QMenu;
 class QSplitter;
 class QTabWidget;
@@ -25,6 +24,7 @@ class QToolBar;
 class TDatabaseTableLists;
 class TDocument;
 class TSchemaTree;
+class TWaitProgress;
 class TfraEditor;
 struct TWindowRequest;
 
@@ -83,7 +83,8 @@ public:
     QAction *tbField;
     QAction *tbSelect;
     QAction *tbSelectSQLXML;
-    QFrame *WaitProgress;
+    // The wait window, with the editor frame's settings, while a run goes.
+    TWaitProgress *WaitProgress;
 
 signals:
     // A run's result has been shown (or its failure reported).
