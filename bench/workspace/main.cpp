@@ -5,7 +5,7 @@
 //   RATIO workspace-root-stop   the workspace's time / xmllint's time
 #include "debugger/controller.h"
 #include "debugger/debuggermessages.h"
-#include "debugger/ui/nodetree.h"
+#include "debugger/ui/contexttree.h"
 #include "debugger/ui/workspace.h"
 #include "debugger/ui/workspaceregistry.h"
 #include "shell/boxes.h"
@@ -144,7 +144,7 @@ double workspaceStop(const QString &sheet, const QString &input, Host &host, Out
     wait.restart();
     while (timer.ms < 0 && wait.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    const int nodes = ws->tContext->topLevelItem(0)->childCount();
+    const int nodes = ws->tContext->Model()->rowCount(ws->tContext->Model()->RootIndex());
     if (nodes != 1)
         std::fprintf(stderr, "unexpected context: %d nodes\n", nodes);
     delete ws;

@@ -5,6 +5,7 @@
 
 #include "debugger/ui/breakpointlist.h"
 #include "debugger/ui/commonworkspacedata.h"
+#include "debugger/ui/contexttree.h"
 #include "debugger/ui/errorlist.h"
 #include "debugger/ui/nodetree.h"
 
@@ -26,6 +27,19 @@ TXmlNodeSnapshot node(int type, const QString &name, const QString &value = {},
     n.attributes = std::move(attributes);
     n.childNodes = std::move(children);
     return n;
+}
+
+// The same over a model's rows.
+QStringList dump(const QAbstractItemModel &m, const QModelIndex &parent, int level = 0)
+{
+    QStringList out;
+    for (int i = 0; i < m.rowCount(parent); ++i) {
+        const QModelIndex c = m.index(i, 0, parent);
+        out << QString(level * 2, u' ') + c.data().toString() + u'='
+                   + m.index(i, 1, parent).data().toString();
+        out += dump(m, c, level + 1);
+    }
+    return out;
 }
 
 // "caption=value" of each node under the item, depth first, indented by level.
@@ -158,12 +172,15 @@ TEST_F(PanesTest, ADebugSessionFillsThePanesAndStepsWithTheKeys)
     settle();
     EXPECT_EQ(ws->CaretLine(), 9);
     EXPECT_EQ(ws->TabSet->currentIndex(), 0);
-    QTreeWidgetItem *context = ws->tContext->topLevelItem(0);
-    EXPECT_EQ(context->text(0), "Context");
-    EXPECT_EQ(context->text(1), "/#document[1]/a[1]/b[1]");
-    EXPECT_EQ(dump(context), (QStringList{"<b>=<b id=\"x\">1</b>", "  @id=id=\"x\"", "    #text=x",
-                                          "  #text=1"}));
-    EXPECT_TRUE(context->child(0)->isExpanded() && context->child(0)->child(0)->isExpanded());
+    const TNodeListModel &model = *ws->tContext->Model();
+    const QModelIndex context = model.RootIndex();
+    EXPECT_EQ(context.data().toString(), "Context");
+    EXPECT_EQ(context.siblingAtColumn(1).data().toString(), "/#document[1]/a[1]/b[1]");
+    EXPECT_EQ(dump(model, context), (QStringList{"<b>=<b id=\"x\">1</b>", "  @id=id=\"x\"",
+                                                 "    #text=x", "  #text=1"}));
+    const QModelIndex b = model.index(0, 0, context);
+    EXPECT_TRUE(ws->tContext->isExpanded(context) && ws->tContext->isExpanded(b)
+                && ws->tContext->isExpanded(model.index(0, 0, b)));
 
     // F7 steps in until the session ends: the breakpoint stops again on the second b.
     QList<int> lines;

@@ -1,10 +1,9 @@
 #include "debugger/ui/nodetree.h"
 
-#include "debugger/ui/commonworkspacedata.h"
+#include "debugger/ui/contexttree.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QPainter>
 #include <QResizeEvent>
 
 namespace {
@@ -68,10 +67,7 @@ void TNodeTree::SetNodeValue(QTreeWidgetItem *node, const QString &text)
     node->setText(1, NodeValueText(text));
 }
 
-namespace {
-
-// The node's serialisation as a value, serialised only as far as the value shows it.
-QString nodeValue(const TXmlNodeSnapshot &n)
+QString NodeValue(const TXmlNodeSnapshot &n)
 {
     for (qsizetype length = 2 * MaxNodeValueLength;; length *= 8) {
         const QString prefix = n.xmlPrefix(length);
@@ -81,11 +77,13 @@ QString nodeValue(const TXmlNodeSnapshot &n)
     }
 }
 
+namespace {
+
 QTreeWidgetItem *nodeItem(const TXmlNodeSnapshot &n)
 {
     auto *item = new QTreeWidgetItem;
     item->setText(0, NodeCaption(n));
-    item->setText(1, nodeValue(n));
+    item->setText(1, NodeValue(n));
     QList<QTreeWidgetItem *> children;
     children.reserve(n.attributes.size() + n.childNodes.size());
     // An element shows its attributes before its children.
@@ -201,40 +199,5 @@ void TNodeTree::resizeEvent(QResizeEvent *event)
 void TNodeTree::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
                         const QModelIndex &index) const
 {
-    const QTreeWidgetItem *item = itemFromIndex(index);
-    if (!item)
-        return;
-    int level = 0;
-    for (const QTreeWidgetItem *p = item->parent(); p; p = p->parent())
-        ++level;
-    const int width = viewport()->width();
-    const QRect row(0, option.rect.top(), width, option.rect.height());
-    const bool selected = selectionModel()->isSelected(index);
-    painter->save();
-    painter->fillRect(row, selected ? palette().highlight() : palette().base());
-    const QPen grid(palette().mid().color());
-    if (item == m_edited) {
-        // The in-place editor is not covered: only the row's bottom line.
-        painter->setPen(grid);
-        painter->drawLine(0, row.bottom(), width, row.bottom());
-        painter->restore();
-        return;
-    }
-    const auto &pics = TCommonWorkSpaceData::instance().EditorPics;
-    if (item->childCount() > 0)
-        painter->drawPixmap(level * kIndent + 4, row.top() + 1,
-                            pics[item->isExpanded() ? PicExpanded : PicCollapsed]);
-    const int valueLeft = qMax(level * kIndent + 20, width - kValueColumnWidth);
-    painter->setPen(selected ? palette().highlightedText().color() : palette().text().color());
-    const QRect name(level * kIndent + 20, row.top(), valueLeft - level * kIndent - 20,
-                     row.height());
-    painter->drawText(name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      item->text(0));
-    const QRect value(valueLeft + 20, row.top(), width - valueLeft - 20, row.height());
-    painter->drawText(value, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      item->text(1));
-    painter->setPen(grid);
-    painter->drawLine(valueLeft, row.top() - 1, valueLeft, row.bottom());
-    painter->drawLine(0, row.bottom(), width, row.bottom());
-    painter->restore();
+    DrawNodeRow(*this, painter, option, index, itemFromIndex(index) == m_edited);
 }

@@ -15,6 +15,8 @@ inline constexpr int MaxNodeValueLength = 511;
 QString NodeCaption(const TXmlNodeSnapshot &node);
 // The text without TAB, LF and CR, cut to 511 characters.
 QString NodeValueText(const QString &text);
+// A node's value: its serialisation so cut, serialised only as far as that needs.
+QString NodeValue(const TXmlNodeSnapshot &node);
 
 class TNodeTree : public QTreeWidget {
     Q_OBJECT

@@ -12,6 +12,7 @@
 #include "debugger/scenariodocument.h"
 #include "debugger/ui/breakpointlist.h"
 #include "debugger/ui/commonworkspacedata.h"
+#include "debugger/ui/contexttree.h"
 #include "debugger/ui/errorlist.h"
 #include "debugger/ui/nodetree.h"
 #include "debugger/ui/synplugin.h"
@@ -140,8 +141,7 @@ TWorkSpace::TWorkSpace(const TWindowServices &services, QWidget *parent)
 TWorkSpace::~TWorkSpace()
 {
     // FormDestroy: the Context values, then the controller (which ends its engine).
-    if (m_contextRoot)
-        TNodeTree::FreeNodeValues(m_contextRoot);
+    tContext->Model()->Clear();
     ReleaseWorkSpaceController(this);
 }
 
@@ -337,14 +337,14 @@ void TWorkSpace::buildControls()
     tVariables = makeTree("tVariables");
     tXPath = makeTree("tXPath");
     tAllVariables = makeTree("tAllVariables");
-    tContext = makeTree("tContext");
+    tContext = new TContextTree;
+    tContext->setObjectName(QStringLiteral("tContext"));
     tMessages = makeTree("tMessages");
     tVariables->setTopLevelEditable(true);
     tXPath->setTopLevelEditable(true);
     tVariables->setAcceptDrops(true);
     tVariables->viewport()->setAcceptDrops(true);
     tVariables->viewport()->installEventFilter(this);
-    m_contextRoot = tContext->AddTopNode(QStringLiteral("Context"));
     lBreakPoints = new TBreakpointList;
     lBreakPoints->setObjectName(QStringLiteral("lBreakPoints"));
     lErrors = new TErrorList;
@@ -620,11 +620,7 @@ void TWorkSpace::msgLogAdd(std::unique_ptr<TLogRecordHolder> record)
 
 void TWorkSpace::msgNewContextArrive(const TXmlNodeList &context)
 {
-    TNodeTree::FreeNodeValues(m_contextRoot);
-    TNodeTree::SetNodeValue(m_contextRoot, context.isEmpty() ? QString() : context.firstNodePath);
-    TNodeTree::AddNodeListToTree(m_contextRoot, context.nodes);
-    // The root is the tree's only top-level node: expanding all lays the rows out once.
-    tContext->expandAll();
+    tContext->ShowContext(context);
 }
 
 void TWorkSpace::msgUpdateVariable(const QString &name, const TXmlNodeList &value)

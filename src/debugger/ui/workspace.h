@@ -22,6 +22,7 @@ class QToolBar;
 class QTreeWidgetItem;
 class QsciScintilla;
 class TBreakpointList;
+class TContextTree;
 class TDebuggerMessage;
 class TErrorList;
 class TGUIController;
@@ -124,7 +125,8 @@ public:
     TfraEditor *fraEditor;
     QsciScintilla *SynMemo;
     QTabWidget *TabWatches;
-    TNodeTree *tVariables, *tXPath, *tAllVariables, *tContext, *tMessages;
+    TNodeTree *tVariables, *tXPath, *tAllVariables, *tMessages;
+    TContextTree *tContext;
     TBreakpointList *lBreakPoints;
     TErrorList *lErrors;
     QSplitter *SplitterBottom;
@@ -169,5 +171,4 @@ private:
     int m_savedCaretLine = 0;
     int m_savedCaretColumn = 0;
     TSynPlugin *m_plugin = nullptr;
-    QTreeWidgetItem *m_contextRoot = nullptr;
 };
