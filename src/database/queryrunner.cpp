@@ -88,8 +88,8 @@ TQueryRunner::TQueryRunner(QObject *parent) : QObject(parent) {}
 
 TQueryRunner::~TQueryRunner()
 {
-    if (m_run)
-        m_run->cancelled = true;
+    // A statement still running is ended on the server, so the wait is short.
+    cancel();
     if (m_thread)
         m_thread->wait();
     for (auto &thread : m_retired)

@@ -38,7 +38,7 @@ public:
                                       const std::atomic<bool> &cancelled)>;
 
     explicit TQueryRunner(QObject *parent = nullptr);
-    // Cancels a run still going and waits for its thread.
+    // Cancels a run still going (as cancel() does) and waits for its threads.
     ~TQueryRunner() override;
 
     // Runs the statement as the query factory does (placeholder replaced by value) and
