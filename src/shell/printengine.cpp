@@ -94,8 +94,8 @@ int TPrintEngine::printRange(QsciScintillaBase *qsb, int from, int to)
     if (!painter.isActive())
         return false;
     m_printTime = clock.isValid() ? clock : QDateTime::currentDateTime();
-    // First every page is sized, for "$PAGECOUNT$"; then the pages asked for are drawn.
-    m_pageCount = layoutPages(qsb, painter, start, end, false);
+    // First the page count, for "$PAGECOUNT$"; then the pages asked for are drawn.
+    m_pageCount = countPages(qsb, painter, start, end);
     const int copies = supportsMultipleCopies() ? 1 : std::max(1, copyCount());
     bool needNewPage = false;
     for (int copy = 0; copy < copies; ++copy) {
@@ -120,6 +120,28 @@ int TPrintEngine::printRange(QsciScintillaBase *qsb, int from, int to)
         }
     }
     return true;
+}
+
+int TPrintEngine::countPages(QsciScintillaBase *qsb, QPainter &painter, long start, long end)
+{
+    if (wrapMode() != QsciScintilla::WrapNone)
+        return layoutPages(qsb, painter, start, end, false);
+    // Unwrapped, every text line takes one printed line of the same height, and every page
+    // has the same text height: the first page tells how many lines each page holds.
+    qsb->SendScintilla(QsciScintillaBase::SCI_SETPRINTMAGNIFICATION, magnification());
+    qsb->SendScintilla(QsciScintillaBase::SCI_SETPRINTWRAPMODE, wrapMode());
+    QRect area(0, 0, width(), height());
+    formatPage(painter, false, area, 1);
+    const long next = qsb->SendScintilla(QsciScintillaBase::SCI_FORMATRANGE, false, &painter,
+                                         area, start, end);
+    if (next >= end)
+        return 1;
+    const long first = qsb->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, start);
+    const long perPage = qsb->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, next) - first;
+    if (perPage <= 0)
+        return layoutPages(qsb, painter, start, end, false);
+    const long lines = qsb->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, end - 1) - first + 1;
+    return int((lines + perPage - 1) / perPage);
 }
 
 int TPrintEngine::layoutPages(QsciScintillaBase *qsb, QPainter &painter, long start, long end,

@@ -35,6 +35,7 @@ protected:
 
 private:
     bool run(QsciScintilla *editor);
+    int countPages(QsciScintillaBase *qsb, QPainter &painter, long start, long end);
     int layoutPages(QsciScintillaBase *qsb, QPainter &painter, long start, long end,
                     bool drawing);
     // The height of a header or footer's text block on this device, its lines' heights.

@@ -161,3 +161,29 @@ TEST(PrintEngine, WrappingLongLinesTakesMorePagesAndLeavesTheEditorAsItWas)
     EXPECT_FALSE(engine.print(&empty));
     EXPECT_FALSE(engine.print(nullptr));
 }
+
+TEST(PrintEngine, ThePageCountIsThePagesPrintedWhateverTheLayout)
+{
+    QTemporaryDir dir;
+    QsciScintilla editor;
+    QString text;
+    for (int i = 0; i < 997; ++i)
+        text += QStringLiteral("line %1 ").arg(i).repeated(i % 7 + 1) + QLatin1Char('\n');
+    editor.setText(text + QStringLiteral("no line end"));
+    for (int layout = 0; layout < 4; ++layout) {
+        RecordingEngine engine;
+        engine.setOutputFormat(QPrinter::PdfFormat);
+        engine.setOutputFileName(dir.filePath(QStringLiteral("out.pdf")));
+        engine.settings.footer.items = {{QStringLiteral("$PAGENUM$/$PAGECOUNT$"), QFont(), 2, 1}};
+        engine.settings.lineNumbers = layout & 1;
+        engine.settings.wrapLines = layout == 3;
+        engine.settings.margins.mirrorMargins = layout >= 2;
+        if (layout >= 2)
+            engine.settings.header.items = {{QStringLiteral("a"), QFont(), 0, 1},
+                                            {QStringLiteral("b"), QFont(), 0, 3}};
+        ASSERT_TRUE(engine.print(&editor));
+        const QString count = QString::number(engine.pageCount());
+        EXPECT_EQ(engine.drawn.last(), count + QLatin1Char('/') + count) << layout;
+        EXPECT_EQ(engine.drawn.filter(QLatin1String("/")).size(), engine.pageCount()) << layout;
+    }
+}
