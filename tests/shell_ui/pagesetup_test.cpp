@@ -17,6 +17,10 @@
 #include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusTipEvent>
+#include <QToolBar>
 #include <QMessageBox>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
@@ -274,4 +278,51 @@ TEST(PrintPreview, PagesThroughTheDocumentAndZoomsOnClicks)
     EXPECT_EQ(dialog.SynEditPrintPreview->zoomMode(), QPrintPreviewWidget::FitInView);
     dialog.PopupMenu1->actions().at(1)->trigger();
     EXPECT_EQ(dialog.SynEditPrintPreview->zoomMode(), QPrintPreviewWidget::FitToWidth);
+}
+
+TEST(PrintPreview, TheCommandPreviewsTheFocusedEditorTitledByItsWindow)
+{
+    FakeHost host;
+    TCommandTable commands{host};
+    DeclareStandardCommands(commands);
+    TWindowServices services = host.services();
+    services.commands = &commands;
+    TPrintEngine &engine = RegisterPrintPreviewCommands(services);
+    engine.setOutputFormat(QPrinter::PdfFormat);
+    engine.settings.footer.items = {{QStringLiteral("$TITLE$ $PAGENUM$"), QFont(), 0, 1}};
+    ModalScript modal;
+    // Without a focused editor nothing shows.
+    commands.action(Cmd::actPrintPreview)->trigger();
+    EXPECT_TRUE(modal.records.empty());
+
+    auto *layout = new QVBoxLayout(&host.widget);
+    auto *area = new QMdiArea(&host.widget);
+    layout->addWidget(area);
+    auto *editor = new QsciScintilla;
+    editor->setText(QStringLiteral("one\ntwo\n"));
+    QMdiSubWindow *sub = area->addSubWindow(editor);
+    sub->setWindowTitle(QStringLiteral("a.xml"));
+    host.widget.show();
+    QApplication::setActiveWindow(&host.widget);
+    editor->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == editor; }));
+    int pages = 0;
+    QString hint;
+    modal.push([&](QDialog &d) {
+        auto &dialog = static_cast<TformPrintPreviewDlg &>(d);
+        dialog.show();
+        QTest::qWaitFor([&] { return dialog.pageCount() > 0; });
+        pages = dialog.pageCount();
+        // The status bar shows the long hint of what the mouse is over.
+        QStatusTipEvent tip(dialog.NextCmd->statusTip());
+        QApplication::sendEvent(dialog.toolBar, &tip);
+        hint = dialog.statusHint->text();
+        dialog.CloseCmd->trigger();
+        return dialog.result();
+    });
+    commands.action(Cmd::actPrintPreview)->trigger();
+    EXPECT_EQ(modal.count(QStringLiteral("TformPrintPreviewDlg")), 1);
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(engine.title, QStringLiteral("a.xml"));
+    EXPECT_EQ(hint, QStringLiteral("  Go to next page"));
 }
