@@ -87,7 +87,8 @@ int main(int argc, char **argv)
     RegisterDatabaseCommands(services.window);
     RegisterMapper(services.window);
     RegisterEditCommands(services.window);
-    RegisterPrintPreviewCommands(services.window);
+    // One print engine for Print, Page Setup and Print Preview.
+    PrintCommandsOf(services.window)->setEngine(&RegisterPrintPreviewCommands(services.window));
     RegisterHelpCommands(services.window);
     RegisterWebUpdateCommand(services.window);
     RegisterSearchCommands(services.window);

@@ -26,4 +26,8 @@ public:
     virtual TCloseProtocolFlags &closeFlags() = 0;
     // Switches the "Edit" and "Print" commands by whether a source editor has the focus.
     virtual void ActEditorsExecute() = 0;
+    // Called where a window has let go of much memory. Does nothing: the system manages the
+    // working set, and the heavy runs themselves (generation, large queries) hand freed heap
+    // back with malloc_trim once they end.
+    virtual void TrimWorkingSet() {}
 };

@@ -5,6 +5,7 @@
 #include "shell/commands.h"
 #include "shell/commandtable.h"
 #include "shell/editortext.h"
+#include "shell/printengine.h"
 #include "shell/ui/editcommands.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -14,6 +15,8 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -132,4 +135,28 @@ TEST_F(EditCommandsTest, PrintNeedsAFocusedEditorAndPrintsItsText)
     ASSERT_EQ(modal.records.size(), 1u);
     EXPECT_GT(QFileInfo(pdf).size(), 0);
     EXPECT_TRUE(host.errors.isEmpty());
+    EXPECT_EQ(&print->printer(), static_cast<QPrinter *>(&print->engine()));
+}
+
+TEST_F(EditCommandsTest, PrintTitlesThePagesWithTheDocumentWindowsCaption)
+{
+    QTemporaryDir dir;
+    TPrintCommands *print = PrintCommandsOf(host.services());
+    ASSERT_NE(print, nullptr);
+    TPrintEngine shared;
+    print->setEngine(&shared);
+    shared.setOutputFileName(dir.filePath(QStringLiteral("out.pdf")));
+    QMdiArea area(&host.widget);
+    auto *window = new QWidget;
+    window->setWindowTitle(QStringLiteral("a.txt"));
+    auto *inWindow = new QsciScintilla(window);
+    (new QVBoxLayout(window))->addWidget(inWindow);
+    inWindow->setText(QStringLiteral("printed\n"));
+    area.addSubWindow(window)->show();
+    inWindow->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), inWindow);
+    modal.push([](QDialog &) { return int(QDialog::Accepted); });
+    trigger(Cmd::actPrint);
+    EXPECT_EQ(shared.title, QStringLiteral("a.txt"));
+    EXPECT_EQ(shared.pageCount(), 1);
 }

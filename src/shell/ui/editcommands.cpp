@@ -4,15 +4,17 @@
 #include "shell/commandtable.h"
 #include "shell/editorsearch.h"
 #include "shell/modal.h"
+#include "shell/printengine.h"
 #include "shell/windowservices.h"
 
-#include <Qsci/qsciprinter.h>
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QPrinter>
 
 namespace {
 // The text box of the focused combo box, or none. An editable combo box keeps the focus
@@ -42,6 +44,15 @@ void editorCommand(void (QsciScintilla::*command)())
     if (QsciScintilla *editor = ActiveSynEdit())
         (editor->*command)();
 }
+
+// The caption of the document window holding the editor.
+QString windowCaption(const QWidget *editor)
+{
+    for (const QWidget *w = editor; w; w = w->parentWidget())
+        if (auto *sub = qobject_cast<const QMdiSubWindow *>(w))
+            return sub->windowTitle();
+    return QString();
+}
 } // namespace
 
 int FindComboItem(const QComboBox &combo, const QString &text)
@@ -50,30 +61,41 @@ int FindComboItem(const QComboBox &combo, const QString &text)
 }
 
 TPrintCommands::TPrintCommands(QWidget *dialogParent, QObject *parent)
-    : QObject(parent), m_dialogParent(dialogParent), m_printer(std::make_unique<QsciPrinter>())
+    : QObject(parent), m_dialogParent(dialogParent),
+      m_ownEngine(std::make_unique<TPrintEngine>()), m_engine(m_ownEngine.get())
 {
-    m_printer->setCopyCount(1);
-    m_printer->setDocName(QString());
+    setObjectName(QStringLiteral("printCommands"));
 }
 
 TPrintCommands::~TPrintCommands() = default;
+
+QPrinter &TPrintCommands::printer() const
+{
+    return *m_engine;
+}
+
+void TPrintCommands::setEngine(TPrintEngine *engine)
+{
+    m_engine = engine;
+    m_ownEngine.reset();
+}
 
 void TPrintCommands::Print()
 {
     QsciScintilla *editor = ActiveSynEdit();
     if (!editor)
         return;
-    QPrintDialog dialog(m_printer.get(), m_dialogParent);
+    QPrintDialog dialog(m_engine, m_dialogParent);
     if (execModal(dialog) != QDialog::Accepted)
         return;
-    auto &printer = static_cast<QsciPrinter &>(*m_printer);
-    printer.setWrapMode(QsciScintilla::WrapNone);
-    printer.printRange(editor);
+    // The title the preview shows rather than none, so that "$TITLE$" prints as previewed.
+    m_engine->title = windowCaption(editor);
+    m_engine->print(editor);
 }
 
 void TPrintCommands::PrintSetup()
 {
-    QPageSetupDialog dialog(m_printer.get(), m_dialogParent);
+    QPageSetupDialog dialog(m_engine, m_dialogParent);
     execModal(dialog);
 }
 
@@ -99,4 +121,12 @@ void RegisterEditCommands(const TWindowServices &services)
     auto *print = new TPrintCommands(services.mainWidget, services.mainWidget);
     bind(Cmd::actPrint, [print] { print->Print(); });
     bind(Cmd::actPrintSetup, [print] { print->PrintSetup(); });
+}
+
+TPrintCommands *PrintCommandsOf(const TWindowServices &services)
+{
+    return services.mainWidget
+               ? services.mainWidget->findChild<TPrintCommands *>(QStringLiteral("printCommands"),
+                                                                  Qt::FindDirectChildrenOnly)
+               : nullptr;
 }
