@@ -1242,7 +1242,9 @@ void TWorkSpace::closeEvent(QCloseEvent *event)
     }
     if (m_services.documents)
         m_services.documents->ForgetOpenFile(m_pathFileName);
-    // The engine ends with the window, whatever it was doing.
+    // The engine ends with the window, whatever it was doing; the output stream goes
+    // with its controller.
     ReleaseWorkSpaceController(this);
+    m_output = nullptr;
     event->accept();
 }
