@@ -144,8 +144,8 @@ double workspaceStop(const QString &sheet, const QString &input, Host &host, Out
     wait.restart();
     while (timer.ms < 0 && wait.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    const int nodes = ws->tContext->Model()->rowCount(ws->tContext->Model()->RootIndex());
-    if (nodes != 1)
+    const int nodes = ws->tContext->Model()->rowCount();
+    if (nodes < 3)
         std::fprintf(stderr, "unexpected context: %d nodes\n", nodes);
     delete ws;
     return timer.ms;

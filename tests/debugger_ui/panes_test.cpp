@@ -29,15 +29,15 @@ TXmlNodeSnapshot node(int type, const QString &name, const QString &value = {},
     return n;
 }
 
-// The same over a model's rows.
-QStringList dump(const QAbstractItemModel &m, const QModelIndex &parent, int level = 0)
+// The same over the Context page's rows: "caption=value" indented by level, the root's
+// row left out.
+QStringList dump(const TNodeListModel &m)
 {
     QStringList out;
-    for (int i = 0; i < m.rowCount(parent); ++i) {
-        const QModelIndex c = m.index(i, 0, parent);
-        out << QString(level * 2, u' ') + c.data().toString() + u'='
-                   + m.index(i, 1, parent).data().toString();
-        out += dump(m, c, level + 1);
+    for (int i = 1; i < m.rowCount(); ++i) {
+        const QModelIndex r = m.index(i);
+        out << QString((r.data(TNodeListModel::LevelRole).toInt() - 1) * 2, u' ')
+                   + r.data().toString() + u'=' + r.data(TNodeListModel::ValueRole).toString();
     }
     return out;
 }
@@ -172,15 +172,18 @@ TEST_F(PanesTest, ADebugSessionFillsThePanesAndStepsWithTheKeys)
     settle();
     EXPECT_EQ(ws->CaretLine(), 9);
     EXPECT_EQ(ws->TabSet->currentIndex(), 0);
-    const TNodeListModel &model = *ws->tContext->Model();
-    const QModelIndex context = model.RootIndex();
-    EXPECT_EQ(context.data().toString(), "Context");
-    EXPECT_EQ(context.siblingAtColumn(1).data().toString(), "/#document[1]/a[1]/b[1]");
-    EXPECT_EQ(dump(model, context), (QStringList{"<b>=<b id=\"x\">1</b>", "  @id=id=\"x\"",
-                                                 "    #text=x", "  #text=1"}));
-    const QModelIndex b = model.index(0, 0, context);
-    EXPECT_TRUE(ws->tContext->isExpanded(context) && ws->tContext->isExpanded(b)
-                && ws->tContext->isExpanded(model.index(0, 0, b)));
+    TNodeListModel &model = *ws->tContext->Model();
+    EXPECT_EQ(model.index(0).data().toString(), "Context");
+    EXPECT_EQ(model.index(0).data(TNodeListModel::ValueRole).toString(), "/#document[1]/a[1]/b[1]");
+    EXPECT_EQ(dump(model), (QStringList{"<b>=<b id=\"x\">1</b>", "  @id=id=\"x\"", "    #text=x",
+                                        "  #text=1"}));
+    // Collapsing a node hides its rows; expanding it again shows them as they were.
+    model.SetExpanded(2, false);
+    EXPECT_EQ(dump(model), (QStringList{"<b>=<b id=\"x\">1</b>", "  @id=id=\"x\"", "  #text=1"}));
+    model.SetExpanded(1, false);
+    EXPECT_EQ(dump(model), QStringList{"<b>=<b id=\"x\">1</b>"});
+    model.SetExpanded(1, true);
+    EXPECT_EQ(dump(model), (QStringList{"<b>=<b id=\"x\">1</b>", "  @id=id=\"x\"", "  #text=1"}));
 
     // F7 steps in until the session ends: the breakpoint stops again on the second b.
     QList<int> lines;

@@ -3,204 +3,226 @@
 #include "debugger/ui/commonworkspacedata.h"
 #include "debugger/ui/nodetree.h"
 
-#include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QStyledItemDelegate>
 
 namespace {
+
 constexpr int kIndent = 18;
 constexpr int kValueColumnWidth = 450;
-} // namespace
 
-// One row of the model: a node of the snapshot (none for the root), its place, and its
-// rows once asked for. An attribute's text, which the snapshot keeps as its value, is a
-// row of its own.
-struct TNodeListModel::Row {
-    const TXmlNodeSnapshot *node = nullptr;
-    Row *parent = nullptr;
-    int row = 0;
-    bool built = false;
-    std::vector<std::unique_ptr<Row>> children;
-    std::unique_ptr<TXmlNodeSnapshot> own; // an attribute's text node
+class TNodeRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        TNodeRow row;
+        row.level = index.data(TNodeListModel::LevelRole).toInt();
+        row.hasChildren = index.data(TNodeListModel::HasChildrenRole).toBool();
+        row.expanded = index.data(TNodeListModel::ExpandedRole).toBool();
+        row.selected = option.state & QStyle::State_Selected;
+        row.caption = index.data().toString();
+        row.value = index.data(TNodeListModel::ValueRole).toString();
+        DrawNodeRow(painter, *static_cast<const QWidget *>(option.widget), option.rect, row);
+    }
 };
 
+} // namespace
+
 TNodeListModel::TNodeListModel(const QString &rootCaption, QObject *parent)
-    : QAbstractItemModel(parent), m_rootCaption(rootCaption), m_root(std::make_unique<Row>())
+    : QAbstractListModel(parent), m_rootCaption(rootCaption)
 {
+    m_rows.push_back({nullptr, 0, true});
 }
 
-TNodeListModel::~TNodeListModel() = default;
+std::vector<const TXmlNodeSnapshot *> TNodeListModel::childrenOf(const TXmlNodeSnapshot *node)
+{
+    std::vector<const TXmlNodeSnapshot *> out;
+    if (!node) {
+        for (const TXmlNodeSnapshot &n : m_nodes)
+            out.push_back(&n);
+        return out;
+    }
+    for (const TXmlNodeSnapshot &a : node->attributes)
+        out.push_back(&a);
+    for (const TXmlNodeSnapshot &c : node->childNodes)
+        out.push_back(&c);
+    if (const auto it = m_attributeText.constFind(node); it != m_attributeText.constEnd())
+        out.push_back(it.value());
+    return out;
+}
+
+bool TNodeListModel::hasChildren(const Node &n) const
+{
+    if (!n.node)
+        return !m_nodes.isEmpty();
+    return !n.node->attributes.isEmpty() || !n.node->childNodes.isEmpty()
+           || m_attributeText.contains(n.node);
+}
+
+void TNodeListModel::appendShown(const TXmlNodeSnapshot *node, int level, std::vector<Node> &out)
+{
+    const bool expanded = node ? !m_collapsed.contains(node) : !m_rootCollapsed;
+    out.push_back({node, level, expanded});
+    if (!expanded)
+        return;
+    for (const TXmlNodeSnapshot *c : childrenOf(node))
+        appendShown(c, level + 1, out);
+}
 
 void TNodeListModel::SetNodes(QList<TXmlNodeSnapshot> nodes, const QString &rootValue)
 {
     beginResetModel();
     m_nodes = std::move(nodes);
     m_rootValue = rootValue;
-    m_root = std::make_unique<Row>();
+    m_collapsed.clear();
+    m_rootCollapsed = false;
+    m_attributeTexts.clear();
+    m_attributeText.clear();
+    // An attribute's value is its text node, as the DOM shows it.
+    const std::function<void(const TXmlNodeSnapshot &)> attributeTexts =
+        [&](const TXmlNodeSnapshot &n) {
+            for (const TXmlNodeSnapshot &a : n.attributes) {
+                if (a.childNodes.isEmpty() && !a.nodeValue.isEmpty()) {
+                    TXmlNodeSnapshot &text = m_attributeTexts.emplace_back();
+                    text.nodeType = TXmlNodeSnapshot::Text;
+                    text.nodeName = QStringLiteral("#text");
+                    text.nodeValue = a.nodeValue;
+                    m_attributeText.insert(&a, &text);
+                }
+            }
+            for (const TXmlNodeSnapshot &c : n.childNodes)
+                attributeTexts(c);
+        };
+    for (const TXmlNodeSnapshot &n : m_nodes)
+        attributeTexts(n);
+    m_rows.clear();
+    appendShown(nullptr, 0, m_rows);
     endResetModel();
-}
-
-TNodeListModel::Row *TNodeListModel::rowOf(const QModelIndex &index) const
-{
-    return index.isValid() ? static_cast<Row *>(index.internalPointer()) : nullptr;
-}
-
-const std::vector<std::unique_ptr<TNodeListModel::Row>> &TNodeListModel::children(Row *row) const
-{
-    if (row->built)
-        return row->children;
-    row->built = true;
-    const auto add = [row](const TXmlNodeSnapshot *n) {
-        auto child = std::make_unique<Row>();
-        child->node = n;
-        child->parent = row;
-        child->row = int(row->children.size());
-        row->children.push_back(std::move(child));
-    };
-    if (!row->node) {
-        row->children.reserve(size_t(m_nodes.size()));
-        for (const TXmlNodeSnapshot &n : m_nodes)
-            add(&n);
-        return row->children;
-    }
-    const TXmlNodeSnapshot &n = *row->node;
-    row->children.reserve(size_t(n.attributes.size() + n.childNodes.size()));
-    for (const TXmlNodeSnapshot &a : n.attributes)
-        add(&a);
-    for (const TXmlNodeSnapshot &c : n.childNodes)
-        add(&c);
-    if (n.nodeType == TXmlNodeSnapshot::Attribute && n.childNodes.isEmpty()
-        && !n.nodeValue.isEmpty()) {
-        row->own = std::make_unique<TXmlNodeSnapshot>();
-        row->own->nodeType = TXmlNodeSnapshot::Text;
-        row->own->nodeName = QStringLiteral("#text");
-        row->own->nodeValue = n.nodeValue;
-        add(row->own.get());
-    }
-    return row->children;
-}
-
-QModelIndex TNodeListModel::index(int row, int column, const QModelIndex &parent) const
-{
-    if (column < 0 || column > 1 || row < 0)
-        return {};
-    if (!parent.isValid())
-        return row == 0 ? createIndex(0, column, m_root.get()) : QModelIndex();
-    const auto &rows = children(rowOf(parent));
-    return size_t(row) < rows.size() ? createIndex(row, column, rows[size_t(row)].get())
-                                     : QModelIndex();
-}
-
-QModelIndex TNodeListModel::parent(const QModelIndex &child) const
-{
-    const Row *r = rowOf(child);
-    if (!r || !r->parent)
-        return {};
-    return createIndex(r->parent->row, 0, r->parent);
 }
 
 int TNodeListModel::rowCount(const QModelIndex &parent) const
 {
-    if (!parent.isValid())
-        return 1;
-    if (parent.column() != 0)
-        return 0;
-    return int(children(rowOf(parent)).size());
-}
-
-bool TNodeListModel::hasChildren(const QModelIndex &parent) const
-{
-    if (!parent.isValid())
-        return true;
-    const Row *r = rowOf(parent);
-    if (parent.column() != 0)
-        return false;
-    if (!r->node)
-        return !m_nodes.isEmpty();
-    const TXmlNodeSnapshot &n = *r->node;
-    return !n.attributes.isEmpty() || !n.childNodes.isEmpty()
-           || (n.nodeType == TXmlNodeSnapshot::Attribute && !n.nodeValue.isEmpty());
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 QVariant TNodeListModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole)
+    if (!index.isValid() || size_t(index.row()) >= m_rows.size())
         return {};
-    const Row *r = rowOf(index);
-    if (!r)
+    const Node &n = m_rows[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return n.node ? NodeCaption(*n.node) : m_rootCaption;
+    case ValueRole:
+        return n.node ? NodeValue(*n.node) : NodeValueText(m_rootValue);
+    case LevelRole:
+        return n.level;
+    case HasChildrenRole:
+        return hasChildren(n);
+    case ExpandedRole:
+        return n.expanded && hasChildren(n);
+    default:
         return {};
-    if (!r->node)
-        return index.column() == 0 ? m_rootCaption : NodeValueText(m_rootValue);
-    return index.column() == 0 ? NodeCaption(*r->node) : NodeValue(*r->node);
+    }
+}
+
+void TNodeListModel::SetExpanded(int row, bool expanded)
+{
+    if (row < 0 || size_t(row) >= m_rows.size() || m_rows[size_t(row)].expanded == expanded
+        || !hasChildren(m_rows[size_t(row)]))
+        return;
+    Node &n = m_rows[size_t(row)];
+    if (n.node)
+        expanded ? void(m_collapsed.remove(n.node)) : void(m_collapsed.insert(n.node));
+    else
+        m_rootCollapsed = !expanded;
+    if (!expanded) {
+        size_t end = size_t(row) + 1;
+        while (end < m_rows.size() && m_rows[end].level > n.level)
+            ++end;
+        n.expanded = false;
+        if (end > size_t(row) + 1) {
+            beginRemoveRows({}, row + 1, int(end) - 1);
+            m_rows.erase(m_rows.begin() + row + 1, m_rows.begin() + qsizetype(end));
+            endRemoveRows();
+        }
+    } else {
+        std::vector<Node> shown;
+        appendShown(n.node, n.level, shown);
+        m_rows[size_t(row)].expanded = true;
+        if (shown.size() > 1) {
+            beginInsertRows({}, row + 1, row + int(shown.size()) - 1);
+            m_rows.insert(m_rows.begin() + row + 1, shown.begin() + 1, shown.end());
+            endInsertRows();
+        }
+    }
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed);
 }
 
 TContextTree::TContextTree(QWidget *parent)
-    : QTreeView(parent), m_model(new TNodeListModel(QStringLiteral("Context"), this))
+    : QListView(parent), m_model(new TNodeListModel(QStringLiteral("Context"), this))
 {
     setModel(m_model);
-    setHeaderHidden(true);
-    setRootIsDecorated(false);
-    setIndentation(kIndent);
-    setUniformRowHeights(true);
+    setItemDelegate(new TNodeRowDelegate(this));
+    setUniformItemSizes(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    header()->setStretchLastSection(false);
-    header()->setSectionResizeMode(QHeaderView::Fixed);
-    connect(this, &QTreeView::expanded, viewport(), qOverload<>(&QWidget::update));
-    connect(this, &QTreeView::collapsed, viewport(), qOverload<>(&QWidget::update));
 }
 
 void TContextTree::ShowContext(const TXmlNodeList &context)
 {
     m_model->SetNodes(context.nodes, context.isEmpty() ? QString() : context.firstNodePath);
-    expandAll();
 }
 
-void TContextTree::resizeEvent(QResizeEvent *event)
+void TContextTree::mousePressEvent(QMouseEvent *event)
 {
-    QTreeView::resizeEvent(event);
-    setColumnWidth(1, kValueColumnWidth);
-    setColumnWidth(0, qMax(40, viewport()->width() - kValueColumnWidth));
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid()) {
+        const int x = index.data(TNodeListModel::LevelRole).toInt() * kIndent + 4;
+        if (event->position().x() >= x && event->position().x() < x + 14) {
+            m_model->SetExpanded(index.row(), !index.data(TNodeListModel::ExpandedRole).toBool());
+            return;
+        }
+    }
+    QListView::mousePressEvent(event);
 }
 
-void TContextTree::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
-                           const QModelIndex &index) const
+void TContextTree::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    DrawNodeRow(*this, painter, option, index, false);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid())
+        m_model->SetExpanded(index.row(), !index.data(TNodeListModel::ExpandedRole).toBool());
 }
 
-void DrawNodeRow(const QTreeView &view, QPainter *painter, const QStyleOptionViewItem &option,
-                 const QModelIndex &index, bool editing)
+void DrawNodeRow(QPainter *painter, const QWidget &viewport, const QRect &rect,
+                 const TNodeRow &r)
 {
-    int level = 0;
-    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
-        ++level;
-    const QModelIndex first = index.siblingAtColumn(0);
-    const int width = view.viewport()->width();
-    const QRect row(0, option.rect.top(), width, option.rect.height());
-    const bool selected = view.selectionModel() && view.selectionModel()->isSelected(first);
-    const QPalette &palette = view.palette();
+    const int width = viewport.width();
+    const QRect row(0, rect.top(), width, rect.height());
+    const QPalette &palette = viewport.palette();
     painter->save();
-    painter->fillRect(row, selected ? palette.highlight() : palette.base());
+    painter->fillRect(row, r.selected ? palette.highlight() : palette.base());
     const QPen grid(palette.mid().color());
-    if (editing) {
+    if (r.editing) {
         // The in-place editor is not covered: only the row's bottom line.
         painter->setPen(grid);
         painter->drawLine(0, row.bottom(), width, row.bottom());
         painter->restore();
         return;
     }
+    const int indent = r.level * kIndent;
     const auto &pics = TCommonWorkSpaceData::instance().EditorPics;
-    if (view.model()->hasChildren(first))
-        painter->drawPixmap(level * kIndent + 4, row.top() + 1,
-                            pics[view.isExpanded(first) ? PicExpanded : PicCollapsed]);
-    const int valueLeft = qMax(level * kIndent + 20, width - kValueColumnWidth);
-    painter->setPen(selected ? palette.highlightedText().color() : palette.text().color());
-    const QRect name(level * kIndent + 20, row.top(), valueLeft - level * kIndent - 20,
-                     row.height());
-    painter->drawText(name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      first.data().toString());
-    const QRect value(valueLeft + 20, row.top(), width - valueLeft - 20, row.height());
-    painter->drawText(value, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      index.siblingAtColumn(1).data().toString());
+    if (r.hasChildren)
+        painter->drawPixmap(indent + 4, row.top() + 1, pics[r.expanded ? PicExpanded : PicCollapsed]);
+    const int valueLeft = qMax(indent + 20, width - kValueColumnWidth);
+    painter->setPen(r.selected ? palette.highlightedText().color() : palette.text().color());
+    painter->drawText(QRect(indent + 20, row.top(), valueLeft - indent - 20, row.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, r.caption);
+    painter->drawText(QRect(valueLeft + 20, row.top(), width - valueLeft - 20, row.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, r.value);
     painter->setPen(grid);
     painter->drawLine(valueLeft, row.top() - 1, valueLeft, row.bottom());
     painter->drawLine(0, row.bottom(), width, row.bottom());

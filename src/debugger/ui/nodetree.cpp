@@ -199,5 +199,17 @@ void TNodeTree::resizeEvent(QResizeEvent *event)
 void TNodeTree::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
                         const QModelIndex &index) const
 {
-    DrawNodeRow(*this, painter, option, index, itemFromIndex(index) == m_edited);
+    const QTreeWidgetItem *item = itemFromIndex(index);
+    if (!item)
+        return;
+    TNodeRow row;
+    for (const QTreeWidgetItem *p = item->parent(); p; p = p->parent())
+        ++row.level;
+    row.hasChildren = item->childCount() > 0;
+    row.expanded = item->isExpanded();
+    row.selected = selectionModel()->isSelected(index);
+    row.editing = item == m_edited;
+    row.caption = item->text(0);
+    row.value = item->text(1);
+    DrawNodeRow(painter, *viewport(), option.rect, row);
 }
