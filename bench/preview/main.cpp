@@ -1,7 +1,7 @@
 // Print Preview and PDF printing of a 2 MB file whose footer reads "Page $PAGENUM$ of
 // $PAGECOUNT$", in a real window (run it on a display, Xvfb will do).
 //
-//   bench_preview [--size-mb N] [--runs N]
+//   bench_preview [--size-mb N] [--runs N] [--wrap on]
 //
 // preview-ready-ms: from the Print Preview dialog being shown until its first page shows
 // with the page count known. gui-block-max-ms: the longest time the event loop did not turn
@@ -43,12 +43,15 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     qint64 sizeMb = 2;
     int runs = 3;
+    bool wrap = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const QByteArray option = argv[i];
         if (option == "--size-mb")
             sizeMb = QByteArray(argv[i + 1]).toLongLong();
         else if (option == "--runs")
             runs = QByteArray(argv[i + 1]).toInt();
+        else if (option == "--wrap")
+            wrap = QByteArray(argv[i + 1]) == "on";
     }
     QsciScintilla editor;
     editor.setUtf8(true);
@@ -59,8 +62,10 @@ int main(int argc, char **argv)
         TPrintEngine engine;
         engine.settings.footer.items = {
             {QStringLiteral("Page $PAGENUM$ of $PAGECOUNT$"), QFont(), 2, 1}};
+        engine.settings.wrapLines = wrap;
         engine.setOutputFormat(QPrinter::PdfFormat);
         engine.setOutputFileName(dir.filePath(QStringLiteral("out.pdf")));
+        int previewPages = 0;
         {
             TformPrintPreviewDlg dialog(engine, &editor);
             QElapsedTimer clock, gap;
@@ -74,9 +79,10 @@ int main(int argc, char **argv)
             gap.start();
             beat.start();
             dialog.show();
-            while (!(dialog.pageCount() > 0 && dialog.currentPage() == 1 && engine.pageCount() > 0))
+            while (!dialog.ready())
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             ready.push_back(clock.elapsed());
+            previewPages = dialog.pageCount();
             longest = std::max(longest, gap.restart());
             block.push_back(longest);
             beat.stop();
@@ -85,11 +91,14 @@ int main(int argc, char **argv)
         printing.start();
         engine.print(&editor);
         pdf.push_back(printing.elapsed());
-        std::printf("run %d: pages %d, ready %.0f ms, block %.0f ms, pdf %.0f ms\n", run + 1,
-                    engine.pageCount(), ready.back(), block.back(), pdf.back());
+        std::printf("run %d: pages %d (preview %d), ready %.0f ms, block %.0f ms, pdf %.0f ms\n",
+                    run + 1, engine.pageCount(), previewPages, ready.back(), block.back(),
+                    pdf.back());
+        std::fflush(stdout);
     }
-    std::printf("RATIO preview-ready-ms %.0f\n", median(ready));
-    std::printf("RATIO gui-block-max-ms %.0f\n", median(block));
-    std::printf("RATIO pdf-print-ms %.0f\n", median(pdf));
+    const char *suffix = wrap ? "-wrapped" : "";
+    std::printf("RATIO preview-ready%s-ms %.0f\n", suffix, median(ready));
+    std::printf("RATIO gui-block-max%s-ms %.0f\n", suffix, median(block));
+    std::printf("RATIO pdf-print%s-ms %.0f\n", suffix, median(pdf));
     return 0;
 }

@@ -51,20 +51,22 @@ bool TPrintEngine::print(QsciScintilla *editor)
     return editor && run(editor);
 }
 
-bool TPrintEngine::run(QsciScintilla *editor)
+QsciScintilla *TPrintEngine::printedEditor(QsciScintilla *editor,
+                                           std::unique_ptr<QsciScintilla> &plain)
 {
     // Without syntax print the text prints from a plain copy in the body font.
-    std::unique_ptr<QsciScintilla> plain;
-    QsciScintilla *printed = editor;
-    if (!settings.syntaxPrint) {
-        plain = std::make_unique<QsciScintilla>();
-        plain->setUtf8(editor->isUtf8());
-        plain->setFont(deviceFont(settings.bodyFont));
-        plain->setTabWidth(settings.tabWidth);
-        plain->setText(editor->text());
-        printed = plain.get();
-    }
-    TEditorPrintState restore(printed);
+    if (settings.syntaxPrint)
+        return editor;
+    plain = std::make_unique<QsciScintilla>();
+    plain->setUtf8(editor->isUtf8());
+    plain->setFont(deviceFont(settings.bodyFont));
+    plain->setTabWidth(settings.tabWidth);
+    plain->setText(editor->text());
+    return plain.get();
+}
+
+void TPrintEngine::applyPrintState(QsciScintilla *printed)
+{
     // Scintilla prints the line-number margin only, when it has a width.
     if (settings.lineNumbers) {
         printed->setMarginType(0, QsciScintilla::NumberMargin);
@@ -76,6 +78,16 @@ bool TPrintEngine::run(QsciScintilla *editor)
                            settings.useColors ? QsciScintillaBase::SC_PRINT_COLOURONWHITE
                                               : QsciScintillaBase::SC_PRINT_BLACKONWHITE);
     setWrapMode(settings.wrapLines ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    printed->SendScintilla(QsciScintillaBase::SCI_SETPRINTMAGNIFICATION, magnification());
+    printed->SendScintilla(QsciScintillaBase::SCI_SETPRINTWRAPMODE, wrapMode());
+}
+
+bool TPrintEngine::run(QsciScintilla *editor)
+{
+    std::unique_ptr<QsciScintilla> plain;
+    QsciScintilla *printed = printedEditor(editor, plain);
+    TEditorPrintState restore(printed);
+    applyPrintState(printed);
     return printRange(printed) != 0;
 }
 
@@ -163,9 +175,14 @@ int TPrintEngine::layoutPages(QsciScintillaBase *qsb, QPainter &painter, long st
     return pages;
 }
 
+QPaintDevice *TPrintEngine::device() const
+{
+    return m_device ? m_device : const_cast<TPrintEngine *>(this);
+}
+
 int TPrintEngine::toDevice(double mm) const
 {
-    return qRound(mm / 25.4 * resolution());
+    return qRound(mm / 25.4 * (m_device ? m_device->logicalDpiY() : resolution()));
 }
 
 QFont TPrintEngine::deviceFont(const QFont &font) const
@@ -188,10 +205,10 @@ QList<int> TPrintEngine::lineHeights(const THeaderFooter &part) const
         for (const THeaderFooterItem &item : part.items)
             if (item.lineNumber == line)
                 height = std::max(
-                    height, QFontMetrics(deviceFont(item.font), const_cast<TPrintEngine *>(this))
+                    height, QFontMetrics(deviceFont(item.font), device())
                                 .height());
         if (height == 0)
-            height = QFontMetrics(deviceFont(part.defaultFont), const_cast<TPrintEngine *>(this))
+            height = QFontMetrics(deviceFont(part.defaultFont), device())
                          .height();
         heights[line - 1] = height;
     }
@@ -228,7 +245,7 @@ void TPrintEngine::formatPage(QPainter &painter, bool drawing, QRect &area, int 
     int textLeft = x0;
     if (settings.lineNumbers && settings.lineNumbersInMargin) {
         // The numbers stand in the left margin, the text keeps its place.
-        QFontMetrics metrics(deviceFont(settings.bodyFont), this);
+        QFontMetrics metrics(deviceFont(settings.bodyFont), device());
         textLeft = std::max(area.left(), x0 - metrics.horizontalAdvance(QStringLiteral("99999")));
     }
     area = QRect(QPoint(textLeft, top), QPoint(x1, std::max(top, bottom)));
@@ -301,4 +318,104 @@ void TPrintEngine::drawHeaderFooterText(QPainter &painter, const QRect &rect, in
                                         const QString &text)
 {
     painter.drawText(rect, flags, text);
+}
+
+// Applies the engine's print settings to the printed editor and lays out on the layout's
+// device while it lives; restores both afterwards.
+class TPrintLayout::Scope {
+public:
+    explicit Scope(TPrintLayout &layout)
+        : m_layout(layout), m_restore(layout.m_printed), m_device(layout.m_engine.m_device)
+    {
+        layout.m_engine.applyPrintState(layout.m_printed);
+        layout.m_engine.m_device = &layout.m_device;
+    }
+    ~Scope() { m_layout.m_engine.m_device = m_device; }
+
+private:
+    TPrintLayout &m_layout;
+    TEditorPrintState m_restore;
+    QPaintDevice *m_device;
+};
+
+TPrintLayout::TPrintLayout(TPrintEngine &engine, QsciScintilla *editor, QPaintDevice &device)
+    : m_engine(engine), m_editor(editor), m_printed(engine.printedEditor(editor, m_plain)),
+      m_device(device),
+      m_time(engine.clock.isValid() ? engine.clock : QDateTime::currentDateTime())
+{
+    m_end = m_printed->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    if (m_end <= 0)
+        m_complete = true;
+}
+
+TPrintLayout::~TPrintLayout() = default;
+
+bool TPrintLayout::layoutSome(int pages)
+{
+    if (m_complete)
+        return true;
+    Scope scope(*this);
+    QPainter painter(&m_device);
+    const QRect whole(0, 0, m_device.width(), m_device.height());
+    if (m_engine.wrapMode() == QsciScintilla::WrapNone && m_starts.isEmpty()) {
+        // Unwrapped: every page holds as many lines as the first.
+        QRect area = whole;
+        m_engine.formatPage(painter, false, area, 1);
+        const long next = m_printed->SendScintilla(QsciScintillaBase::SCI_FORMATRANGE, false,
+                                                   &painter, area, 0L, m_end);
+        m_firstLine = 0;
+        m_linesPerPage = m_printed->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, next);
+        if (next >= m_end) {
+            m_count = 1;
+            m_linesPerPage = std::max(1L, m_linesPerPage);
+            m_complete = true;
+            return true;
+        }
+        if (m_linesPerPage > 0) {
+            const long lines =
+                m_printed->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, m_end - 1) + 1;
+            m_count = int((lines + m_linesPerPage - 1) / m_linesPerPage);
+            m_complete = true;
+            return true;
+        }
+    }
+    // Wrapped: page after page.
+    if (m_starts.isEmpty())
+        m_starts << 0;
+    for (int i = 0; i < pages; ++i) {
+        QRect area = whole;
+        m_engine.formatPage(painter, false, area, int(m_starts.size()));
+        const long next = m_printed->SendScintilla(QsciScintillaBase::SCI_FORMATRANGE, false,
+                                                   &painter, area, m_starts.last(), m_end);
+        if (next >= m_end || next <= m_starts.last()) {
+            m_count = int(m_starts.size());
+            m_linesPerPage = 0;
+            m_complete = true;
+            return true;
+        }
+        m_starts << next;
+    }
+    return false;
+}
+
+long TPrintLayout::pageStart(int page) const
+{
+    if (m_linesPerPage > 0)
+        return m_printed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
+                                        m_firstLine + long(page - 1) * m_linesPerPage);
+    return m_starts.value(page - 1, m_end);
+}
+
+void TPrintLayout::drawPage(int page, QPainter &painter)
+{
+    if (!m_complete || page < 1 || page > m_count)
+        return;
+    Scope scope(*this);
+    m_engine.m_pageCount = m_count;
+    m_engine.m_printTime = m_time;
+    QRect area(0, 0, m_device.width(), m_device.height());
+    m_engine.formatPage(painter, true, area, page);
+    const long end = page < m_count ? pageStart(page + 1) : m_end;
+    m_printed->SendScintilla(QsciScintillaBase::SCI_FORMATRANGE, true, &painter, area,
+                             pageStart(page), end);
 }

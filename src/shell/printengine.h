@@ -7,7 +7,10 @@
 #include <Qsci/qsciprinter.h>
 #include <QDateTime>
 
+#include <memory>
+
 class QsciScintilla;
+class QPaintDevice;
 
 class TPrintEngine : public QsciPrinter {
 public:
@@ -34,6 +37,11 @@ protected:
                                       const QString &text);
 
 private:
+    friend class TPrintLayout;
+    // The editor that prints: the editor itself, or with syntax print off a plain copy made
+    // in `plain`.
+    QsciScintilla *printedEditor(QsciScintilla *editor, std::unique_ptr<QsciScintilla> &plain);
+    void applyPrintState(QsciScintilla *printed);
     bool run(QsciScintilla *editor);
     int countPages(QsciScintillaBase *qsb, QPainter &painter, long start, long end);
     int layoutPages(QsciScintillaBase *qsb, QPainter &painter, long start, long end,
@@ -44,7 +52,44 @@ private:
                  int pageNumber, bool drawing);
     int toDevice(double mm) const;
     QFont deviceFont(const QFont &font) const;
+    // Where pages are laid out: this printer, or a preview's picture.
+    QPaintDevice *device() const;
 
+    QPaintDevice *m_device = nullptr;
     int m_pageCount = 0;
     QDateTime m_printTime;
+};
+
+// The pages of an editor's text laid out on a picture instead of the printer, a few pages
+// at a time, and drawn one at a time: what a preview needs to show a page soon and keep
+// serving events meanwhile. The editor's print settings are applied only while it works.
+class TPrintLayout {
+public:
+    TPrintLayout(TPrintEngine &engine, QsciScintilla *editor, QPaintDevice &device);
+    ~TPrintLayout();
+
+    // Lays out up to `pages` more pages; true once every page is known.
+    bool layoutSome(int pages);
+    bool complete() const { return m_complete; }
+    // The page count once complete, else 0.
+    int pageCount() const { return m_complete ? m_count : 0; }
+    // Draws the page (1 to pageCount) with a painter on the layout's device.
+    void drawPage(int page, QPainter &painter);
+
+private:
+    class Scope;
+    long pageStart(int page) const;
+
+    TPrintEngine &m_engine;
+    QsciScintilla *m_editor;
+    std::unique_ptr<QsciScintilla> m_plain;
+    QsciScintilla *m_printed;
+    QPaintDevice &m_device;
+    long m_end = 0;
+    QList<long> m_starts;     // wrapped text: the start of every page laid out so far
+    long m_firstLine = 0;
+    long m_linesPerPage = 0;  // unwrapped text: the lines every page holds
+    int m_count = 0;
+    bool m_complete = false;
+    QDateTime m_time;
 };

@@ -5,6 +5,7 @@
 
 #include <Qsci/qsciscintilla.h>
 #include <QFileInfo>
+#include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -185,5 +186,42 @@ TEST(PrintEngine, ThePageCountIsThePagesPrintedWhateverTheLayout)
         const QString count = QString::number(engine.pageCount());
         EXPECT_EQ(engine.drawn.last(), count + QLatin1Char('/') + count) << layout;
         EXPECT_EQ(engine.drawn.filter(QLatin1String("/")).size(), engine.pageCount()) << layout;
+    }
+}
+
+TEST(PrintLayout, APreviewPictureGetsThePrintsPagesOneAtATime)
+{
+    QTemporaryDir dir;
+    QsciScintilla editor;
+    QString text;
+    for (int i = 0; i < 700; ++i)
+        text += QStringLiteral("word ").repeated(i % 40 + 1) + QLatin1Char('\n');
+    editor.setText(text);
+    for (bool wrap : {false, true}) {
+        RecordingEngine engine;
+        engine.setOutputFormat(QPrinter::PdfFormat);
+        engine.setOutputFileName(dir.filePath(QStringLiteral("out.pdf")));
+        engine.settings.wrapLines = wrap;
+        engine.settings.footer.items = {{QStringLiteral("Page $PAGENUM$ of $PAGECOUNT$"), QFont(), 2, 1}};
+        ASSERT_TRUE(engine.print(&editor));
+        const int printed = engine.pageCount();
+        ASSERT_GT(printed, 2);
+
+        QImage picture(engine.pageLayout().fullRectPixels(150).size(), QImage::Format_RGB32);
+        picture.setDotsPerMeterX(qRound(150 / 0.0254));
+        picture.setDotsPerMeterY(qRound(150 / 0.0254));
+        TPrintLayout layout(engine, &editor, picture);
+        int steps = 1;
+        while (!layout.layoutSome(2))
+            ++steps;
+        // Wrapped text is laid out a few pages per step; unwrapped text at once.
+        EXPECT_EQ(steps > 1, wrap);
+        EXPECT_EQ(layout.pageCount(), printed) << wrap;
+        engine.drawn.clear();
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        layout.drawPage(2, painter);
+        layout.drawPage(printed + 1, painter);
+        EXPECT_EQ(engine.drawn, QStringList{QStringLiteral("Page 2 of %1").arg(printed)});
     }
 }

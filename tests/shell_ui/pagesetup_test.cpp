@@ -14,7 +14,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
-#include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -22,8 +21,8 @@
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QMessageBox>
-#include <QPrintPreviewWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -249,7 +248,8 @@ TEST(PrintPreview, PagesThroughTheDocumentAndZoomsOnClicks)
     TformPrintPreviewDlg dialog(engine, &editor);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.pageCount() > 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.ready(); }));
+    EXPECT_GT(dialog.pageCount(), 2);
     EXPECT_EQ(dialog.statusPage->text(), QStringLiteral(" Page: 1"));
     dialog.PrevCmd->trigger();
     EXPECT_EQ(dialog.currentPage(), 1);
@@ -264,7 +264,9 @@ TEST(PrintPreview, PagesThroughTheDocumentAndZoomsOnClicks)
     EXPECT_EQ(dialog.PrintCmd->toolTip(), QStringLiteral("Print"));
     EXPECT_EQ(dialog.PrintCmd->statusTip(), QStringLiteral("Print the document"));
 
-    QWidget *page = dialog.SynEditPrintPreview->findChild<QGraphicsView *>()->viewport();
+    QWidget *page = dialog.pageLabel;
+    const QSize wholePage = page->size();
+    EXPECT_LE(wholePage.height(), dialog.SynEditPrintPreview->viewport()->height());
     QTest::mouseClick(page, Qt::LeftButton);
     EXPECT_EQ(dialog.scale(), 100);
     QTest::mouseClick(page, Qt::LeftButton);
@@ -272,12 +274,14 @@ TEST(PrintPreview, PagesThroughTheDocumentAndZoomsOnClicks)
     QTest::mouseClick(page, Qt::RightButton);
     QTest::mouseClick(page, Qt::RightButton);
     EXPECT_EQ(dialog.scale(), 50);
-    EXPECT_NEAR(dialog.SynEditPrintPreview->zoomFactor(), 0.5, 1e-9);
+    // 50 per cent of an A4 or Letter page's width on a 96 dpi screen.
+    EXPECT_NEAR(page->width(), 0.5 * 8.3 * dialog.logicalDpiX(), 0.5 * 0.3 * dialog.logicalDpiX());
     dialog.ZoomCmd->trigger();
     EXPECT_EQ(dialog.scale(), -1);
-    EXPECT_EQ(dialog.SynEditPrintPreview->zoomMode(), QPrintPreviewWidget::FitInView);
+    EXPECT_EQ(page->size(), wholePage);
     dialog.PopupMenu1->actions().at(1)->trigger();
-    EXPECT_EQ(dialog.SynEditPrintPreview->zoomMode(), QPrintPreviewWidget::FitToWidth);
+    EXPECT_EQ(dialog.scale(), -2);
+    EXPECT_GE(page->width(), wholePage.width());
 }
 
 TEST(PrintPreview, TheCommandPreviewsTheFocusedEditorTitledByItsWindow)
@@ -311,7 +315,7 @@ TEST(PrintPreview, TheCommandPreviewsTheFocusedEditorTitledByItsWindow)
     modal.push([&](QDialog &d) {
         auto &dialog = static_cast<TformPrintPreviewDlg &>(d);
         dialog.show();
-        QTest::qWaitFor([&] { return dialog.pageCount() > 0; });
+        QTest::qWaitFor([&] { return dialog.ready(); });
         pages = dialog.pageCount();
         // The status bar shows the long hint of what the mouse is over.
         QStatusTipEvent tip(dialog.NextCmd->statusTip());

@@ -12,18 +12,20 @@
 
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
-#include <QGraphicsView>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPrintPreviewWidget>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <climits>
 
 int PreviewZoomStep(int scale, bool leftButton)
 {
@@ -31,6 +33,13 @@ int PreviewZoomStep(int scale, bool leftButton)
         return scale < 0 ? 100 : std::min(400, scale * 2);
     return std::max(25, scale / 2);
 }
+
+namespace {
+// The resolution the preview lays its pages out at.
+constexpr int kPreviewDpi = 150;
+// Pages laid out between two turns of the event loop.
+constexpr int kPagesPerStep = 8;
+} // namespace
 
 TformPrintPreviewDlg::TformPrintPreviewDlg(TPrintEngine &engine, QsciScintilla *editor,
                                            QWidget *parent)
@@ -44,8 +53,13 @@ TformPrintPreviewDlg::TformPrintPreviewDlg(TPrintEngine &engine, QsciScintilla *
     layout->setContentsMargins(0, 0, 0, 0);
     toolBar = new QToolBar(this);
     layout->addWidget(toolBar);
-    SynEditPrintPreview = new QPrintPreviewWidget(&engine, this);
+    SynEditPrintPreview = new QScrollArea(this);
     SynEditPrintPreview->setObjectName(QStringLiteral("SynEditPrintPreview"));
+    SynEditPrintPreview->setAlignment(Qt::AlignCenter);
+    SynEditPrintPreview->setBackgroundRole(QPalette::Dark);
+    pageLabel = new QLabel;
+    pageLabel->setObjectName(QStringLiteral("pageLabel"));
+    SynEditPrintPreview->setWidget(pageLabel);
     layout->addWidget(SynEditPrintPreview, 1);
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
@@ -101,81 +115,145 @@ TformPrintPreviewDlg::TformPrintPreviewDlg(TPrintEngine &engine, QsciScintilla *
     toolBar->addAction(CloseCmd);
 
     connect(FirstCmd, &QAction::triggered, this, [this] { goToPage(1); });
-    connect(PrevCmd, &QAction::triggered, this, [this] { goToPage(std::max(1, currentPage() - 1)); });
-    connect(NextCmd, &QAction::triggered, this,
-            [this] { goToPage(std::min(pageCount(), currentPage() + 1)); });
+    connect(PrevCmd, &QAction::triggered, this, [this] { goToPage(m_page - 1); });
+    connect(NextCmd, &QAction::triggered, this, [this] { goToPage(m_page + 1); });
     connect(LastCmd, &QAction::triggered, this, [this] { goToPage(pageCount()); });
     connect(ZoomCmd, &QAction::triggered, this, [this] { setScale(-1); });
     connect(PrintCmd, &QAction::triggered, this, [this] {
         if (m_editor)
             m_engine.print(m_editor);
-        SynEditPrintPreview->updatePreview();
+        updatePreview();
     });
     connect(CloseCmd, &QAction::triggered, this, &QDialog::accept);
 
-    connect(SynEditPrintPreview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *) {
-        if (m_editor)
-            m_engine.print(m_editor);
-    });
-    connect(SynEditPrintPreview, &QPrintPreviewWidget::previewChanged, this,
-            &TformPrintPreviewDlg::showPage);
+    m_layoutTimer = new QTimer(this);
+    m_layoutTimer->setInterval(0);
+    connect(m_layoutTimer, &QTimer::timeout, this, &TformPrintPreviewDlg::layoutStep);
     // Clicks on the page zoom.
-    for (QGraphicsView *view : SynEditPrintPreview->findChildren<QGraphicsView *>())
-        view->viewport()->installEventFilter(this);
-    SynEditPrintPreview->fitInView();
+    SynEditPrintPreview->viewport()->installEventFilter(this);
+    pageLabel->installEventFilter(this);
 }
 
-int TformPrintPreviewDlg::currentPage() const
-{
-    return SynEditPrintPreview->currentPage();
-}
+TformPrintPreviewDlg::~TformPrintPreviewDlg() = default;
 
 int TformPrintPreviewDlg::pageCount() const
 {
-    return SynEditPrintPreview->pageCount();
+    return m_layout ? m_layout->pageCount() : 0;
+}
+
+void TformPrintPreviewDlg::updatePreview()
+{
+    m_layout.reset();
+    m_shown = 0;
+    m_page = 1;
+    if (!m_editor)
+        return;
+    const QSize size = m_engine.pageLayout().fullRectPixels(kPreviewDpi).size();
+    m_picture = QImage(size, QImage::Format_RGB32);
+    const int dotsPerMeter = qRound(kPreviewDpi / 0.0254);
+    m_picture.setDotsPerMeterX(dotsPerMeter);
+    m_picture.setDotsPerMeterY(dotsPerMeter);
+    m_layout = std::make_unique<TPrintLayout>(m_engine, m_editor, m_picture);
+    showPageNumber();
+    m_layoutTimer->start();
+}
+
+void TformPrintPreviewDlg::layoutStep()
+{
+    if (!m_layout || !m_editor) {
+        m_layoutTimer->stop();
+        return;
+    }
+    if (!m_layout->layoutSome(kPagesPerStep))
+        return;
+    m_layoutTimer->stop();
+    renderPage();
 }
 
 void TformPrintPreviewDlg::goToPage(int page)
 {
-    if (page >= 1)
-        SynEditPrintPreview->setCurrentPage(page);
-    showPage();
+    const int count = pageCount();
+    if (count == 0)
+        return;
+    m_page = std::clamp(page, 1, count);
+    renderPage();
 }
 
-void TformPrintPreviewDlg::showPage()
+void TformPrintPreviewDlg::renderPage()
 {
-    statusPage->setText(QStringLiteral(" Page: ") + QString::number(currentPage()));
+    if (!m_layout || !m_layout->complete() || !m_editor)
+        return;
+    if (m_shown != m_page) {
+        m_picture.fill(Qt::white);
+        QPainter painter(&m_picture);
+        m_layout->drawPage(m_page, painter);
+        m_shown = m_page;
+    }
+    showScaled();
+    showPageNumber();
+}
+
+void TformPrintPreviewDlg::showPageNumber()
+{
+    statusPage->setText(QStringLiteral(" Page: ") + QString::number(m_page));
+}
+
+double TformPrintPreviewDlg::naturalScale() const
+{
+    return double(logicalDpiX()) / kPreviewDpi;
 }
 
 int TformPrintPreviewDlg::currentPercent() const
 {
-    return m_scale > 0 ? m_scale : qRound(SynEditPrintPreview->zoomFactor() * 100);
+    if (m_scale > 0)
+        return m_scale;
+    if (m_picture.isNull() || pageLabel->pixmap().isNull())
+        return 100;
+    return qRound(100.0 * pageLabel->pixmap().width() / (m_picture.width() * naturalScale()));
+}
+
+void TformPrintPreviewDlg::showScaled()
+{
+    if (m_picture.isNull() || m_shown == 0)
+        return;
+    const QSize room = SynEditPrintPreview->viewport()->size() - QSize(8, 8);
+    QSize target;
+    if (m_scale == -1)
+        target = m_picture.size().scaled(room, Qt::KeepAspectRatio);
+    else if (m_scale == -2)
+        target = m_picture.size().scaled(room.width(), INT_MAX, Qt::KeepAspectRatio);
+    else
+        target = m_picture.size() * (m_scale / 100.0 * naturalScale());
+    if (target.isEmpty())
+        target = QSize(1, 1);
+    pageLabel->setPixmap(QPixmap::fromImage(
+        m_picture.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    pageLabel->resize(target);
 }
 
 void TformPrintPreviewDlg::setScale(int scale)
 {
     m_scale = scale;
-    if (scale == -1) {
-        SynEditPrintPreview->fitInView();
-    } else if (scale == -2) {
-        SynEditPrintPreview->fitToWidth();
-    } else {
-        SynEditPrintPreview->setZoomMode(QPrintPreviewWidget::CustomZoom);
-        SynEditPrintPreview->setZoomFactor(scale / 100.0);
-    }
+    showScaled();
 }
 
 void TformPrintPreviewDlg::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     // The pages are laid out anew, keeping the zoom, and the first one shows.
-    SynEditPrintPreview->updatePreview();
-    goToPage(1);
+    updatePreview();
     const QString name = m_engine.printerName();
     if (m_engine.outputFormat() == QPrinter::NativeFormat && !name.isEmpty()) {
         PrintCmd->setToolTip(QStringLiteral("Print (") + name + QLatin1Char(')'));
         PrintCmd->setStatusTip(QStringLiteral("Print the document on ") + name);
     }
+}
+
+void TformPrintPreviewDlg::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (m_scale < 0)
+        showScaled();
 }
 
 bool TformPrintPreviewDlg::event(QEvent *event)
