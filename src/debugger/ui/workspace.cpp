@@ -241,8 +241,6 @@ void TWorkSpace::buildControls()
     ToolBar->addSeparator();
     button(aTest, "bRun");
     button(aRun, "bDebug");
-    if (QWidget *w = ToolBar->widgetForAction(aTest))
-        static_cast<void>(w);
     button(aStop, "bStop");
     button(aStepIn, "bStepIn");
     button(aStepOver, "bStepOver");
@@ -259,11 +257,6 @@ void TWorkSpace::buildControls()
             w->setToolTip(QLatin1String(text));
     }
     ToolBar->addSeparator();
-    // The run buttons show their own pictures.
-    if (QWidget *w = ToolBar->widgetForAction(aTest))
-        w->setProperty("image", 23);
-    if (QWidget *w = ToolBar->widgetForAction(aRun))
-        w->setProperty("image", 22);
 
     paneXpathContainer = new QWidget(this);
     paneXpathContainer->setObjectName(QStringLiteral("paneXpathContainer"));
@@ -363,10 +356,10 @@ void TWorkSpace::buildControls()
     connect(TabWatches, &QTabWidget::currentChanged, this, &TWorkSpace::TabWatchesChange);
     connect(tVariables, &TNodeTree::nodeEdited, this,
             [this](QTreeWidgetItem *n, const QString &s) {
-                guarded([&] { tXPathEdited(tVariables, n, s); });
+                guarded([&] { tXPathEdited(n, s); });
             });
     connect(tXPath, &TNodeTree::nodeEdited, this, [this](QTreeWidgetItem *n, const QString &s) {
-        guarded([&] { tXPathEdited(tXPath, n, s); });
+        guarded([&] { tXPathEdited(n, s); });
     });
     connect(lErrors, &QListWidget::itemDoubleClicked, this,
             [this] { guarded([this] { lErrorsDblClick(); }); });
@@ -1047,7 +1040,7 @@ void TWorkSpace::aDropWatchExecute()
         delete node;
 }
 
-void TWorkSpace::tXPathEdited(TNodeTree *tree, QTreeWidgetItem *node, const QString &text)
+void TWorkSpace::tXPathEdited(QTreeWidgetItem *node, const QString &text)
 {
     TGUIController *c = Controller();
     // Without an input the entry is kept as text, not evaluated.
@@ -1063,7 +1056,6 @@ void TWorkSpace::tXPathEdited(TNodeTree *tree, QTreeWidgetItem *node, const QStr
     c->EvaluateXPath(text, nodes);
     TNodeTree::AddNodeListToTree(node, nodes.nodes);
     node->setExpanded(true);
-    static_cast<void>(tree);
 }
 
 void TWorkSpace::TabWatchesChange(int index)
@@ -1093,7 +1085,7 @@ void TWorkSpace::RunXPathQuery()
     TabWatches->setCurrentIndex(PageXPath);
     QTreeWidgetItem *node = tXPath->AddTopNode(text);
     tXPath->setCurrentItem(node);
-    tXPathEdited(tXPath, node, text);
+    tXPathEdited(node, text);
 }
 
 bool TWorkSpace::eventFilter(QObject *watched, QEvent *e)

@@ -148,7 +148,7 @@ private:
     void msgNewContextArrive(const TXmlNodeList &context);
     void msgUpdateVariable(const QString &name, const TXmlNodeList &value);
     void msgXSLReady();
-    void tXPathEdited(TNodeTree *tree, QTreeWidgetItem *node, const QString &text);
+    void tXPathEdited(QTreeWidgetItem *node, const QString &text);
     void coboXpathEnter();
     void selectTab0();
     // Expands "[QS:APP_PATH]" in the editor text; returns whether the caret is to be put back.
