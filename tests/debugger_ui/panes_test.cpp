@@ -308,4 +308,17 @@ TEST_F(PanesTest, ASheetThatDoesNotParseListsItsErrorAndMarksTheLine)
     EXPECT_EQ(ws->CaretLine(), 4);
 }
 
+TEST_F(PanesTest, TheMainWindowsParseErrorsJoinTheErrorList)
+{
+    TWorkSpace *ws = openShown(kSheet);
+    postLogRecord(ws, std::make_unique<TLogRecordHolder>(5, sheetPath, TLogRecordHolder::TextEntry,
+                                                         QStringLiteral("bad input Column 3 Line 5")));
+    settle();
+    ASSERT_EQ(ws->lErrors->count(), 1);
+    EXPECT_EQ(ws->lErrors->item(0)->text(), "bad input Column 3 Line 5");
+    ws->lErrors->setCurrentRow(0);
+    emit ws->lErrors->itemDoubleClicked(ws->lErrors->item(0));
+    EXPECT_EQ(ws->CaretLine(), 5);
+}
+
 } // namespace
