@@ -7,6 +7,7 @@
 #include "generator/dataseprovider.h"
 #include "generator/xmlcatalogue.h"
 #include "generator/xmlquery.h"
+#include "bulkfiles.h"
 #include "fakescripts.h"
 #include "support/envoverride.h"
 #include "support/golden.h"
@@ -21,25 +22,8 @@
 
 namespace {
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
-QByteArray control(const QByteArray &metadata)
-{
-    return "<?xml version='1.0' encoding='iso-8859-1'?>\r\n<DATAPACKET><TEMPLATE><METADATA>"
-        + metadata + "</METADATA></TEMPLATE></DATAPACKET>\r\n";
-}
 
 const QByteArray kSheetHead =
     "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>\n"

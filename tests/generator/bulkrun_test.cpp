@@ -1,5 +1,7 @@
 #include "generator/bulkrun.h"
 
+#include "bulkfiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -18,19 +20,7 @@ static void PrintTo(const QString &text, std::ostream *os)
 
 namespace {
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // Records the calls and fails on chosen (template, object) pairs.
 class FakeGenerator : public ITemplateGenerator {

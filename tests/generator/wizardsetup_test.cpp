@@ -1,5 +1,7 @@
 #include "generator/wizardsetup.h"
 
+#include "bulkfiles.h"
+
 #include "fakeprovider.h"
 #include "support/envoverride.h"
 
@@ -17,19 +19,7 @@ static void PrintTo(const QString &text, std::ostream *os)
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
-QByteArray control(const QByteArray &metadata)
-{
-    return "<?xml version='1.0' encoding='iso-8859-1'?>\r\n<DATAPACKET><TEMPLATE><METADATA>"
-        + metadata + "</METADATA></TEMPLATE></DATAPACKET>\r\n";
-}
 
 QByteArray rows(const QList<QByteArray> &lines)
 {

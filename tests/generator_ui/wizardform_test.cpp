@@ -5,6 +5,7 @@
 
 #include "common/folders.h"
 #include "database/connectionstate.h"
+#include "generator/bulkfiles.h"
 #include "generator/fakeprovider.h"
 #include "shell/fakehost.h"
 
@@ -33,19 +34,7 @@ static void PrintTo(const QString &text, std::ostream *os)
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
-QByteArray control(const QByteArray &metadata)
-{
-    return "<?xml version='1.0' encoding='iso-8859-1'?>\r\n<DATAPACKET><TEMPLATE><METADATA>"
-        + metadata + "</METADATA></TEMPLATE></DATAPACKET>\r\n";
-}
 
 class FakeGenerator : public ITemplateGenerator {
 public:
