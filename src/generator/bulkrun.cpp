@@ -42,7 +42,8 @@ QString fileNameOf(const QString &path)
     return QFileInfo(PortablePath(path)).fileName();
 }
 
-// A generation run leaves large freed buffers behind: hand them back.
+// A generation run leaves large freed buffers behind: they are handed back once, at its
+// end (trimming after every call costs more than it frees).
 void trimWorkingSet()
 {
     malloc_trim(0);
@@ -279,9 +280,9 @@ void TBulkRun::GenerateObjectTemplates()
             const QString &name = objects[i].name;
             try {
                 m_generator.GenerateFromTemplate(row.templatePath, name, xmlFile, keyCheck);
-                trimWorkingSet();
-                if (i + 1 == 1 || (i + 1) % 10 == 0)
-                    m_view.pump();
+                // After every object, more often than every tenth: one generation is the
+                // longest the window waits.
+                m_view.pump();
                 ++m_generated;
                 AddProcessedObject(name, type);
             } catch (const std::exception &e) {
@@ -318,9 +319,7 @@ void TBulkRun::generateSingleFileTemplates(bool useLog)
         const TBulkProperty &row = rows[i - 1];
         try {
             m_generator.GenerateTemplate(row.templatePath, xmlFile);
-            trimWorkingSet();
-            if (i == 1 || i % 2 == 0)
-                m_view.pump();
+            m_view.pump();
             ++m_generated;
         } catch (const std::exception &e) {
             AddError(QString::fromUtf8(e.what()), row.templatePath, QLatin1String(kNotApply),
@@ -418,7 +417,6 @@ void TBulkRun::AddError(const QString &message, const QString &templatePath,
                         const QString &onlyFile, const QString &useXmlLog)
 {
     m_errors.append({templatePath, message, objectName, objectType, onlyFile, useXmlLog});
-    trimWorkingSet();
     m_view.pump();
 }
 

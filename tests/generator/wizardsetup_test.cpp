@@ -128,6 +128,23 @@ TEST_F(WizardSetupTest, LibraryRowsCategoriesAndResourceRows)
     EXPECT_EQ(library[2].templateName, "list.xsl");
 }
 
+TEST_F(WizardSetupTest, OnlyTheLibraryUnderTheApplicationFolderIsSwapped)
+{
+    // An installation whose own path holds the library's name.
+    folders.appPath = dir.path() + "/code-library/App";
+    lib = folders.appPath + "/code-library";
+    root = {"code-library", lib, false, {}};
+    appDir.reset();
+    appDir = std::make_unique<TEnvOverride>("ORLENTA_APP_DIR", folders.appPath.toUtf8());
+    addTemplate("common/java/dao.xsl");
+    TWizardSetup setup(root, folders);
+    setup.LoadLibrary();
+    ASSERT_EQ(setup.library().size(), 1);
+    EXPECT_EQ(setup.library()[0].output, folders.appPath + "/output/common/java/");
+    EXPECT_EQ(setup.library()[0].metadata, folders.appPath + "/metadata/common/java/");
+    EXPECT_EQ(setup.library()[0].category, "common\\java");
+}
+
 TEST_F(WizardSetupTest, PropertiesRules)
 {
     const QByteArray resA = "[QS:APP_PATH]/dbresource/mysql/a.xdb";

@@ -323,12 +323,22 @@ void TFraNavigator::Build(const QString &rootCaption, int rootImage, int stateIn
         FileImage = 2;
     if (FolderImage == 0)
         FolderImage = 1;
+    const bool hadStates = !m_states.isEmpty();
     m_states.clear();
-    m_built = true;
     const QString root = cleanRoot();
     if (m_fs->rootPath() != root)
         m_fs->setRootPath(root);
-    m_proxy->refilter();
+    // The file system model follows the disk by itself: the tree is filtered and sorted
+    // again only when what it shows changed, so a rebuild of a large folder stays cheap.
+    const QString shape = root + u'\n' + m_rootCaption + u'\n'
+                          + FolderFilter().join(u'/') + u'\n'
+                          + m_extensionFilter.value_or(QStringList{QStringLiteral("-")}).join(u'/');
+    if (!m_built || shape != m_builtShape)
+        m_proxy->refilter();
+    else if (hadStates)
+        m_proxy->statesChanged(IndexOf(root));
+    m_built = true;
+    m_builtShape = shape;
     const QModelIndex parent = m_proxy->mapFromSource(m_fs->index(QFileInfo(root).path()));
     TreeView->setRootIndex(parent);
 }

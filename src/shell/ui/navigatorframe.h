@@ -109,6 +109,7 @@ private:
     int m_rootImage = 0;
     int m_fileStateIndex = -1;
     bool m_built = false;
+    QString m_builtShape; // root, caption and filters the tree was last filtered with
     std::optional<QStringList> m_folderFilter;
     std::optional<QStringList> m_extensionFilter;
     // Check states set by Check and UnCheck; a node without one takes its nearest
