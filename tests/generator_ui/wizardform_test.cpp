@@ -7,8 +7,13 @@
 #include "database/connectionstate.h"
 #include "generator/bulkfiles.h"
 #include "generator/fakeprovider.h"
+#include "shell/commands.h"
+#include "shell/commandtable.h"
 #include "shell/fakehost.h"
+#include "shell/modalscript.h"
+#include "shell/navigators.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -244,6 +249,47 @@ TEST_F(WizardFormTest, AFailingObjectListBlocksTheRun)
     EXPECT_TRUE(host.errors[0].startsWith("The database resource " + resources
                                           + "/mysql.xdb not was loaded, error: "));
     EXPECT_EQ(host.errors[1], "The bulk generation not can be executed");
+}
+
+// The navigators as the wizard command reaches them.
+class FakeNavigators : public INavigators {
+public:
+    TLibraryNode tree;
+    int libraryShown = 0;
+    int refreshed = 0;
+    TLibraryNode LibraryTree() const override { return tree; }
+    void RefreshNavigators() override { ++refreshed; }
+    void ShowLibraryGroup() override { ++libraryShown; }
+    void AddProtocolFolder(const QString &) override {}
+    void RemoveProtocolFolder(const QString &) override {}
+    void SetGroupContent(const QString &, QWidget *) override {}
+    void SetGroupVisible(const QString &, bool) override {}
+};
+
+TEST_F(WizardFormTest, TheWizardCommandBringsTheLibraryForwardAndRefusesWhenOffline)
+{
+    FakeNavigators navigators;
+    navigators.tree = tree({{"single.xsl", "<ONLY_FILE>true</ONLY_FILE>"}});
+    TCommandTable commands(host);
+    DeclareStandardCommands(commands);
+    services.commands = &commands;
+    services.navigators = &navigators;
+    RegisterWizardCommands(services);
+    connection.isConnect = false;
+    ModalScript modal;
+    commands.action(Cmd::actWizard)->trigger();
+    EXPECT_EQ(navigators.libraryShown, 1);
+    EXPECT_EQ(host.errors, QStringList({"You aren't connected to any database"}));
+    EXPECT_TRUE(modal.records.empty());
+
+    // Connected: the wizard opens modally; closed unrun, it leaves no error table.
+    connection.isConnect = true;
+    host.errors.clear();
+    modal.push(ModalScript::click("BuCancel"));
+    commands.action(Cmd::actWizard)->trigger();
+    ASSERT_EQ(modal.records.size(), 1u);
+    EXPECT_EQ(modal.records[0].title, "Wizard - Bulk generation ");
+    EXPECT_FALSE(QFile::exists(dir.path() + "/log/error.log"));
 }
 
 } // namespace
