@@ -310,8 +310,7 @@ void TWorkSpace::buildControls()
     });
     // Taken up once the editor has finished the change: the editor's modified flag is
     // reset then, which it must not be in the middle of the change. The frame's own
-    // status report runs from there too: in the middle of a deletion its caret lies
-    // beyond the shortened text.
+    // status report runs from there too.
     disconnect(SynMemo, &QsciScintilla::modificationChanged, fraEditor, nullptr);
     connect(
         SynMemo, &QsciScintilla::modificationChanged, this,

@@ -15,6 +15,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -50,6 +51,14 @@ int lineOfPosition(const QsciScintilla &editor, int position)
     return int(editor.SendScintilla(Sci::SCI_LINEFROMPOSITION, position));
 }
 
+// The text between two document positions, both held within the text: the editor's
+// caret can still lie beyond the end while it reports a deletion.
+QString textBetween(const QsciScintilla &editor, int start, int end)
+{
+    const int length = int(editor.SendScintilla(Sci::SCI_GETLENGTH));
+    return editor.text(std::clamp(start, 0, length), std::clamp(end, 0, length));
+}
+
 } // namespace
 
 // The editor's lines and caret as the completion reads them, the caret index in characters.
@@ -60,7 +69,7 @@ public:
         const int position = currentPosition(editor);
         m_line = lineOfPosition(editor, position);
         const int lineStart = int(editor.SendScintilla(Sci::SCI_POSITIONFROMLINE, m_line));
-        m_index = int(editor.text(lineStart, position).size());
+        m_index = int(textBetween(editor, lineStart, position).size());
     }
     int caretLine() const override { return m_line; }
     int caretIndex() const override { return m_index; }
@@ -132,6 +141,7 @@ TfraEditor::TfraEditor(const TWindowServices &services, QWidget *parent,
         refilter();
         SynMemoStatusChange(StatusChange::CaretX | StatusChange::CaretY);
     });
+    // Sent in the middle of a change, before the caret follows it: reports the flag only.
     connect(SynMemo, &QsciScintilla::modificationChanged, this,
             [this] { SynMemoStatusChange(StatusChange::Modified); });
 
@@ -221,10 +231,16 @@ void TfraEditor::SynMemoStatusChange(int changes)
 {
     if (!m_services.mainWindow)
         return;
-    const Caret caret(*SynMemo);
-    for (const QString &text :
-         StatusBarTexts(changes, caret.caretLine() + 1, caret.caretIndex() + 1,
-                        !SynMemo->overwriteMode(), SynMemo->isModified()))
+    // The caret is read only when its text is asked for: the modified state is reported
+    // from inside the editor's change.
+    int line = 0, index = 0;
+    if (changes & (StatusChange::All | StatusChange::CaretX | StatusChange::CaretY)) {
+        const Caret caret(*SynMemo);
+        line = caret.caretLine();
+        index = caret.caretIndex();
+    }
+    for (const QString &text : StatusBarTexts(changes, line + 1, index + 1,
+                                              !SynMemo->overwriteMode(), SynMemo->isModified()))
         m_services.mainWindow->msgStatusBarText({1, text});
 }
 
@@ -240,7 +256,7 @@ void TfraEditor::refilter()
     const int position = currentPosition(*SynMemo);
     if (position < m_wordStart
         || lineOfPosition(*SynMemo, position) != lineOfPosition(*SynMemo, m_wordStart)
-        || SynComProposal->setFilter(SynMemo->text(m_wordStart, position)) == 0)
+        || SynComProposal->setFilter(textBetween(*SynMemo, m_wordStart, position)) == 0)
         closeProposal();
 }
 
