@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -46,6 +47,11 @@ protected:
         RegisterDocumentCommands(services->window);
         RegisterDatabaseCommands(services->window);
         frm->FormCreate();
+        // The start-up tip comes a second after start-up, in whatever event loop runs
+        // then: on a slow run it would take the answer a test scripted for its own
+        // dialog. Tests that want the tip call afterShowTimer or start the timer.
+        tipTimerArmed = frm->afterShow->isActive();
+        frm->afterShow->stop();
         if (show)
             frm->show();
         return *frm;
@@ -85,6 +91,7 @@ protected:
 
     QTemporaryDir dir;
     ModalScript modal;
+    bool tipTimerArmed = false; // FormCreate started the start-up tip's timer
     std::unique_ptr<TAppServices> services;
     std::unique_ptr<Tfrmppal> frm;
 };

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QTest>
 #include <QToolBar>
 
 TEST_F(MainWindowTest, FirstStartWritesTheFolderSettingsAndReadsThemBack)
@@ -64,7 +65,11 @@ TEST_F(MainWindowTest, StartUpLeavesTheDisconnectedCommandSet)
 TEST_F(MainWindowTest, TipOfTheDayShowsOnceAndOnlyWhenWanted)
 {
     Tfrmppal &w = create(true);
-    w.afterShowTimer();
+    // Start-up arms the timer; its first tick shows the tip, later ticks do not.
+    EXPECT_TRUE(tipTimerArmed);
+    w.afterShow->start();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return modal.count(QStringLiteral("TTipDialog")) == 1; }, 10000));
     w.afterShowTimer();
     EXPECT_EQ(modal.count(QStringLiteral("TTipDialog")), 1);
     w.action(QStringLiteral("ActTip"))->trigger();
