@@ -87,4 +87,8 @@ TEST_F(MainWindowTest, TheMouseOverTheOutputToolStripShowsTheTitleStripUntilTheT
     w.timer->setInterval(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.paneTitle->width() == 0; }, 2000));
     EXPECT_EQ(strip(w), (Strip{true, 0, true, 10000}));
+
+    // The pointer leaves the strip: a window shown later in this process under the same
+    // spot would otherwise get its Enter and show the title strip from the start.
+    QTest::mouseMove(w.mdiArea(), QPoint(5, 5));
 }

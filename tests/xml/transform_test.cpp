@@ -257,6 +257,7 @@ TEST(Transform, AnotherMessageHandlerOfTheProcessIsChained)
 {
     // Code elsewhere in the process may install its own libxslt message function; the layer
     // keeps its messages and hands everything else on to that function.
+    g_foreign.clear();
     xmlx::initialize();
     xsltSetGenericErrorFunc(nullptr, &foreignHandler);
     const QString bad = sheet(QStringLiteral("<xsl:template match='/'><xsl:value-of "
