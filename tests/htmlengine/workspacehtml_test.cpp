@@ -1,0 +1,119 @@
+// The debugger workspace's markup output in the browser engine's HTML view: an output of
+// more than 2 MB, shown at the end of a debugging run, loads whole.
+#include "debugger/controller.h"
+#include "debugger/ui/workspace.h"
+#include "debugger/ui/workspaceregistry.h"
+#include "shell/boxes.h"
+#include "shell/mainwindowintf.h"
+#include "shell/ui/frameoutput.h"
+#include "shell/ui/webhtmlview.h"
+
+#include <QAction>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Host : public IMainWindow {
+public:
+    void msgStatusBarText(const TMesgStatusBar &) override {}
+    std::optional<QString> msgRunScenario(const TMesgTransformXSL &) override { return {}; }
+    void msgBuildScenarioXML(const TMesgTransformXSL &) override {}
+    void msgShowInfo(const TMesgInfo &) override {}
+    QWidget *mainWidget() override { return nullptr; }
+    TCloseProtocolFlags &closeFlags() override { return flags; }
+    void ActEditorsExecute() override {}
+    void ShowError(const QString &t) override { errors << t; }
+    void ShowWarning(const QString &t) override { errors << t; }
+    void ShowInformation(const QString &) override {}
+    TCloseProtocolFlags flags;
+    QStringList errors;
+};
+
+QVariant pageValue(QWebEngineView *view, const QString &script)
+{
+    QVariant result;
+    QEventLoop loop;
+    view->page()->runJavaScript(script, [&](const QVariant &value) {
+        result = value;
+        loop.quit();
+    });
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return result;
+}
+
+TEST(WorkspaceHtml, MarkupOutputOverTwoMegabytesShowsWhole)
+{
+    QTemporaryDir dir;
+    qputenv("ORLENTA_APP_DIR", dir.path().toUtf8());
+    QDir(dir.path()).mkpath(QStringLiteral("log")); // the output pane's file
+    const int items = 50000;
+    QByteArray input = "<a>";
+    for (int i = 0; i < items; ++i)
+        input += "<i/>";
+    input += "</a>";
+    const QByteArray sheet =
+        "<?xml version=\"1.0\"?>\n"
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n"
+        "<xsl:output method=\"html\"/>\n"
+        "<xsl:template match=\"/\"><html><body>\n"
+        "<xsl:for-each select=\"a/i\"><p>Paragraph <xsl:value-of select=\"position()\"/> of a "
+        "long output page.</p></xsl:for-each>\n"
+        "<p id=\"last\">end</p></body></html></xsl:template>\n"
+        "</xsl:stylesheet>\n";
+    const QString inputPath = dir.filePath(QStringLiteral("in.xml"));
+    const QString sheetPath = dir.filePath(QStringLiteral("big.xsl"));
+    for (const auto &[path, bytes] : {std::pair{inputPath, input}, {sheetPath, sheet}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    Host host;
+    TfraOutput pane{host, new TWebHtmlView};
+    pane.resize(500, 300);
+    pane.setActivePage(IOutputPane::tabHtml);
+    pane.show();
+    TWindowServices services;
+    services.mainWindow = &host;
+    services.boxes = &host;
+    services.output = &pane;
+    std::unique_ptr<TWorkSpace> ws(OpenInWorkSpace(sheetPath, services));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ws->aToggle->isEnabled(); }, 20000));
+    ws->setScenarioText("<DATAPACKET><TEMPLATE><METADATA><TEST_OPTIONS><SCENARIO>3</SCENARIO>"
+                        "<XML_FILE.3>" + inputPath + "</XML_FILE.3></TEST_OPTIONS></METADATA>"
+                        "</TEMPLATE></DATAPACKET>");
+    ws->aTest->trigger();
+    ws->aRun->trigger();
+    // The run ends with its whole output in the controller's stream.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return ws->Controller()->Output().size() > 2 * 1024 * 1024
+                   && !ws->Controller()->IsActive();
+        },
+        120000));
+    auto *view = static_cast<TWebHtmlView *>(pane.web())->view();
+    bool whole = false;
+    for (int i = 0; i < 300 && !whole; ++i) {
+        whole = pageValue(view, QStringLiteral("document.querySelectorAll('p').length")).toInt()
+                    == items + 1
+                && pageValue(view, QStringLiteral("document.getElementById('last') ? "
+                                                  "document.getElementById('last').textContent : ''"))
+                       == QVariant(QStringLiteral("end"));
+        if (!whole)
+            QTest::qWait(100);
+    }
+    EXPECT_TRUE(whole);
+    EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join(u'|').toStdString();
+    ws.reset();
+}
+
+} // namespace
