@@ -18,6 +18,17 @@ void TDocument::load(const QString &path)
     emit changed();
 }
 
+void TDocument::adoptFile(const QString &path, TTextDocument::Encoding encoding,
+                          TTextDocument::LineEnd lineEnd)
+{
+    m_file = TTextDocument();
+    m_file.encoding = encoding;
+    m_file.lineEnd = lineEnd;
+    m_path = path;
+    m_modified = false;
+    emit changed();
+}
+
 void TDocument::startUntitled(const std::optional<QString> &text, const QString &caption)
 {
     m_file = text ? TTextDocument(*text) : TTextDocument();

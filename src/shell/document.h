@@ -21,6 +21,10 @@ public:
 
     // Reads the file and takes its path; raises std::runtime_error when it cannot be read.
     void load(const QString &path);
+    // The window reads the file itself: takes its path, encoding and line end, unmodified,
+    // and holds no text.
+    void adoptFile(const QString &path, TTextDocument::Encoding encoding,
+                   TTextDocument::LineEnd lineEnd);
     // An untitled document starting from the text (new lines then take its first line
     // end) or, without one, empty with new lines in CR LF; shown as caption.
     void startUntitled(const std::optional<QString> &text, const QString &caption);

@@ -36,16 +36,57 @@ TTextDocument::LineEnd TTextDocument::detectLineEnd(const QString &text)
     return LineEnd::Lf;
 }
 
+TTextDocument::Encoding TTextDocument::markedEncoding(const QByteArray &head)
+{
+    if (head.startsWith("\xEF\xBB\xBF"))
+        return Encoding::Utf8Bom;
+    if (head.startsWith("\xFF\xFE"))
+        return Encoding::Utf16LE;
+    if (head.startsWith("\xFE\xFF"))
+        return Encoding::Utf16BE;
+    return declaresLatin1(head) ? Encoding::Latin1 : Encoding::Utf8;
+}
+
+bool TTextDocument::continueUtf8(const QByteArray &bytes, int &need, unsigned char &low,
+                                 unsigned char &high)
+{
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (need > 0) {
+            if (b < low || b > high)
+                return false;
+            --need;
+            low = 0x80;
+            high = 0xBF;
+            continue;
+        }
+        if (b < 0x80)
+            continue;
+        if (b >= 0xC2 && b <= 0xDF) {
+            need = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need = 2;
+            if (b == 0xE0)
+                low = 0xA0;
+            else if (b == 0xED)
+                high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need = 3;
+            if (b == 0xF0)
+                low = 0x90;
+            else if (b == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 TTextDocument::Encoding TTextDocument::detect(const QByteArray &bytes)
 {
-    Encoding encoding = Encoding::Utf8;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        encoding = Encoding::Utf8Bom;
-    else if (bytes.startsWith("\xFF\xFE"))
-        encoding = Encoding::Utf16LE;
-    else if (bytes.startsWith("\xFE\xFF"))
-        encoding = Encoding::Utf16BE;
-    else if (declaresLatin1(bytes))
+    const Encoding encoding = markedEncoding(bytes.left(kMarkBytes));
+    if (encoding == Encoding::Latin1)
         return Encoding::Latin1;
     // Bytes that do not decode cleanly (invalid UTF-8, an odd UTF-16 length, a lone
     // surrogate) would be lost or changed on the way back: ISO-8859-1 holds every byte.

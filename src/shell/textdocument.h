@@ -33,6 +33,17 @@ public:
     // document holds every byte of its file (NULs and binary data included) and saves
     // them back unchanged.
     static Encoding detect(const QByteArray &bytes);
+    // The encoding the file's first kMarkBytes bytes mark (a byte-order mark, an XML
+    // declaration naming ISO-8859-1), else UTF-8 as far as they tell.
+    static Encoding markedEncoding(const QByteArray &head);
+    static constexpr int kMarkBytes = 200;
+    // Checks the next bytes of a UTF-8 text, carrying the state of a character cut at the
+    // end of one part into the next (need: its continuation bytes still due; low and high:
+    // the bounds of the next one). False on bytes that are not strict UTF-8 (overlong forms,
+    // surrogates, beyond U+10FFFF). Start with need 0, low 0x80, high 0xBF; a text ending
+    // with need above 0 is cut off inside a character.
+    static bool continueUtf8(const QByteArray &bytes, int &need, unsigned char &low,
+                             unsigned char &high);
     static QString decode(const QByteArray &bytes, Encoding encoding);
     // The text's first line end; LF when it has none.
     static LineEnd detectLineEnd(const QString &text);

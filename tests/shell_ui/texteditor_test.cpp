@@ -5,6 +5,7 @@
 #include "shell/modalscript.h"
 
 #include "shell/document.h"
+#include "shell/editorfileloader.h"
 #include "shell/windowfactory.h"
 #include "shell/ui/texteditor.h"
 
@@ -173,4 +174,110 @@ TEST_F(TextEditorTest, TheStatusBarShowsTheCaretInsertModeAndModifiedState)
     ASSERT_TRUE(editor->msgSaveAll());
     EXPECT_EQ(host.status.constLast(), QStringLiteral("1:Not modified"));
     EXPECT_EQ(readAll(path), QByteArray("ab\ncxd"));
+}
+
+namespace {
+// A file larger than what is read at once, its lines numbered, with extra bytes at the end.
+QByteArray largeText(const QByteArray &tail)
+{
+    QByteArray bytes;
+    for (int i = 0; bytes.size() <= TEditorFileLoader::kSyncBytes + 3 * TEditorFileLoader::kChunkBytes; ++i)
+        bytes += "line " + QByteArray::number(i) + " caf\xc3\xa9\r\n";
+    return bytes + tail;
+}
+} // namespace
+
+// A large file fills the editor from the event loop: read-only and unmodified until it is
+// in, and saved whole, byte for byte, when saved before; a close on the way is safe.
+TEST_F(TextEditorTest, ALargeFileLoadsInChunksAndSavesByteForByte)
+{
+    const struct {
+        const char *name;
+        QByteArray tail;
+        TTextDocument::Encoding encoding;
+    } cases[] = {
+        {"UTF-8", "end", TTextDocument::Encoding::Utf8},
+        // Invalid UTF-8 past the first chunks: every byte read again as ISO-8859-1.
+        {"not UTF-8 at the end", "caf\xe9", TTextDocument::Encoding::Latin1},
+        // Cut off inside a character.
+        {"a cut character", "\xc3", TTextDocument::Encoding::Latin1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = largeText(c.tail);
+        const QString path = writeAll(dir.filePath(QStringLiteral("big.txt")), bytes);
+        auto editor = make(path);
+        EXPECT_TRUE(editor->isLoading());
+        EXPECT_TRUE(editor->synEdit->isReadOnly());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isLoading(); }, 20000));
+        EXPECT_FALSE(editor->synEdit->isReadOnly());
+        EXPECT_FALSE(editor->document().isModified());
+        EXPECT_FALSE(editor->synEdit->isModified());
+        EXPECT_EQ(editor->document().encoding(), c.encoding);
+        EXPECT_EQ(editor->document().lineEnd(), TTextDocument::LineEnd::CrLf);
+        EXPECT_FALSE(editor->synEdit->isUndoAvailable());
+        writeAll(path, "changed on disk");
+        ASSERT_TRUE(editor->msgSaveAll());
+        EXPECT_TRUE(readAll(path) == bytes);
+        // An edit counts once the file is in.
+        editor->synEdit->insert(QStringLiteral("x"));
+        EXPECT_TRUE(editor->document().isModified());
+    }
+
+    // Saved while loading: the rest is read first.
+    const QByteArray bytes = largeText("end");
+    const QString path = writeAll(dir.filePath(QStringLiteral("big.txt")), bytes);
+    auto saved = make(path);
+    ASSERT_TRUE(saved->isLoading());
+    ASSERT_TRUE(saved->msgSaveAll());
+    EXPECT_FALSE(saved->isLoading());
+    EXPECT_TRUE(readAll(path) == bytes);
+
+    // Closed while loading: nothing asked, nothing written.
+    auto closed = make(path);
+    ASSERT_TRUE(closed->isLoading());
+    EXPECT_TRUE(closed->close());
+    closed.reset();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(readAll(path) == bytes);
+    EXPECT_TRUE(modal.records.empty());
+}
+
+TEST(TextDocumentUtf8, ChecksStrictUtf8AcrossParts)
+{
+    const struct {
+        QByteArray bytes;
+        bool valid;
+        int need;  // continuation bytes still due at the end
+    } cases[] = {
+        {"plain", true, 0},
+        {"caf\xc3\xa9", true, 0},
+        {"\xef\xbf\xbe\xf4\x8f\xbf\xbf", true, 0},  // U+FFFE, U+10FFFF
+        {"\xe2\x82", true, 1},                       // cut: one more due
+        {"\xc0\xaf", false, 0},                      // overlong
+        {"\xe0\x80\xaf", false, 0},                  // overlong
+        {"\xed\xa0\x80", false, 0},                  // surrogate
+        {"\xf4\x90\x80\x80", false, 0},              // beyond U+10FFFF
+        {"\x80", false, 0},
+        {"caf\xe9", true, 2},                        // cut: two more due
+        {"caf\xe9!", false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().toStdString());
+        int need = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        EXPECT_EQ(TTextDocument::continueUtf8(c.bytes, need, low, high), c.valid);
+        if (c.valid)
+            EXPECT_EQ(need, c.need);
+        // The same bytes split anywhere give the same answer.
+        for (int at = 1; at < c.bytes.size(); ++at) {
+            int n = 0;
+            unsigned char lo = 0x80, hi = 0xBF;
+            const bool valid = TTextDocument::continueUtf8(c.bytes.left(at), n, lo, hi)
+                               && TTextDocument::continueUtf8(c.bytes.mid(at), n, lo, hi);
+            EXPECT_EQ(valid, c.valid);
+        }
+        // Where Qt's decoder keeps the bytes, so does the check.
+        EXPECT_EQ(QString::fromUtf8(c.bytes).toUtf8() == c.bytes, c.valid && c.need == 0);
+    }
 }

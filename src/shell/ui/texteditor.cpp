@@ -4,6 +4,7 @@
 
 #include "shell/document.h"
 #include "shell/documentmanager.h"
+#include "shell/editorfileloader.h"
 #include "shell/editorstatus.h"
 #include "shell/editortext.h"
 #include "shell/highlighters.h"
@@ -38,7 +39,11 @@ TformEditor::TformEditor(const TWindowServices &services, const TWindowRequest &
     : m_host(*services.mainWindow), m_document(new TDocument(*services.mainWindow, this))
 {
     setObjectName(QStringLiteral("formEditor"));
-    StartDocument(*m_document, request);
+    if (request.path.isEmpty())
+        StartDocument(*m_document, request);
+    else
+        m_document->adoptFile(request.path, TTextDocument::Encoding::Utf8,
+                              TTextDocument::LineEnd::Lf);
 
     TBToolbar1 = new QToolBar(this);
     TBToolbar1->setObjectName(QStringLiteral("TBToolbar1"));
@@ -71,18 +76,27 @@ TformEditor::TformEditor(const TWindowServices &services, const TWindowRequest &
     synEdit->setTabIndents(true);
     synEdit->setAutoIndent(true);
     ApplyHighlighter(request.path.isEmpty() ? kXMLHighlighter : kJavaHighlighter);
-    // New lines take the document's line end; existing ones stay as they are, and no line
-    // is trimmed.
-    synEdit->setEolMode(EditorEolMode(m_document->lineEnd()));
-    SetEditorText(*synEdit, m_document->text());
-    synEdit->setModified(false);
     setWindowTitle(m_document->displayName());
-
     m_document->setTextSource([this] { return EditorText(*synEdit); });
-    // Every change marks the document modified; a save clears the editor's state as well.
+    // Every change marks the document modified (the file's own text coming in does not); a
+    // save clears the editor's state as well.
     connect(synEdit, &QsciScintilla::textChanged, m_document, [this] {
-        m_document->setModified(true);
+        if (!isLoading())
+            m_document->setModified(true);
     });
+    if (request.path.isEmpty()) {
+        // New lines take the document's line end; existing ones stay as they are, and no
+        // line is trimmed.
+        synEdit->setEolMode(EditorEolMode(m_document->lineEnd()));
+        SetEditorText(*synEdit, m_document->text());
+        synEdit->setModified(false);
+    } else {
+        m_loader = new TEditorFileLoader(*synEdit, request.path, this);
+        if (m_loader->isLoading())
+            connect(m_loader, &TEditorFileLoader::loaded, this, &TformEditor::fileLoaded);
+        else
+            fileLoaded();
+    }
     connect(m_document, &TDocument::changed, this, [this] {
         setWindowTitle(m_document->displayName());
         if (!m_document->isModified())
@@ -96,14 +110,42 @@ QString TformEditor::PathFileName() const
     return m_document->path();
 }
 
+bool TformEditor::isLoading() const
+{
+    return m_loader && m_loader->isLoading();
+}
+
+void TformEditor::fileLoaded()
+{
+    m_document->adoptFile(m_document->path(), m_loader->encoding(), m_loader->lineEnd());
+    synEdit->setEolMode(EditorEolMode(m_document->lineEnd()));
+    synEdit->setModified(false);
+    // A file read only in part stays read-only: saving it would cut the file short.
+    if (m_loader->error().isEmpty())
+        synEdit->setReadOnly(false);
+    else
+        m_host.ShowError(m_loader->error());
+}
+
+bool TformEditor::wholeText()
+{
+    if (isLoading())
+        m_loader->finish();
+    if (m_loader && !m_loader->error().isEmpty()) {
+        m_host.ShowError(m_loader->error());
+        return false;
+    }
+    return true;
+}
+
 bool TformEditor::msgSaveAll()
 {
-    return m_document->save();
+    return wholeText() && m_document->save();
 }
 
 bool TformEditor::msgSaveAs()
 {
-    return m_document->saveAs();
+    return wholeText() && m_document->saveAs();
 }
 
 void TformEditor::ApplyHighlighter(int index)

@@ -12,6 +12,7 @@ class QsciScintilla;
 class QTabWidget;
 class QToolBar;
 class TDocument;
+class TEditorFileLoader;
 struct TWindowRequest;
 struct TWindowServices;
 
@@ -19,7 +20,9 @@ class TformEditor : public QWidget, public IDocumentWindowMessages {
     Q_OBJECT
 public:
     // A file (request.path, raises when it cannot be read) shown with the Java highlighter,
-    // or a new document captioned request.caption with the XML one.
+    // or a new document captioned request.caption with the XML one. A large file fills the
+    // editor from the event loop; until it is in, the editor is read-only and a save waits
+    // for the rest.
     TformEditor(const TWindowServices &services, const TWindowRequest &request);
 
     QString PathFileName() const override;
@@ -31,6 +34,8 @@ public:
     void ApplyHighlighter(int index);
     // The highlighter dialog; its choice is applied on OK only.
     void TBHighlighterClick();
+    // Whether the file is still being read into the editor.
+    bool isLoading() const;
 
     QTabWidget *pageEditor;
     QsciScintilla *synEdit;
@@ -40,8 +45,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void fileLoaded();
+    // Before a save: the whole file in the editor; false when it could not be read.
+    bool wholeText();
+
     IMainWindow &m_host;
     TDocument *m_document;
+    TEditorFileLoader *m_loader = nullptr;
 };
 
 // Makes the text editor the window of files no other window claims and of empty documents.

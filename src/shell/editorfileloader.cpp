@@ -1,0 +1,167 @@
+#include "editorfileloader.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <stdexcept>
+
+namespace {
+using B = QsciScintillaBase;
+} // namespace
+
+TEditorFileLoader::TEditorFileLoader(QsciScintilla &editor, const QString &path, QObject *parent)
+    : QObject(parent), m_editor(editor), m_file(path)
+{
+    if (!m_file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            QStringLiteral("Cannot open file %1: %2").arg(path, m_file.errorString()).toStdString());
+    m_timer.setInterval(0);
+    connect(&m_timer, &QTimer::timeout, this, &TEditorFileLoader::step);
+    m_loading = true;
+    // The editor hears of no change until the text is in: its listeners (the window's
+    // modified flag, accessibility, which counts the characters up to each change) would
+    // otherwise go over the whole text at every chunk.
+    m_eventMask = m_editor.SendScintilla(B::SCI_GETMODEVENTMASK);
+    m_editor.SendScintilla(B::SCI_SETMODEVENTMASK, 0UL);
+    start(TTextDocument::markedEncoding(m_file.peek(TTextDocument::kMarkBytes)));
+    if (m_file.size() <= kSyncBytes)
+        finish();
+    else
+        m_timer.start();
+}
+
+void TEditorFileLoader::start(TTextDocument::Encoding encoding)
+{
+    m_encoding = encoding;
+    m_text = QString();
+    m_lineEndKnown = m_pendingCr = false;
+    m_lineEnd = TTextDocument::LineEnd::Lf;
+    m_utf8Need = 0;
+    m_utf8Low = 0x80;
+    m_utf8High = 0xBF;
+    m_file.seek(0);
+    m_editor.setReadOnly(true);
+    m_editor.SendScintilla(B::SCI_SETUNDOCOLLECTION, 0UL);
+    m_editor.SendScintilla(B::SCI_SETREADONLY, 0UL);
+    m_editor.SendScintilla(B::SCI_CLEARALL);
+    m_editor.SendScintilla(B::SCI_SETREADONLY, 1UL);
+    // Room for the whole text at once: no copy of the buffer as it grows.
+    m_editor.SendScintilla(B::SCI_ALLOCATE, static_cast<unsigned long>(m_file.size() + 1));
+    switch (encoding) {
+    case TTextDocument::Encoding::Utf8Bom:
+        m_file.seek(3);
+        break;
+    case TTextDocument::Encoding::Utf16LE:
+    case TTextDocument::Encoding::Utf16BE: {
+        // Whole, so the document decides (an odd length or a lone surrogate is ISO-8859-1).
+        m_file.seek(0);
+        const QByteArray bytes = m_file.readAll();
+        m_encoding = TTextDocument::detect(bytes);
+        m_text = TTextDocument::decode(bytes, m_encoding);
+        m_textPos = 0;
+        break;
+    }
+    case TTextDocument::Encoding::Utf8:
+    case TTextDocument::Encoding::Latin1:
+        break;
+    }
+}
+
+void TEditorFileLoader::step()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (m_loading && slice.elapsed() < kSliceMs)
+        if (!readChunk())
+            done();
+}
+
+void TEditorFileLoader::finish()
+{
+    while (m_loading)
+        if (!readChunk())
+            done();
+}
+
+bool TEditorFileLoader::readChunk()
+{
+    if (!m_text.isNull()) {
+        if (m_textPos >= m_text.size())
+            return false;
+        qsizetype n = std::min<qsizetype>(kChunkBytes / 2, m_text.size() - m_textPos);
+        // A surrogate pair stays whole.
+        if (m_text.at(m_textPos + n - 1).isHighSurrogate() && m_textPos + n < m_text.size())
+            ++n;
+        append(QStringView(m_text).mid(m_textPos, n).toUtf8());
+        m_textPos += n;
+        return true;
+    }
+    const QByteArray bytes = m_file.read(kChunkBytes);
+    if (bytes.isEmpty()) {
+        if (m_file.error() != QFileDevice::NoError)
+            m_error = QStringLiteral("Cannot read file %1: %2")
+                          .arg(m_file.fileName(), m_file.errorString());
+        else if (m_utf8Need != 0 && m_encoding != TTextDocument::Encoding::Latin1)
+            start(TTextDocument::Encoding::Latin1);   // cut off inside a character
+        else
+            return false;
+        return m_error.isEmpty();
+    }
+    if (m_encoding == TTextDocument::Encoding::Latin1) {
+        append(QString::fromLatin1(bytes).toUtf8());
+        return true;
+    }
+    if (!TTextDocument::continueUtf8(bytes, m_utf8Need, m_utf8Low, m_utf8High)) {
+        // Not UTF-8 after all: every byte is kept as ISO-8859-1.
+        start(TTextDocument::Encoding::Latin1);
+        return true;
+    }
+    append(bytes);
+    return true;
+}
+
+void TEditorFileLoader::append(const QByteArray &utf8)
+{
+    noteLineEnd(utf8);
+    m_editor.SendScintilla(B::SCI_SETREADONLY, 0UL);
+    m_editor.SendScintilla(B::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()),
+                           utf8.constData());
+    m_editor.SendScintilla(B::SCI_SETREADONLY, 1UL);
+}
+
+void TEditorFileLoader::noteLineEnd(const QByteArray &utf8)
+{
+    if (m_lineEndKnown || utf8.isEmpty())
+        return;
+    if (m_pendingCr) {
+        m_lineEnd = utf8.front() == '\n' ? TTextDocument::LineEnd::CrLf
+                                         : TTextDocument::LineEnd::Cr;
+        m_lineEndKnown = true;
+        return;
+    }
+    const qsizetype lf = utf8.indexOf('\n');
+    const qsizetype cr = utf8.indexOf('\r');
+    if (cr >= 0 && (lf < 0 || cr < lf)) {
+        if (cr + 1 == utf8.size()) {
+            m_pendingCr = true;
+            m_lineEnd = TTextDocument::LineEnd::Cr;
+            return;
+        }
+        m_lineEnd = cr + 1 == lf ? TTextDocument::LineEnd::CrLf : TTextDocument::LineEnd::Cr;
+        m_lineEndKnown = true;
+    } else if (lf >= 0) {
+        m_lineEnd = TTextDocument::LineEnd::Lf;
+        m_lineEndKnown = true;
+    }
+}
+
+void TEditorFileLoader::done()
+{
+    m_timer.stop();
+    m_loading = false;
+    m_text = QString();
+    m_file.close();
+    m_editor.SendScintilla(B::SCI_SETMODEVENTMASK, static_cast<unsigned long>(m_eventMask));
+    m_editor.SendScintilla(B::SCI_SETUNDOCOLLECTION, 1UL);
+    m_editor.SendScintilla(B::SCI_EMPTYUNDOBUFFER);
+    m_editor.SendScintilla(B::SCI_SETSAVEPOINT);
+    emit loaded();
+}
