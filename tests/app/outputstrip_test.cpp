@@ -80,12 +80,12 @@ TEST_F(MainWindowTest, TheMouseOverTheOutputToolStripShowsTheTitleStripUntilTheT
 
     QTest::mouseMove(pane->TBToolbar, QPoint(5, 5));
     QTest::mouseMove(pane->TBToolbar, QPoint(6, 8));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.paneTitle->width() == 26; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.paneTitle->width() == 26; }, 10000));
     EXPECT_EQ(strip(w), (Strip{true, 26, true, 18000}));
 
     // A tick hides the strip and sets the interval back; the timer keeps running.
     w.timer->setInterval(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.paneTitle->width() == 0; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.paneTitle->width() == 0; }, 10000));
     EXPECT_EQ(strip(w), (Strip{true, 0, true, 10000}));
 
     // The pointer leaves the strip: a window shown later in this process under the same

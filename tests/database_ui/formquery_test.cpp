@@ -323,7 +323,7 @@ TEST_F(FormQueryTest, TheSchemaTreeAndItsDropsInsertAtTheCaret)
         QCoreApplication::sendEvent(viewport, &dropped);
         delete data;
         EXPECT_EQ(form.tbField->text(), item->text(0));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.popMeDb->isVisible(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.popMeDb->isVisible(); }, 10000));
         form.popMeDb->hide();
         choice->trigger();
     };

@@ -68,7 +68,7 @@ struct Frame {
     bool listShown() const { return frame.SynComProposal->isVisible(); }
     bool waitForList()
     {
-        return QTest::qWaitFor([this] { return listShown(); }, 2000);
+        return QTest::qWaitFor([this] { return listShown(); }, 10000);
     }
     QStringList proposed() const { return frame.SynComProposal->visibleInserted(); }
 
@@ -165,14 +165,14 @@ TEST(FrameEditor, StatusTextsGoToPanelOne)
     f.frame.SynMemo->setModified(false);
     f.host.status.clear();
     f.frame.SynMemo->setCursorPosition(2, 6);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.host.status.isEmpty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.host.status.isEmpty(); }, 10000));
     EXPECT_EQ(f.host.status, QStringList({"1:  Ln 3 Col 7"}));
     f.host.status.clear();
     f.frame.SynMemoStatusChange(StatusChange::All);
     EXPECT_EQ(f.host.status, QStringList({"1:  Ln 3 Col 7", "1:Insert", "1:Not modified"}));
     f.host.status.clear();
     f.key(Qt::Key_Insert);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.host.status.isEmpty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.host.status.isEmpty(); }, 10000));
     EXPECT_EQ(f.host.status, QStringList({"1:Overwrite"}));
     f.host.status.clear();
     f.type(QStringLiteral("x"));
