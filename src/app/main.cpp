@@ -26,6 +26,7 @@
 #include "shell/ui/webupdate.h"
 #include "xml/transform.h"
 #include "xmleditor/ui/namevaluedialogs.h"
+#include "xmleditor/ui/xmleditor.h"
 
 #include <QTimer>
 
@@ -95,6 +96,7 @@ int main(int argc, char **argv)
     RegisterTextEditor(services.window);
     RegisterScriptEditor(services.window);
     RegisterDebuggerWorkspace(services.window);
+    RegisterXMLEditor(services.window, app.arguments().value(1));
     frmppal.setProjects(&RegisterProjectCommands(services.window)->projects());
     app.setMainWindow(&frmppal);
     scheduleQuit(frmppal);

@@ -450,9 +450,13 @@ void Tfrmppal::actOutputExecute()
 
 void Tfrmppal::setOutputPaneOpen(bool open)
 {
-    const bool closed = m_outputRow->isHidden() || m_bottomSplitter->sizes().value(1) == 0;
-    if (open == closed)
+    if (open == paneOuputCollapsed())
         actOutputExecute();
+}
+
+bool Tfrmppal::paneOuputCollapsed() const
+{
+    return !m_outputRow || m_outputRow->isHidden() || m_bottomSplitter->sizes().value(1) == 0;
 }
 
 void Tfrmppal::EnableCategory(const QString &category, bool enabled)

@@ -75,6 +75,7 @@ public:
     QWidget *mainWidget() override { return this; }
     TCloseProtocolFlags &closeFlags() override { return m_flags; }
     void ActEditorsExecute() override;
+    bool paneOuputCollapsed() const override;
     void ShowError(const QString &text) override { services.boxes.ShowError(text); }
     void ShowWarning(const QString &text) override { services.boxes.ShowWarning(text); }
     void ShowInformation(const QString &text) override { services.boxes.ShowInformation(text); }

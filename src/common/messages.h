@@ -63,6 +63,9 @@ public:
     virtual bool msgSaveAll() = 0;
     virtual bool msgSaveAs() = 0;
     virtual void msgConnectionChanged() {}
+    // The dispatch calls it once the window is shown: a window that loads its document
+    // only then (the XML editor) loads it here.
+    virtual void OpenDocument() {}
     // The path the window was opened with; empty while untitled.
     virtual QString PathFileName() const = 0;
 };

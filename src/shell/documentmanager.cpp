@@ -33,6 +33,8 @@ QMdiSubWindow *TDocumentManager::addDocumentWindow(QWidget *window)
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
     m_area.setActiveSubWindow(sub);
+    if (auto *doc = dynamic_cast<IDocumentWindowMessages *>(window))
+        doc->OpenDocument();
     emit windowAdded(sub);
     return sub;
 }

@@ -30,4 +30,6 @@ public:
     // working set, and the heavy runs themselves (generation, large queries) hand freed heap
     // back with malloc_trim once they end.
     virtual void TrimWorkingSet() {}
+    // Whether the output pane (paneOuput) is collapsed: error lines then show in a box too.
+    virtual bool paneOuputCollapsed() const { return false; }
 };

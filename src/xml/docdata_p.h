@@ -1,6 +1,7 @@
 #pragma once
 // Internal state shared by a document's handles and nodes.
 #include "xml/document.h"
+#include "xml/layout_p.h"
 
 #include <memory>
 #include <unordered_set>
@@ -26,6 +27,8 @@ struct Tree {
     xmlDocPtr doc;
     std::unordered_set<xmlNodePtr> detached;  // parentless roots owned by this tree
     std::vector<xmlNsPtr> looseNs;  // declarations of attributes created outside an element
+    // The blanks and line ends of a document loaded with keepLayout; null otherwise.
+    std::unique_ptr<Layout> layout;
 };
 
 struct DocData {
@@ -39,6 +42,9 @@ struct DocData {
 };
 
 std::shared_ptr<Tree> newEmptyTree();
+
+// A copy src -> dst of a subtree (deep) takes src's blanks into dst's tree.
+void copyLayout(const Tree &from, const xmlNode *src, Tree &to, const xmlNode *dst);
 
 // Refuses data a node of that type cannot hold and still serialise to well-formed XML:
 // "--" in a comment (or a final "-"), "]]>" in a CDATA section, "?>" in a processing

@@ -39,6 +39,17 @@ Tree::~Tree()
         xmlFreeNs(ns);
 }
 
+void copyLayout(const Tree &from, const xmlNode *src, Tree &to, const xmlNode *dst)
+{
+    if (!from.layout || !src || !dst || src->type != XML_ELEMENT_NODE)
+        return;
+    if (!to.layout) {
+        to.layout = std::make_unique<Layout>();
+        to.layout->crlf = from.layout->crlf;
+    }
+    to.layout->copyFrom(*from.layout, src, dst);
+}
+
 std::shared_ptr<Tree> newEmptyTree()
 {
     initialize();
@@ -155,6 +166,8 @@ struct ParseState {
     bool keepXslText = false;
     xmlParserCtxtPtr main = nullptr;
     std::vector<Open> open;  // the elements being parsed, outermost first
+    // Where dropped blanks are recorded (loads that keep the layout).
+    std::unique_ptr<detail::Layout> layout;
 };
 
 ParseState *stateOf(void *ctx)
@@ -188,6 +201,8 @@ void dropEndedBlankText(void *ctx)
     xmlNodePtr last = element->last;
     if (last && last->type == XML_TEXT_NODE && !state->open.back().preserve
         && isBlankText(last->content)) {
+        if (state->layout)
+            state->layout->record(last);
         xmlUnlinkNode(last);
         xmlFreeNode(last);
     }
@@ -443,6 +458,11 @@ QString localPath(const QString &path)
 
 void stripWhitespace(xmlNodePtr root, bool keepXslText)
 {
+    detail::stripWhitespace(root, keepXslText, nullptr);
+}
+
+void detail::stripWhitespace(xmlNodePtr root, bool keepXslText, Layout *layout)
+{
     if (!root)
         return;
     struct Frame {
@@ -468,6 +488,8 @@ void stripWhitespace(xmlNodePtr root, bool keepXslText)
             xmlNodePtr next = child->next;
             if (child->type == XML_TEXT_NODE) {
                 if (!frame.preserve && isBlankText(child->content)) {
+                    if (layout)
+                        layout->record(child);
                     xmlUnlinkNode(child);
                     xmlFreeNode(child);
                 }
@@ -667,7 +689,10 @@ bool parseInto(DocData &data, const ParseInput &in)
             head = f.read(4096);
     }
 
+    const bool keepLayout = s.keepLayout && !s.preserveWhiteSpace;
     ParseState state;
+    if (keepLayout)
+        state.layout = std::make_unique<detail::Layout>();
     xmlDocPtr doc = nullptr;
     if (head.isEmpty()) {
         state.capture.recordOwn(XML_ERR_DOCUMENT_EMPTY, XML_FROM_PARSER,
@@ -677,6 +702,8 @@ bool parseInto(DocData &data, const ParseInput &in)
         if (!doc && !state.sawDoctype && hitLimit(state.capture)) {
             // No DOCTYPE, so no entity can expand: parse again without the size limits.
             state = ParseState();
+            if (keepLayout)
+                state.layout = std::make_unique<detail::Layout>();
             doc = parseOnce(in, options | XML_PARSE_HUGE, s, state);
         }
     }
@@ -707,7 +734,8 @@ bool parseInto(DocData &data, const ParseInput &in)
         return false;
     }
     if (!s.preserveWhiteSpace && !state.strippedWhileParsing())
-        stripWhitespace(reinterpret_cast<xmlNodePtr>(doc), s.keepXslText);
+        detail::stripWhitespace(reinterpret_cast<xmlNodePtr>(doc), s.keepXslText,
+                                state.layout.get());
     const QString decl = declarationOf(head);
     if (!decl.isNull()) {
         xmlNodePtr pi = xmlNewDocPI(doc, BAD_CAST "xml", BAD_CAST utf8(decl).constData());
@@ -716,6 +744,18 @@ bool parseInto(DocData &data, const ParseInput &in)
     if (!in.url.isEmpty() && !doc->URL)
         doc->URL = xmlStrdup(BAD_CAST utf8(in.url).constData());
     data.tree = std::make_shared<Tree>(doc);
+    if (state.layout) {
+        QByteArray tail;
+        if (in.path.isEmpty()) {
+            tail = in.bytes.last(qMin<qsizetype>(in.bytes.size(), 2)).toByteArray();
+        } else {
+            QFile f(in.path);
+            if (f.open(QIODevice::ReadOnly) && f.seek(qMax<qint64>(0, f.size() - 2)))
+                tail = f.read(2);
+        }
+        state.layout->noteLineEnds(head, tail);
+        data.tree->layout = std::move(state.layout);
+    }
     return true;
 }
 
@@ -829,6 +869,8 @@ QByteArray encodedDocument(const Document &document)
             enc = QStringEncoder(QStringEncoder::Utf16LE);
         return enc.encode(document.xml());
     }
+    const detail::Layout *layout = document.data()->tree->layout.get();
+    const detail::LayoutRestorer blanks(layout, reinterpret_cast<xmlNodePtr>(doc));
     xmlBufferPtr buffer = xmlBufferCreate();
     xmlSaveCtxtPtr ctxt = xmlSaveToBuffer(buffer, encoding.constData(),
                                           XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
@@ -845,7 +887,7 @@ QByteArray encodedDocument(const Document &document)
     QByteArray bytes(reinterpret_cast<const char *>(xmlBufferContent(buffer)),
                      xmlBufferLength(buffer));
     xmlBufferFree(buffer);
-    return bytes;
+    return layout ? layout->applyLineEnds(bytes) : bytes;
 }
 
 }  // namespace
@@ -865,7 +907,8 @@ QString Document::xml() const
         out += n.xml();
         out += QLatin1String("\r\n");
     }
-    return out;
+    const detail::Layout *layout = m_data->tree->layout.get();
+    return layout ? layout->applyLineEnds(out) : out;
 }
 
 void Document::setProperty(const QString &name, const QString &value)
@@ -1032,6 +1075,8 @@ Node Document::importNode(const Node &node, bool deep)
     if (copy->type == XML_ATTRIBUTE_NODE)
         xmlSetTreeDoc(copy, raw());
     m_data->tree->keep(copy);
+    if (deep && node.m_tree)
+        detail::copyLayout(*node.m_tree, src, *m_data->tree, copy);
     return Node(m_data, m_data->tree, copy);
 }
 
@@ -1041,6 +1086,15 @@ Document Document::clone() const
     data->settings = m_data->settings;
     data->selectionNamespaces = m_data->selectionNamespaces;
     data->tree = std::make_shared<Tree>(xmlCopyDoc(raw(), 1));
+    if (const detail::Layout *layout = m_data->tree->layout.get()) {
+        data->tree->layout = std::make_unique<detail::Layout>();
+        data->tree->layout->crlf = layout->crlf;
+        data->tree->layout->finalBreak = layout->finalBreak;
+        const xmlNode *s = raw()->children;
+        const xmlNode *d = data->tree->doc->children;
+        for (; s && d; s = s->next, d = d->next)
+            data->tree->layout->copyFrom(*layout, s, d);
+    }
     return Document(data);
 }
 

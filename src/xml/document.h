@@ -45,6 +45,10 @@ struct ParseSettings {
     bool keepXslText = false;
     // Parse into XSLT's data model (see above); implies reading local external DTDs.
     bool xsltDataModel = false;
+    // Keep the dropped whitespace and the file's line ends as the document's layout: its
+    // XML text and saved file show them again (the editor's loads). Copies and imports of
+    // its nodes carry their part of it.
+    bool keepLayout = false;
 };
 
 class Document {
@@ -144,5 +148,10 @@ private:
 // keepXslText, inside xsl:text. This is the system's whitespace rule for every document it
 // loads without preserveWhiteSpace, transformation inputs and style sheets included.
 void stripWhitespace(xmlNodePtr node, bool keepXslText);
+namespace detail {
+struct Layout;
+// The same, recording what it drops in the layout (when given).
+void stripWhitespace(xmlNodePtr node, bool keepXslText, Layout *layout);
+}
 
 }  // namespace xmlx

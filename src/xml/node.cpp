@@ -519,6 +519,7 @@ QString Node::xml() const
                + escapeAttribute(str(asNs(m_node)->href)) + QLatin1Char('"');
     case XML_ATTRIBUTE_NODE: return dump(m_node).trimmed();
     case XML_ELEMENT_NODE: {
+        const detail::LayoutRestorer blanks(m_tree ? m_tree->layout.get() : nullptr, m_node);
         if (m_node->parent && m_node->parent->type == XML_DOCUMENT_NODE)
             return dump(m_node);
         // Serialise a copy, so that the namespace declarations it uses from its ancestors
@@ -764,6 +765,8 @@ Node Node::cloneNode(bool deep) const
         if (!copy)
             fail(QStringLiteral("The node could not be copied."));
         m_tree->keep(copy);
+        if (deep)
+            detail::copyLayout(*m_tree, m_node, *m_tree, copy);
         return Node(m_doc, m_tree, copy);
     }
     }

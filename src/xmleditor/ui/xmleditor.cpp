@@ -1,0 +1,1185 @@
+#include "xmleditor/ui/xmleditor.h"
+
+#include "xmleditor/ui/frameeditor.h"
+#include "xmleditor/ui/namevaluedialogs.h"
+
+#include "common/filefilter.h"
+#include "shell/documentmanager.h"
+#include "shell/editortext.h"
+#include "shell/htmlview.h"
+#include "shell/mainwindowintf.h"
+#include "shell/modal.h"
+#include "shell/outputpane.h"
+
+#include <Qsci/qscilexer.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QItemSelectionModel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kSilver(192, 192, 192);
+
+// The pictures of the small image list by index.
+QIcon smallImage(int index)
+{
+    QStyle *style = QApplication::style();
+    switch (index) {
+    case imgElement: return style->standardIcon(QStyle::SP_DirClosedIcon);
+    case imgElementOpen: return style->standardIcon(QStyle::SP_DirOpenIcon);
+    case imgCharacterData: return style->standardIcon(QStyle::SP_FileIcon);
+    case imgInstruction: return style->standardIcon(QStyle::SP_FileDialogDetailedView);
+    case imgAttributeName: return style->standardIcon(QStyle::SP_ArrowRight);
+    case imgAttributeValue: return style->standardIcon(QStyle::SP_FileDialogContentsView);
+    default: return {};
+    }
+}
+
+// The tool bar's "Edit document" pictures: editable and read-only.
+QIcon editImage(bool readOnly)
+{
+    return QApplication::style()->standardIcon(readOnly ? QStyle::SP_DialogNoButton
+                                                        : QStyle::SP_DialogYesButton);
+}
+
+} // namespace
+
+// The element tree as the view shows it: labels editable below node 0, images by the
+// expanded state, and element nodes dragged onto others (the move is the window's).
+class TXMLTreeProxy : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    std::function<bool(const QModelIndex &)> isExpanded;
+    std::function<void(int absolute, const QString &label)> labelEdited;
+
+    int absolute(const QModelIndex &index) const
+    {
+        return static_cast<TXMLTreeModel *>(sourceModel())->absoluteIndex(mapToSource(index));
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags f = QIdentityProxyModel::flags(index);
+        if (index.isValid() && absolute(index) > 0)
+            f |= Qt::ItemIsEditable | Qt::ItemIsDragEnabled;
+        if (index.isValid())
+            f |= Qt::ItemIsDropEnabled;
+        return f;
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DecorationRole && index.isValid()) {
+            const int a = absolute(index);
+            if (a == 0)
+                return smallImage(imgInstruction);
+            return smallImage(isExpanded && isExpanded(index) ? imgElementOpen : imgElement);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (role != Qt::EditRole || !index.isValid())
+            return false;
+        const QString label = value.toString();
+        const int a = absolute(index);
+        // The rename rebuilds the tree; it runs once the editor has closed.
+        QTimer::singleShot(0, this, [this, a, label] {
+            if (labelEdited)
+                labelEdited(a, label);
+        });
+        return false;
+    }
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+    QStringList mimeTypes() const override
+    {
+        return {QStringLiteral("application/x-orlenta-xmlnode")};
+    }
+    QMimeData *mimeData(const QModelIndexList &indexes) const override
+    {
+        auto *data = new QMimeData;
+        data->setData(QStringLiteral("application/x-orlenta-xmlnode"),
+                      QByteArray::number(indexes.isEmpty() ? -1 : absolute(indexes.first())));
+        return data;
+    }
+    bool canDropMimeData(const QMimeData *data, Qt::DropAction, int, int,
+                         const QModelIndex &) const override
+    {
+        return data->hasFormat(QStringLiteral("application/x-orlenta-xmlnode"));
+    }
+    std::function<void(int s, int d)> dropped;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction, int, int,
+                      const QModelIndex &parent) override
+    {
+        const int s = data->data(QStringLiteral("application/x-orlenta-xmlnode")).toInt();
+        const int d = parent.isValid() ? absolute(parent) : -1;
+        // The move rebuilds the tree: after the view has finished the drop.
+        QTimer::singleShot(0, this, [this, s, d] {
+            if (dropped)
+                dropped(s, d);
+        });
+        return false;
+    }
+};
+
+// The tree's selection: a change the user makes is asked about first, so invalid source
+// keeps its node selected.
+class TXMLTreeSelection : public QItemSelectionModel {
+public:
+    using QItemSelectionModel::QItemSelectionModel;
+
+    std::function<bool(const QModelIndex &)> allowChange;
+    bool fromCode = false;
+
+    void setCurrentIndex(const QModelIndex &index, SelectionFlags command) override
+    {
+        if (!allowed(index))
+            return;
+        QItemSelectionModel::setCurrentIndex(index, command);
+    }
+    void select(const QModelIndex &index, SelectionFlags command) override
+    {
+        if (!allowed(index))
+            return;
+        QItemSelectionModel::select(index, command);
+    }
+    void select(const QItemSelection &selection, SelectionFlags command) override
+    {
+        if (!selection.isEmpty() && !allowed(selection.indexes().value(0)))
+            return;
+        QItemSelectionModel::select(selection, command);
+    }
+
+private:
+    bool allowed(const QModelIndex &index)
+    {
+        if (fromCode || !allowChange || !index.isValid() || index == currentIndex())
+            return true;
+        return allowChange(index);
+    }
+};
+
+namespace {
+
+class TreeAdapter : public TXMLTreeView {
+public:
+    explicit TreeAdapter(QTreeView *tree) : m_tree(tree) {}
+    void setUpdatesEnabled(bool on) override { m_tree->setUpdatesEnabled(on); }
+    bool canFocus() const override { return m_tree->isVisible() && m_tree->isEnabled(); }
+    void setFocus() override { m_tree->setFocus(); }
+
+private:
+    QTreeView *m_tree;
+};
+
+} // namespace
+
+TformXMLEditor::TformXMLEditor(const TWindowServices &services, const TWindowRequest &request,
+                               const QString &commandLineFile)
+    : m_services(services)
+    , m_commandLineFile(commandLineFile)
+    , m_requestCaption(request.caption)
+    , m_model(std::make_unique<TXMLEditorModel>(static_cast<IXMLEditorView &>(*this)))
+{
+    setObjectName(QStringLiteral("formXMLEditor"));
+    setWindowTitle(QString::fromLatin1(kXmlEditorCaption));
+    m_model->PathFileName = request.path;
+    m_model->xmlText = request.text.value_or(QString());
+    buildActions();
+    buildLayout();
+    buildMenus();
+    m_treeAdapter = std::make_unique<TreeAdapter>(TreeViewXML);
+    m_model->setTreeView(m_treeAdapter.get());
+    m_model->commands().setBoxes(TXMLCommandBoxes{
+        [this](const QString &q) { return askYesNo(q); },
+        [this](const QString &t) { showError(t); }});
+}
+
+TformXMLEditor::~TformXMLEditor()
+{
+    // The view's models go before the tree model they read.
+    TreeViewXML->setModel(nullptr);
+}
+
+// --- construction ------------------------------------------------------------------------
+
+void TformXMLEditor::run(const std::function<void()> &command)
+{
+    try {
+        command();
+    } catch (const std::exception &e) {
+        showError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+QAction *TformXMLEditor::treeAction(const char *name, const QString &caption, const QString &hint,
+                                    const QKeySequence &key,
+                                    void (TXMLEditorModel::*command)())
+{
+    auto *action = new QAction(caption, this);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!hint.isEmpty())
+        action->setToolTip(hint);
+    if (!key.isEmpty()) {
+        action->setShortcut(key);
+        // The tree's own keys: Ctrl+C in the source pane copies text.
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    }
+    if (command)
+        connect(action, &QAction::triggered, this, [this, command] {
+            run([this, command] { ((*m_model).*command)(); });
+        });
+    return action;
+}
+
+void TformXMLEditor::buildActions()
+{
+    const auto fileAction = [this](const char *name, const QString &caption,
+                                   const QKeySequence &key) {
+        auto *action = new QAction(caption, this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+        return action;
+    };
+    FileNew = fileAction("FileNew", QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    FileSave = fileAction("FileSave", QStringLiteral("FileSave"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    FileSaveAs = fileAction("FileSaveAs", QStringLiteral("Save &As"), QKeySequence());
+    FileExit = fileAction("FileExit", QStringLiteral("FileExit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // Files are opened through the main window: this one has no handler.
+    FileOpen = fileAction("FileOpen", QStringLiteral("&Open"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(FileNew, &QAction::triggered, this, [this] { run([this] { m_model->FileNewExecute(); }); });
+    connect(FileSave, &QAction::triggered, this, [this] { msgSaveAll(); });
+    connect(FileSaveAs, &QAction::triggered, this, [this] { msgSaveAs(); });
+    connect(FileExit, &QAction::triggered, this, [this] {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            sub->close();
+        else
+            close();
+    });
+
+    actEditDocument = new QAction(editImage(false), QStringLiteral("Edit document"), this);
+    actEditDocument->setObjectName(QStringLiteral("actEditDocument"));
+    VlidateXML = new QAction(QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton),
+                             QStringLiteral("Validate XML"), this);
+    VlidateXML->setObjectName(QStringLiteral("VlidateXML"));
+    FormatXML = new QAction(QApplication::style()->standardIcon(QStyle::SP_FileDialogListView),
+                            QStringLiteral("Format XML"), this);
+    FormatXML->setObjectName(QStringLiteral("FormatXML"));
+    connect(actEditDocument, &QAction::triggered, this, [this] {
+        const bool readOnly = !fraEditor->SynMemo->isReadOnly();
+        fraEditor->SynMemo->setReadOnly(readOnly);
+        actEditDocument->setIcon(editImage(readOnly));
+    });
+    connect(VlidateXML, &QAction::triggered, this,
+            [this] { run([this] { m_model->VlidateXMLExecute(); }); });
+    connect(FormatXML, &QAction::triggered, this,
+            [this] { run([this] { m_model->FormatXMLExecute(); }); });
+
+    using M = TXMLEditorModel;
+    const auto key = [](int k) { return QKeySequence(Qt::CTRL | k); };
+    actInsAttribute = treeAction("actInsAttribute", QStringLiteral("&Attribute"),
+                                 QStringLiteral("Insert attribute"), key(Qt::Key_R), nullptr);
+    connect(actInsAttribute, &QAction::triggered, this, [this] {
+        run([this] { m_model->actInsAttributeExecute(ListViewXMLAttr->hasFocus()); });
+    });
+    actInsCDATASection = treeAction("actInsCDATASection", QStringLiteral("CDATA&Section"),
+                                    QStringLiteral("Insert CDATA&Section"), {},
+                                    &M::actInsCDATASectionExecute);
+    actInsComment = treeAction("actInsComment", QStringLiteral("&Comment"),
+                               QStringLiteral("Insert comment"), {}, &M::actInsCommentExecute);
+    // Inserting a document type is not offered: the command does nothing.
+    actInsDTD = treeAction("actInsDTD", QStringLiteral("&DTD"), QStringLiteral("Insert DTD"), {},
+                           nullptr);
+    actInsNewElement = treeAction("actInsNewElement", QStringLiteral("&Element"),
+                                  QStringLiteral("Insert element"), key(Qt::Key_E),
+                                  &M::actInsNewElementExecute);
+    actInsEntityRef = treeAction("actInsEntityRef", QStringLiteral("Entity &Reference"),
+                                 QStringLiteral("Insert entity &Reference"), {},
+                                 &M::actInsEntityRefExecute);
+    actinsPI = treeAction("actinsPI", QStringLiteral("&Processing Instruction"),
+                          QStringLiteral("Insert processing instruction"), {},
+                          &M::actinsPIExecute);
+    actInsText = treeAction("actInsText", QStringLiteral("&Text"), QStringLiteral("Insert text"),
+                            key(Qt::Key_T), &M::actInsTextExecute);
+    DelElement = treeAction("DelElement", QStringLiteral("&Element"), {}, key(Qt::Key_D),
+                            &M::DelElementExecute);
+    DelText = treeAction("DelText", QStringLiteral("Child &Text"), {}, {}, &M::DelTextExecute);
+    actTreeXMLDuplicate = treeAction("actTreeXMLDuplicate", QStringLiteral("Duplicate"),
+                                     QStringLiteral("Duplicate"), {},
+                                     &M::actTreeXMLDuplicateExecute);
+    RenameElement = treeAction("RenameElement", QStringLiteral("&Rename"), {}, {}, nullptr);
+    connect(RenameElement, &QAction::triggered, this, [this] {
+        if (m_model->hasDocument() && selectedIndex() > 0)
+            editLabel(selectedIndex());
+    });
+    const auto change = [this](QAction *action, bool (TXMLCommands::*op)(xmlx::Document &,
+                                                                         const xmlx::Node &)) {
+        connect(action, &QAction::triggered, this,
+                [this, op] { run([this, op] { m_model->ChangeTypeExecute(op); }); });
+    };
+    ChAttribute = treeAction("ChAttribute", QStringLiteral("&Attribute"), {}, {}, nullptr);
+    change(ChAttribute, &TXMLCommands::ToAttribute);
+    ChCDATASection = treeAction("ChCDATASection", QStringLiteral("C&DATASection"), {}, {}, nullptr);
+    change(ChCDATASection, &TXMLCommands::ToCDATASection);
+    ChComment = treeAction("ChComment", QStringLiteral("&Comment"), {}, {}, nullptr);
+    change(ChComment, &TXMLCommands::ToComment);
+    ChText = treeAction("ChText", QStringLiteral("&Text"), {}, {}, nullptr);
+    change(ChText, &TXMLCommands::ToText);
+    TreeXMLCommentOut = treeAction("TreeXMLCommentOut", QStringLiteral("Comment Out"), {}, {},
+                                   &M::TreeXMLCommentOutExecute);
+    TreeXMLCut = treeAction("TreeXMLCut", QStringLiteral("&Cut"), {}, key(Qt::Key_X),
+                            &M::TreeXMLCutExecute);
+    TreeXMLCopy = treeAction("TreeXMLCopy", QStringLiteral("&Copy"), {}, key(Qt::Key_C),
+                             &M::TreeXMLCopyExecute);
+    TreeXMLCopyStructure = treeAction("TreeXMLCopyStructure", QStringLiteral("Copy &Structure"),
+                                      {}, {}, &M::TreeXMLCopyStructureExecute);
+    TreeXMLPaste = treeAction("TreeXMLPaste", QStringLiteral("&Paste"), {}, {},
+                              &M::TreeXMLPasteExecute);
+
+    const auto listAction = [this](const char *name, const QString &caption) {
+        auto *action = new QAction(caption, this);
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    AttrEdit = listAction("AttrEdit", QStringLiteral("&Edit"));
+    AttrDelete = listAction("AttrDelete", QStringLiteral("&Delete"));
+    AttrChangeToEle = listAction("AttrChangeToEle", QStringLiteral("&Element"));
+    EleEdit = listAction("EleEdit", QStringLiteral("&Edit"));
+    EleDelete = listAction("EleDelete", QStringLiteral("&Delete"));
+    // Without a handler: they do nothing.
+    EleChangeToComment = listAction("EleChangeToComment", QStringLiteral("&Comment"));
+    EleChangeToText = listAction("EleChangeToText", QStringLiteral("&Text"));
+    EleChangeToCDATA = listAction("EleChangeToCDATA", QStringLiteral("C&DATA Section"));
+    EleMoveUp = listAction("EleMoveUp", QStringLiteral("&Up"));
+    EleMoveDown = listAction("EleMoveDown", QStringLiteral("&Down"));
+    const auto onRow = [this](QAction *action, QTreeWidget *const *list,
+                              void (TXMLEditorModel::*command)(int)) {
+        connect(action, &QAction::triggered, this, [this, list, command] {
+            const int row = selectedRow(*list);
+            if (row >= 0)
+                run([this, command, row] { ((*m_model).*command)(row); });
+        });
+    };
+    onRow(AttrEdit, &ListViewXMLAttr, &M::AttrEditExecute);
+    onRow(AttrDelete, &ListViewXMLAttr, &M::AttrDeleteExecute);
+    onRow(AttrChangeToEle, &ListViewXMLAttr, &M::AttrChangeToEleExecute);
+    onRow(EleEdit, &ListViewXMLEle, &M::EleEditExecute);
+    onRow(EleDelete, &ListViewXMLEle, &M::EleDeleteExecute);
+}
+
+void TformXMLEditor::buildLayout()
+{
+    TBToolbar = new QToolBar(this);
+    TBToolbar->setObjectName(QStringLiteral("TBToolbar"));
+    TBToolbar->setIconSize(QSize(24, 24));
+    TBToolbar->addAction(actEditDocument);
+    TBToolbar->widgetForAction(actEditDocument)->setObjectName(QStringLiteral("tbEdit"));
+    TBToolbar->addAction(VlidateXML);
+    TBToolbar->addAction(FormatXML);
+    auto *insertMenu = new QMenu(QStringLiteral("Insert"), this);
+    insertMenu->addActions({actInsAttribute, actInsCDATASection, actInsComment, actInsDTD,
+                            actInsNewElement, actInsEntityRef, actinsPI, actInsText});
+    auto *tbInsertNode = new QToolButton(TBToolbar);
+    tbInsertNode->setObjectName(QStringLiteral("tbInsertNode"));
+    tbInsertNode->setText(QStringLiteral("Insert"));
+    tbInsertNode->setMenu(insertMenu);
+    tbInsertNode->setPopupMode(QToolButton::InstantPopup);
+    TBToolbar->addWidget(tbInsertNode);
+    TBToolbar->addAction(actInsNewElement);
+    TBToolbar->addAction(actInsText);
+    TBToolbar->addAction(actTreeXMLDuplicate);
+
+    TreeViewXML = new QTreeView;
+    TreeViewXML->setObjectName(QStringLiteral("TreeViewXML"));
+    TreeViewXML->setHeaderHidden(true);
+    TreeViewXML->setIndentation(19);
+    TreeViewXML->setEditTriggers(QAbstractItemView::EditKeyPressed
+                                 | QAbstractItemView::SelectedClicked);
+    TreeViewXML->setDragEnabled(true);
+    TreeViewXML->setAcceptDrops(true);
+    TreeViewXML->setDropIndicatorShown(true);
+    TreeViewXML->setDragDropMode(QAbstractItemView::DragDrop);
+    TreeViewXML->setDefaultDropAction(Qt::MoveAction);
+    TreeViewXML->setContextMenuPolicy(Qt::CustomContextMenu);
+    TreeViewXML->setMinimumWidth(1);
+    m_proxy = new TXMLTreeProxy(this);
+    m_proxy->setSourceModel(m_model->treeModel());
+    TreeViewXML->setModel(m_proxy);
+    m_selection = new TXMLTreeSelection(m_proxy, this);
+    TreeViewXML->setSelectionModel(m_selection);
+    m_proxy->isExpanded = [this](const QModelIndex &i) { return TreeViewXML->isExpanded(i); };
+    m_proxy->labelEdited = [this](int a, const QString &label) { TreeViewXMLEdited(a, label); };
+    m_proxy->dropped = [this](int s, int d) { run([this, s, d] { m_model->DragDrop(s, d); }); };
+    m_selection->allowChange = [this](const QModelIndex &) { return m_model->SelectionChanging(); };
+    connect(m_selection, &QItemSelectionModel::currentChanged, this, [this] {
+        // A selection made from code shows its node itself.
+        if (m_selection->fromCode)
+            return;
+        m_model->setSelected(selectedIndex());
+        showSelectedNode();
+    });
+    connect(TreeViewXML, &QTreeView::expanded, TreeViewXML->viewport(),
+            qOverload<>(&QWidget::update));
+    connect(TreeViewXML, &QTreeView::collapsed, TreeViewXML->viewport(),
+            qOverload<>(&QWidget::update));
+    connect(TreeViewXML, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex index = TreeViewXML->indexAt(pos);
+        if (index.isValid() && !selectByUser(m_proxy->absolute(index)))
+            return;
+        openNodeMenu(TreeViewXML->viewport()->mapToGlobal(pos));
+    });
+
+    fraEditor = new TfraEditor(m_services);
+    fraEditor->setTypeEditor(0);
+    fraEditor->SynMemo->setReadOnly(false);
+    connect(fraEditor->SynMemo, &QsciScintilla::textChanged, this, [this] {
+        if (!m_filling && m_model->hasDocument())
+            m_model->sourceChanged = true;
+    });
+    TabSet1 = new QTabBar;
+    TabSet1->setObjectName(QStringLiteral("TabSet1"));
+    TabSet1->addTab(QStringLiteral("   XML   "));
+    TabSet1->addTab(QStringLiteral("   XSLT  "));
+    TabSet1->setShape(QTabBar::RoundedSouth);
+    TabSet1->hide();
+    connect(TabSet1, &QTabBar::currentChanged, this, &TformXMLEditor::TabSet1Change);
+    auto *panelSource = new QWidget;
+    panelSource->setObjectName(QStringLiteral("PanelSource"));
+    panelSource->setMinimumHeight(1);
+    auto *sourceLayout = new QVBoxLayout(panelSource);
+    sourceLayout->setContentsMargins(0, 0, 0, 0);
+    sourceLayout->setSpacing(0);
+    sourceLayout->addWidget(fraEditor, 1);
+    sourceLayout->addWidget(TabSet1);
+
+    const auto makeList = [](const char *name, const QString &c0, const QString &c1) {
+        auto *list = new QTreeWidget;
+        list->setObjectName(QString::fromLatin1(name));
+        list->setColumnCount(2);
+        list->setHeaderLabels({c0, c1});
+        list->setRootIsDecorated(false);
+        list->setSelectionBehavior(QAbstractItemView::SelectRows);
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        list->header()->setSectionsClickable(false);
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        list->setAutoFillBackground(true);
+        return list;
+    };
+    ListViewXMLAttr = makeList("ListViewXMLAttr", QStringLiteral("Attribute Name"),
+                               QStringLiteral("Attribute Value"));
+    ListViewXMLAttr->setMinimumHeight(1);
+    ListViewXMLEle = makeList("ListViewXMLEle", QStringLiteral("Node Name"),
+                              QStringLiteral("Node Value"));
+    RichEditXML = new QPlainTextEdit;
+    RichEditXML->setObjectName(QStringLiteral("RichEditXML"));
+    RichEditXML->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RichEditXML->setTabChangesFocus(false);
+    connect(RichEditXML, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_filling && m_model->hasDocument() && m_model->textPaneActive)
+            m_model->textEditPending = true;
+    });
+    PanelMiddleTop = new QStackedWidget;
+    PanelMiddleTop->setObjectName(QStringLiteral("PanelMiddleTop"));
+    PanelMiddleTop->addWidget(ListViewXMLEle);
+    PanelMiddleTop->addWidget(RichEditXML);
+
+    Splitter2 = new QSplitter(Qt::Vertical);
+    Splitter2->setObjectName(QStringLiteral("Splitter2"));
+    Splitter2->setHandleWidth(5);
+    Splitter2->addWidget(ListViewXMLAttr);
+    Splitter2->addWidget(PanelMiddleTop);
+    Splitter2->setSizes({71, 103});
+    Splitter2->setObjectName(QStringLiteral("PanelData"));
+
+    SplitterBottom = new QSplitter(Qt::Vertical);
+    SplitterBottom->setObjectName(QStringLiteral("SplitterBottom"));
+    SplitterBottom->setHandleWidth(8);
+    SplitterBottom->addWidget(panelSource);
+    SplitterBottom->addWidget(Splitter2);
+    SplitterBottom->setCollapsible(0, false);
+    SplitterBottom->setStretchFactor(0, 1);
+    SplitterBottom->setSizes({300, 179});
+
+    dfsSplitter = new QSplitter(Qt::Horizontal);
+    dfsSplitter->setObjectName(QStringLiteral("dfsSplitter"));
+    dfsSplitter->setHandleWidth(8);
+    dfsSplitter->addWidget(SplitterBottom);
+    dfsSplitter->addWidget(TreeViewXML);
+    dfsSplitter->setCollapsible(0, false);
+    dfsSplitter->setStretchFactor(0, 1);
+    dfsSplitter->setSizes({500, 218});
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(TBToolbar);
+    layout->addWidget(dfsSplitter, 1);
+
+    for (QTreeWidget *list : {ListViewXMLAttr, ListViewXMLEle})
+        list->installEventFilter(this);
+    // Filters go in once every widget they compare against exists.
+    TreeViewXML->installEventFilter(this);
+    fraEditor->SynMemo->installEventFilter(this);
+    RichEditXML->installEventFilter(this);
+    for (QAction *a : {actInsAttribute, actInsNewElement, actInsText, DelElement, TreeXMLCut,
+                       TreeXMLCopy})
+        TreeViewXML->addAction(a);
+    connect(ListViewXMLEle, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (m_model->hasDocument() && selectedIndex() >= 0 && selectedRow(ListViewXMLEle) >= 0)
+            EleEdit->trigger();
+    });
+    connect(ListViewXMLAttr, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (m_model->hasDocument() && selectedIndex() >= 0 && selectedRow(ListViewXMLAttr) >= 0)
+            AttrEdit->trigger();
+    });
+    fillList(ListViewXMLAttr, {});
+    fillList(ListViewXMLEle, {});
+}
+
+void TformXMLEditor::buildMenus()
+{
+    PopupMenuTreeViewXML = new QMenu(this);
+    PopupMenuTreeViewXML->setObjectName(QStringLiteral("PopupMenuTreeViewXML"));
+    PopInsert = PopupMenuTreeViewXML->addMenu(QStringLiteral("&Insert"));
+    PopInsert->setObjectName(QStringLiteral("PopInsert"));
+    PopInsert->addActions({actInsAttribute, actInsCDATASection, actInsComment, actInsDTD,
+                           actInsNewElement, actInsEntityRef});
+    // The item's own key: it works while the menu is open.
+    const auto menuOnly = [this](QMenu *menu, QAction *action, const QKeySequence &key) {
+        auto *item = new QAction(action->text(), menu);
+        item->setObjectName(QStringLiteral("Pop") + action->objectName());
+        item->setShortcut(key);
+        item->setShortcutContext(Qt::WidgetShortcut);
+        connect(item, &QAction::triggered, action, &QAction::trigger);
+        connect(action, &QAction::enabledChanged, item, &QAction::setEnabled);
+        menu->addAction(item);
+        return item;
+    };
+    menuOnly(PopInsert, actinsPI, QKeySequence(Qt::CTRL | Qt::Key_P));
+    PopInsert->addAction(actInsText);
+    PopDelete = PopupMenuTreeViewXML->addMenu(QStringLiteral("&Delete"));
+    PopDelete->setObjectName(QStringLiteral("PopDelete"));
+    PopDelete->addActions({DelElement, DelText});
+    PopupMenuTreeViewXML->addSeparator();
+    PopupMenuTreeViewXML->addAction(actTreeXMLDuplicate);
+    PopupMenuTreeViewXML->addAction(RenameElement);
+    PopChangeNodeType = PopupMenuTreeViewXML->addMenu(QStringLiteral("Change Node &Type"));
+    PopChangeNodeType->setObjectName(QStringLiteral("PopChangeNodeType"));
+    PopChangeNodeType->addActions({ChAttribute, ChCDATASection, ChComment, ChText});
+    PopupMenuTreeViewXML->addAction(TreeXMLCommentOut);
+    PopupMenuTreeViewXML->addSeparator();
+    PopupMenuTreeViewXML->addActions({TreeXMLCut, TreeXMLCopy, TreeXMLCopyStructure});
+    menuOnly(PopupMenuTreeViewXML, TreeXMLPaste, QKeySequence(Qt::CTRL | Qt::Key_V));
+
+    PopupMenuLvwXMLEle = new QMenu(this);
+    PopupMenuLvwXMLEle->setObjectName(QStringLiteral("PopupMenuLvwXMLEle"));
+    PopupMenuLvwXMLEle->addAction(EleEdit);
+    QMenu *changeTo = PopupMenuLvwXMLEle->addMenu(QStringLiteral("Change Node Type"));
+    changeTo->setObjectName(QStringLiteral("PopChangeTo"));
+    changeTo->addAction(QStringLiteral("&CDATA"));
+    changeTo->addAction(QStringLiteral("&Comment"));
+    changeTo->addAction(QStringLiteral("&Text"));
+    QMenu *goTo = PopupMenuLvwXMLEle->addMenu(QStringLiteral("Move"));
+    goTo->setObjectName(QStringLiteral("PopEleGoTo"));
+    goTo->addAction(QStringLiteral("Up"));
+    goTo->addAction(QStringLiteral("Down"));
+    PopupMenuLvwXMLEle->addSeparator();
+    PopupMenuLvwXMLEle->addAction(EleDelete);
+
+    PopupMenuLvwXMLAttr = new QMenu(this);
+    PopupMenuLvwXMLAttr->setObjectName(QStringLiteral("PopupMenuLvwXMLAttr"));
+    PopupMenuLvwXMLAttr->addAction(AttrEdit);
+    QMenu *attrChange = PopupMenuLvwXMLAttr->addMenu(QStringLiteral("Change Node Type"));
+    attrChange->setObjectName(QStringLiteral("PopAttrChangeTo"));
+    attrChange->addAction(AttrChangeToEle);
+    PopupMenuLvwXMLAttr->addSeparator();
+    PopupMenuLvwXMLAttr->addAction(AttrDelete);
+
+    connect(ListViewXMLEle, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        PopupMenuLvwXMLElePopup();
+        PopupMenuLvwXMLEle->popup(ListViewXMLEle->viewport()->mapToGlobal(p));
+    });
+    connect(ListViewXMLAttr, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        PopupMenuLvwXMLAttrPopup();
+        PopupMenuLvwXMLAttr->popup(ListViewXMLAttr->viewport()->mapToGlobal(p));
+    });
+}
+
+// --- menus -------------------------------------------------------------------------------
+
+void TformXMLEditor::PopupMenuTreeViewXMLPopup()
+{
+    const int selected = m_model->hasDocument() ? selectedIndex() : -1;
+    const xmlx::Node e = m_model->element(selected);
+    const TTreeMenuState s =
+        TreeMenuState(selected, e, m_model->hasDocument() && !m_model->document().documentElement().isNull(),
+                      m_model->clipboardSet());
+    if (selected < 0)
+        return;
+    PopInsert->menuAction()->setEnabled(s.insert);
+    PopDelete->menuAction()->setEnabled(s.del);
+    actTreeXMLDuplicate->setEnabled(s.duplicate);
+    RenameElement->setEnabled(s.rename);
+    PopChangeNodeType->menuAction()->setEnabled(s.changeType);
+    TreeXMLCommentOut->setEnabled(s.commentOut);
+    TreeXMLCut->setEnabled(s.cut);
+    TreeXMLCopy->setEnabled(s.copy);
+    TreeXMLCopyStructure->setEnabled(s.copyStructure);
+    TreeXMLPaste->setEnabled(s.paste);
+    actInsAttribute->setEnabled(s.insAttribute);
+    actInsCDATASection->setEnabled(s.insCDATA);
+    actInsComment->setEnabled(s.insComment);
+    actInsDTD->setEnabled(s.insDTD);
+    actInsNewElement->setEnabled(s.insElement);
+    actInsEntityRef->setEnabled(s.insEntityRef);
+    actinsPI->setEnabled(s.insPI);
+    actInsText->setEnabled(s.insText);
+    DelElement->setEnabled(s.delElement);
+    DelText->setEnabled(s.delText);
+    ChAttribute->setEnabled(s.chAttribute);
+    ChCDATASection->setEnabled(s.chCDATA);
+    ChComment->setEnabled(s.chComment);
+    ChText->setEnabled(s.chText);
+}
+
+void TformXMLEditor::PopupMenuLvwXMLElePopup()
+{
+    const int row = selectedRow(ListViewXMLEle);
+    const TElementMenuState s =
+        ElementMenuState(row < 0 ? QString() : m_model->childKind(row), selectedIndex() == 0);
+    EleEdit->setEnabled(s.edit);
+    EleDelete->setEnabled(s.del);
+    for (QMenu *menu : PopupMenuLvwXMLEle->findChildren<QMenu *>()) {
+        if (menu->objectName() == QLatin1String("PopChangeTo"))
+            menu->menuAction()->setEnabled(s.changeType);
+        else if (menu->objectName() == QLatin1String("PopEleGoTo"))
+            menu->menuAction()->setEnabled(s.move);
+    }
+}
+
+void TformXMLEditor::PopupMenuLvwXMLAttrPopup()
+{
+    const bool on = selectedRow(ListViewXMLAttr) >= 0;
+    AttrEdit->setEnabled(on);
+    AttrDelete->setEnabled(on);
+    AttrChangeToEle->setEnabled(on);
+    for (QMenu *menu : PopupMenuLvwXMLAttr->findChildren<QMenu *>())
+        menu->menuAction()->setEnabled(on);
+}
+
+void TformXMLEditor::openNodeMenu(const QPoint &globalPos)
+{
+    if (!m_model->hasDocument() || selectedIndex() < 0)
+        return;
+    PopupMenuTreeViewXMLPopup();
+    PopupMenuTreeViewXML->popup(globalPos);
+}
+
+// --- document window ---------------------------------------------------------------------
+
+bool TformXMLEditor::msgSaveAll()
+{
+    bool saved = false;
+    run([this, &saved] {
+        saved = m_model->FileSaveExecute();
+        if (!m_model->currentFile().isEmpty())
+            navigate(m_model->currentFile());
+    });
+    return saved;
+}
+
+bool TformXMLEditor::msgSaveAs()
+{
+    bool saved = false;
+    run([this, &saved] { saved = m_model->FileSaveAsExecute(); });
+    return saved;
+}
+
+void TformXMLEditor::OpenDocument()
+{
+    if (!m_formShown) {
+        m_formShown = true;
+        m_model->FormShow(m_commandLineFile);
+    }
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->showMaximized();
+    run([this] { m_model->OpenDocument(); });
+    // A document made from a template is captioned as the main window asked.
+    if (m_model->PathFileName.isEmpty() && !m_requestCaption.isEmpty())
+        setCaption(m_requestCaption);
+}
+
+void TformXMLEditor::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_formShown) {
+        m_formShown = true;
+        m_model->FormShow(m_commandLineFile);
+    }
+}
+
+void TformXMLEditor::closeEvent(QCloseEvent *event)
+{
+    bool mayClose = false;
+    run([this, &mayClose] { mayClose = m_model->CloseQuery(); });
+    if (!mayClose) {
+        // A Cancel, or source that does not parse, stops the application's shut-down too:
+        // the edits would be lost.
+        if (m_services.mainWindow && m_services.mainWindow->closeFlags().shuttingDown)
+            m_services.mainWindow->closeFlags().abortClose = true;
+        event->ignore();
+        return;
+    }
+    if (m_services.documents)
+        m_services.documents->ForgetOpenFile(m_model->PathFileName);
+    event->accept();
+}
+
+void TformXMLEditor::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int width = ListViewXMLAttr->width();
+    for (QTreeWidget *list : {ListViewXMLAttr, ListViewXMLEle}) {
+        list->setColumnWidth(0, width / 3);
+        list->setColumnWidth(1, (width / 7) * 4);
+    }
+}
+
+bool TformXMLEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == TreeViewXML && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (m_model->hasDocument() && selectedIndex() >= 0) {
+            if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+                openNodeMenu(TreeViewXML->mapToGlobal(QPoint(0, 0)));
+                return true;
+            }
+            if (key->key() == Qt::Key_A
+                && key->modifiers() == (Qt::ControlModifier | Qt::AltModifier))
+                return true;
+        }
+    } else if ((watched == ListViewXMLEle || watched == ListViewXMLAttr)
+               && event->type() == QEvent::KeyRelease) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && m_model->hasDocument() && selectedIndex() >= 0) {
+            auto *list = static_cast<QTreeWidget *>(watched);
+            if (selectedRow(list) >= 0)
+                (list == ListViewXMLEle ? EleEdit : AttrEdit)->trigger();
+        }
+    } else if (watched == fraEditor->SynMemo && event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            sourceExit();
+    } else if (watched == RichEditXML && event->type() == QEvent::FocusIn) {
+        textPaneEnter();
+    } else if (watched == RichEditXML && event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            textPaneExit();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- panes -------------------------------------------------------------------------------
+
+int TformXMLEditor::selectedIndex() const
+{
+    const QModelIndex current = m_selection->currentIndex();
+    return current.isValid() ? m_proxy->absolute(current) : -1;
+}
+
+bool TformXMLEditor::selectByUser(int absolute)
+{
+    const QModelIndex index =
+        m_proxy->mapFromSource(m_model->treeModel()->indexOfAbsolute(absolute));
+    if (!index.isValid())
+        return false;
+    m_selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    return m_selection->currentIndex() == index;
+}
+
+int TformXMLEditor::selectedRow(QTreeWidget *list) const
+{
+    const QList<QTreeWidgetItem *> items = list->selectedItems();
+    return items.isEmpty() ? -1 : list->indexOfTopLevelItem(items.first());
+}
+
+void TformXMLEditor::fillList(QTreeWidget *list, const std::vector<TNodeRow> &rows)
+{
+    list->setUpdatesEnabled(false);
+    list->clear();
+    for (const TNodeRow &row : rows) {
+        auto *item = new QTreeWidgetItem(list, {row.caption, row.value});
+        if (row.image >= 0)
+            item->setIcon(0, smallImage(row.image));
+        if (list == ListViewXMLAttr)
+            item->setIcon(1, smallImage(imgAttributeValue));
+        if (row.elementMark) {
+            item->setForeground(0, kSilver);
+            item->setForeground(1, kSilver);
+        }
+    }
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, rows.empty() ? kSilver
+                                                  : QApplication::palette().color(QPalette::Base));
+    list->setPalette(palette);
+    list->setUpdatesEnabled(true);
+}
+
+void TformXMLEditor::setSourceText(const QString &text)
+{
+    m_filling = true;
+    SetEditorText(*fraEditor->SynMemo, text);
+    m_filling = false;
+}
+
+void TformXMLEditor::setSourceSilver(bool silver)
+{
+    QsciScintilla *memo = fraEditor->SynMemo;
+    // The highlighter's colours decide the editor's background: they are silvered and put
+    // back style by style.
+    if (QsciLexer *lexer = memo->lexer()) {
+        if (silver && m_papers.isEmpty()) {
+            for (int style = 0; style < 128; ++style)
+                m_papers << lexer->paper(style);
+            lexer->setPaper(kSilver, -1);
+        } else if (!silver && !m_papers.isEmpty()) {
+            for (int style = 0; style < m_papers.size(); ++style)
+                lexer->setPaper(m_papers[style], style);
+            m_papers.clear();
+        }
+    } else {
+        memo->setPaper(silver ? kSilver : QApplication::palette().color(QPalette::Base));
+    }
+    memo->setEnabled(!silver);
+}
+
+void TformXMLEditor::showSelectedNode()
+{
+    const TNodeDisplay display = m_model->ShowSelectedNode();
+    setSourceText(m_model->ShowElementSource());
+    m_model->sourceChanged = false;
+    setSourceSilver(false);
+    fillList(ListViewXMLAttr, display.attributes);
+    fillList(ListViewXMLEle, display.children);
+    m_filling = true;
+    RichEditXML->setPlainText(display.text);
+    m_filling = false;
+    PanelMiddleTop->setCurrentWidget(display.textPane ? static_cast<QWidget *>(RichEditXML)
+                                                      : ListViewXMLEle);
+    m_model->textEditPending = false;
+}
+
+void TformXMLEditor::selectNode(int absolute, bool expand)
+{
+    const QModelIndex index =
+        m_proxy->mapFromSource(m_model->treeModel()->indexOfAbsolute(absolute));
+    m_selection->fromCode = true;
+    if (index.isValid()) {
+        m_selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        TreeViewXML->scrollTo(index);
+        if (expand)
+            TreeViewXML->expand(index);
+    } else {
+        m_selection->clearCurrentIndex();
+    }
+    m_selection->fromCode = false;
+    m_model->setSelected(index.isValid() ? absolute : -1);
+    showSelectedNode();
+}
+
+void TformXMLEditor::editLabel(int absolute)
+{
+    const QModelIndex index =
+        m_proxy->mapFromSource(m_model->treeModel()->indexOfAbsolute(absolute));
+    if (index.isValid())
+        TreeViewXML->edit(index);
+}
+
+void TformXMLEditor::ForDelay(int absolute)
+{
+    editLabel(absolute);
+}
+
+void TformXMLEditor::TreeViewXMLEdited(int absolute, const QString &label)
+{
+    bool renamed = false;
+    run([&] { renamed = m_model->TreeViewXMLEdited(absolute, label); });
+    if (!renamed) {
+        // The old label stays; the editor opens again for a correction.
+        QPointer<TformXMLEditor> self(this);
+        QTimer::singleShot(0, this, [this, absolute] { ForDelay(absolute); });
+    }
+}
+
+void TformXMLEditor::openTextPane(const QString &text)
+{
+    PanelMiddleTop->setCurrentWidget(RichEditXML);
+    m_filling = true;
+    RichEditXML->setPlainText(text);
+    m_filling = false;
+    RichEditXML->setFocus();
+}
+
+void TformXMLEditor::focusTextPane()
+{
+    RichEditXML->setFocus();
+}
+
+void TformXMLEditor::focusSource()
+{
+    fraEditor->SynMemo->setFocus();
+}
+
+void TformXMLEditor::setSourceEnabled(bool on)
+{
+    fraEditor->SynMemo->setEnabled(on);
+}
+
+void TformXMLEditor::sourceExit()
+{
+    if (m_applying || !m_model->sourceChanged)
+        return;
+    m_applying = true;
+    bool ok = false;
+    run([&] { ok = m_model->ApplySourceEdit(); });
+    m_applying = false;
+    if (ok)
+        showSelectedNode();
+    else
+        QTimer::singleShot(0, this, [this] { focusSource(); });
+}
+
+void TformXMLEditor::textPaneEnter()
+{
+    if (!m_model->hasDocument())
+        return;
+    m_model->textPaneActive = true;
+    setSourceSilver(true);
+}
+
+void TformXMLEditor::textPaneExit()
+{
+    if (!m_model->hasDocument())
+        return;
+    if (m_model->textEditPending)
+        run([this] { m_model->ApplyTextEdit(); });
+    m_model->textPaneActive = false;
+    showSelectedNode();
+}
+
+void TformXMLEditor::TabSet1Change(int index)
+{
+    if (index == m_tabIndex)
+        return;
+    if (m_model->textEditPending)
+        run([this] { m_model->ApplyTextEdit(); });
+    bool ok = true;
+    if (m_model->sourceChanged)
+        run([&] { ok = m_model->ApplySourceEdit(); });
+    if (!ok) {
+        const QSignalBlocker block(TabSet1);
+        TabSet1->setCurrentIndex(m_tabIndex);
+        focusSource();
+        return;
+    }
+    m_tabIndex = index;
+    if (index == 0)
+        fraEditor->show();
+}
+
+void TformXMLEditor::setStyleSheetTabs(bool visible)
+{
+    if (!visible) {
+        const QSignalBlocker block(TabSet1);
+        TabSet1->setCurrentIndex(0);
+        m_tabIndex = 0;
+    }
+    TabSet1->setVisible(visible);
+}
+
+QString TformXMLEditor::sourceText() const
+{
+    return EditorText(*fraEditor->SynMemo);
+}
+
+QString TformXMLEditor::textPaneText() const
+{
+    return RichEditXML->toPlainText();
+}
+
+// --- services ----------------------------------------------------------------------------
+
+void TformXMLEditor::clearMessages()
+{
+    if (m_services.output && m_services.output->synEdit())
+        m_services.output->synEdit()->clear();
+}
+
+void TformXMLEditor::appendMessage(const QString &line)
+{
+    if (!m_services.output || !m_services.output->synEdit())
+        return;
+    QsciScintilla *memo = m_services.output->synEdit();
+    QString text = EditorText(*memo);
+    if (!text.isEmpty())
+        text += QStringLiteral("\r\n");
+    SetEditorText(*memo, text + line);
+}
+
+bool TformXMLEditor::outputCollapsed() const
+{
+    return m_services.mainWindow && m_services.mainWindow->paneOuputCollapsed();
+}
+
+void TformXMLEditor::showError(const QString &text)
+{
+    if (m_services.boxes)
+        m_services.boxes->ShowError(text);
+}
+
+void TformXMLEditor::showWarning(const QString &text)
+{
+    if (m_services.boxes)
+        m_services.boxes->ShowWarning(text);
+}
+
+void TformXMLEditor::setStatus(const QString &text)
+{
+    if (m_services.mainWindow)
+        m_services.mainWindow->msgStatusBarText(TMesgStatusBar{0, text});
+}
+
+void TformXMLEditor::setCaption(const QString &caption)
+{
+    setWindowTitle(caption);
+}
+
+void TformXMLEditor::navigate(const QString &url)
+{
+    if (m_services.output && m_services.output->web())
+        m_services.output->web()->navigate(url);
+}
+
+void TformXMLEditor::showOutputText()
+{
+    if (m_services.output)
+        m_services.output->setActivePage(IOutputPane::tabText);
+}
+
+IXMLEditorView::SaveAnswer TformXMLEditor::askSave(const QString &question)
+{
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kXmlEditorCaption), question,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("SaveQuestion"));
+    execModal(box);
+    QAbstractButton *clicked = box.clickedButton();
+    if (clicked == box.button(QMessageBox::Yes))
+        return Yes;
+    if (clicked == box.button(QMessageBox::No))
+        return No;
+    return Cancel;
+}
+
+bool TformXMLEditor::confirm(const QString &question)
+{
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kXmlEditorCaption), question,
+                    QMessageBox::Ok | QMessageBox::Cancel, this);
+    execModal(box);
+    return box.clickedButton() == box.button(QMessageBox::Ok);
+}
+
+bool TformXMLEditor::askYesNo(const QString &question)
+{
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kXmlEditorCaption), question,
+                    QMessageBox::Yes | QMessageBox::No, this);
+    execModal(box);
+    return box.clickedButton() == box.button(QMessageBox::Yes);
+}
+
+std::optional<QString> TformXMLEditor::askSaveFileName(const QString &proposal)
+{
+    QFileDialog dialog(this, QStringLiteral("Save As"), QString(),
+                       QtFileFilter(QString::fromLatin1(kSaveXmlFilter)));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("xml"));
+    dialog.selectFile(proposal);
+    if (execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<std::pair<QString, QString>> TformXMLEditor::askNameValue(const QString &caption,
+                                                                        const QString *name,
+                                                                        const QString *value)
+{
+    std::unique_ptr<TFormDlgInsAttribute> own;
+    TFormDlgInsAttribute *dialog = FormDlgInsAttribute();
+    if (!dialog) {
+        own = std::make_unique<TFormDlgInsAttribute>(this);
+        dialog = own.get();
+    }
+    dialog->setWindowTitle(caption);
+    if (name)
+        dialog->ComboBoxAttributeName->setCurrentText(*name);
+    if (value)
+        dialog->ComboBoxAttributeValue->setCurrentText(*value);
+    execModal(*dialog);
+    if (dialog->ResultName.isEmpty())
+        return std::nullopt;
+    return std::make_pair(dialog->ResultName, dialog->ResultValue);
+}
+
+std::optional<QString> TformXMLEditor::askName(const QString &caption, const QString *name)
+{
+    std::unique_ptr<TFormDlgInsEntityRef> own;
+    TFormDlgInsEntityRef *dialog = FormDlgInsEntityRef();
+    if (!dialog) {
+        own = std::make_unique<TFormDlgInsEntityRef>(this);
+        dialog = own.get();
+    }
+    dialog->setWindowTitle(caption);
+    if (name)
+        dialog->ComboBoxEntityRef->setCurrentText(*name);
+    dialog->ResultName.clear();
+    execModal(*dialog);
+    if (dialog->ResultName.isEmpty())
+        return std::nullopt;
+    return dialog->ResultName;
+}
+
+void RegisterXMLEditor(const TWindowServices &services, const QString &commandLineFile)
+{
+    services.documents->windowFactories().registerFactory(
+        TDocumentKind::XmlEditor,
+        [commandLineFile](const TWindowServices &s, const TWindowRequest &request) -> QWidget * {
+            return new TformXMLEditor(s, request, commandLineFile);
+        });
+}

@@ -1,0 +1,151 @@
+#pragma once
+// The XML editor window: one XML document shown as an element tree, the attribute and child
+// lists of the selected node, the text pane and the XML source of the selected node, with
+// the tree and list commands, Format XML, Validate XML and the style-sheet tabs. The
+// document state and every command's logic live in TXMLEditorModel; the window shows it and
+// answers its questions through the main window's services.
+#include "common/messages.h"
+#include "shell/windowservices.h"
+#include "xmleditor/xmleditormodel.h"
+
+#include <QColor>
+#include <QList>
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QStackedWidget;
+class QTabBar;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TfraEditor;
+class TXMLTreeProxy;
+class TXMLTreeSelection;
+struct TWindowRequest;
+
+class TformXMLEditor : public QWidget, public IDocumentWindowMessages, private IXMLEditorView {
+    Q_OBJECT
+public:
+    // commandLineFile: the program's first argument, loaded when the window is first shown.
+    TformXMLEditor(const TWindowServices &services, const TWindowRequest &request,
+                   const QString &commandLineFile = {});
+    ~TformXMLEditor() override;
+
+    TXMLEditorModel &model() { return *m_model; }
+
+    // IDocumentWindowMessages.
+    QString PathFileName() const override { return m_model->PathFileName; }
+    bool msgSaveAll() override;
+    bool msgSaveAs() override;
+    void OpenDocument() override;
+
+    // The selected tree node's absolute index, -1 for none.
+    int selectedIndex() const;
+    // Selects a node as the user would (the pending edits are applied first).
+    bool selectByUser(int absolute);
+
+    // Actions (names as the menus and tool bar know them).
+    QAction *FileNew, *FileSave, *FileSaveAs, *FileExit, *FileOpen;
+    QAction *actEditDocument, *VlidateXML, *FormatXML;
+    QAction *actInsAttribute, *actInsCDATASection, *actInsComment, *actInsDTD, *actInsNewElement,
+        *actInsEntityRef, *actinsPI, *actInsText, *DelElement, *DelText, *actTreeXMLDuplicate,
+        *RenameElement, *ChAttribute, *ChCDATASection, *ChComment, *ChText, *TreeXMLCommentOut,
+        *TreeXMLCut, *TreeXMLCopy, *TreeXMLCopyStructure, *TreeXMLPaste;
+    QAction *AttrEdit, *AttrDelete, *AttrChangeToEle, *EleEdit, *EleDelete, *EleChangeToComment,
+        *EleChangeToText, *EleChangeToCDATA, *EleMoveUp, *EleMoveDown;
+
+    QToolBar *TBToolbar = nullptr;
+    QTreeView *TreeViewXML = nullptr;
+    TfraEditor *fraEditor = nullptr;
+    QTabBar *TabSet1 = nullptr;
+    QTreeWidget *ListViewXMLAttr = nullptr;
+    QTreeWidget *ListViewXMLEle = nullptr;
+    QPlainTextEdit *RichEditXML = nullptr;
+    QStackedWidget *PanelMiddleTop = nullptr;
+    QSplitter *dfsSplitter, *SplitterBottom, *Splitter2;
+    QMenu *PopupMenuTreeViewXML, *PopupMenuLvwXMLEle, *PopupMenuLvwXMLAttr;
+    QMenu *PopInsert, *PopDelete, *PopChangeNodeType;
+
+    // Sets the menu's enable state as opening it does.
+    void PopupMenuTreeViewXMLPopup();
+    void PopupMenuLvwXMLElePopup();
+    void PopupMenuLvwXMLAttrPopup();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // IXMLEditorView.
+    void clearMessages() override;
+    void appendMessage(const QString &line) override;
+    bool outputCollapsed() const override;
+    void showError(const QString &text) override;
+    void showWarning(const QString &text) override;
+    void setStatus(const QString &text) override;
+    void setCaption(const QString &caption) override;
+    void navigate(const QString &url) override;
+    void showOutputText() override;
+    SaveAnswer askSave(const QString &question) override;
+    bool confirm(const QString &question) override;
+    bool askYesNo(const QString &question) override;
+    std::optional<QString> askSaveFileName(const QString &proposal) override;
+    std::optional<std::pair<QString, QString>> askNameValue(const QString &caption,
+                                                            const QString *name,
+                                                            const QString *value) override;
+    std::optional<QString> askName(const QString &caption, const QString *name) override;
+    void selectNode(int absolute, bool expand) override;
+    void showSelectedNode() override;
+    void editLabel(int absolute) override;
+    void openTextPane(const QString &text) override;
+    void focusTextPane() override;
+    void focusSource() override;
+    void setSourceEnabled(bool on) override;
+    void setStyleSheetTabs(bool visible) override;
+    QString sourceText() const override;
+    QString textPaneText() const override;
+
+    void buildActions();
+    void buildLayout();
+    void buildMenus();
+    // Runs a command, showing any error it raises in the error box.
+    void run(const std::function<void()> &command);
+    QAction *treeAction(const char *name, const QString &caption, const QString &hint,
+                        const QKeySequence &key, void (TXMLEditorModel::*command)());
+    void fillList(QTreeWidget *list, const std::vector<TNodeRow> &rows);
+    void setSourceText(const QString &text);
+    void setSourceSilver(bool silver);
+    void TreeViewXMLEdited(int absolute, const QString &label);
+    void openNodeMenu(const QPoint &globalPos);
+    void sourceExit();
+    void textPaneEnter();
+    void textPaneExit();
+    int selectedRow(QTreeWidget *list) const;
+    void TabSet1Change(int index);
+    void ForDelay(int absolute);
+
+    TWindowServices m_services;
+    QString m_commandLineFile;
+    QString m_requestCaption;
+    std::unique_ptr<TXMLEditorModel> m_model;
+    TXMLTreeProxy *m_proxy = nullptr;
+    TXMLTreeSelection *m_selection = nullptr;
+    std::unique_ptr<TXMLTreeView> m_treeAdapter;
+    bool m_formShown = false;
+    bool m_filling = false;      // panes filled from code: not a user edit
+    bool m_applying = false;     // a source re-parse runs
+    int m_tabIndex = 0;
+    QList<QColor> m_papers;  // the source pane's colours while it is silver
+};
+
+// Makes the XML editor the window of ".xml" and ".xctl" files and of new XML documents.
+void RegisterXMLEditor(const TWindowServices &services, const QString &commandLineFile = {});

@@ -1,0 +1,1163 @@
+#include "xmleditor/xmleditormodel.h"
+
+#include "xmleditor/formatxml.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using xmlx::Document;
+using xmlx::Node;
+
+namespace {
+
+// The editor's parses keep the document's layout: its blanks and line ends come back in its
+// XML text and its saved file.
+void setUp(Document &doc, bool validate, bool resolveExternals)
+{
+    xmlx::ParseSettings settings = doc.parseSettings();
+    settings.validateOnParse = validate;
+    settings.resolveExternals = resolveExternals;
+    settings.keepLayout = true;
+    doc.setParseSettings(settings);
+}
+
+QString fileNameOf(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+bool isCharacterData(const Node &node)
+{
+    const int type = node.nodeType();
+    return type == xmlx::NODE_TEXT || type == xmlx::NODE_CDATA_SECTION
+           || type == xmlx::NODE_COMMENT;
+}
+
+// The row of a child node as the child list shows it.
+TNodeRow childRow(const Node &child)
+{
+    TNodeRow row;
+    row.kind = child.nodeTypeString();
+    row.caption = child.nodeName();
+    switch (child.nodeType()) {
+    case xmlx::NODE_ELEMENT:
+        row.image = imgElement;
+        row.elementMark = true;
+        break;
+    case xmlx::NODE_TEXT:
+        row.caption = QStringLiteral("TEXT");
+        row.value = child.nodeValue();
+        row.image = imgCharacterData;
+        break;
+    case xmlx::NODE_COMMENT:
+        row.caption = QStringLiteral("Comment");
+        row.value = child.nodeValue();
+        row.image = imgCharacterData;
+        break;
+    case xmlx::NODE_CDATA_SECTION:
+        row.caption = QStringLiteral("CDATASection");
+        row.value = child.nodeValue();
+        row.image = imgCharacterData;
+        break;
+    case xmlx::NODE_PROCESSING_INSTRUCTION:
+        row.caption = QStringLiteral("processinginstruction");
+        row.value = child.nodeValue();
+        row.image = imgInstruction;
+        break;
+    default:
+        break;  // entity references keep only their name
+    }
+    return row;
+}
+
+// The row of a top-level node of the document.
+TNodeRow documentRow(const Node &child)
+{
+    TNodeRow row;
+    row.kind = child.nodeTypeString();
+    row.caption = child.nodeName();
+    switch (child.nodeType()) {
+    case xmlx::NODE_DOCUMENT_TYPE:
+        row.caption = QStringLiteral("DOCTYPE");
+        row.value = child.nodeName();
+        row.image = imgInstruction;
+        break;
+    case xmlx::NODE_ELEMENT:
+        row.elementMark = true;
+        break;
+    case xmlx::NODE_COMMENT:
+        row.caption = QStringLiteral("Comment");
+        row.value = child.nodeValue();
+        row.image = imgCharacterData;
+        break;
+    case xmlx::NODE_PROCESSING_INSTRUCTION:
+        row.value = child.nodeValue();
+        row.image = imgInstruction;
+        break;
+    default:
+        row.value = child.nodeValue();
+        break;
+    }
+    return row;
+}
+
+QString parseErrorLine(const xmlx::ParseError &error)
+{
+    return QStringLiteral("Error: ") + error.reason + QStringLiteral("Line: (")
+           + QString::number(error.line) + QLatin1Char(')');
+}
+
+// The message of the three top-level errors an element's source can have.
+QString elementErrorText(const xmlx::ParseError &error)
+{
+    switch (error.errorCode) {
+    case xmlx::kErrInvalidAtTopLevel:
+        return QStringLiteral("Error invalid character");
+    case xmlx::kErrMultipleRoots:
+        return QStringLiteral("Error invalid element");
+    case xmlx::kErrNoRoot:
+        return QStringLiteral("Error element empty");
+    default:
+        return error.reason;
+    }
+}
+
+}  // namespace
+
+// --- pure rules --------------------------------------------------------------------------
+
+TTreeMenuState TreeMenuState(int selected, const Node &element, bool hasDocumentElement,
+                             bool clipboardSet)
+{
+    TTreeMenuState s;
+    if (selected < 0)
+        return s;
+    s.insert = true;
+    if (selected == 0) {
+        s.insDTD = true;
+        s.insComment = true;
+        s.insPI = true;
+        s.insElement = !hasDocumentElement;
+        s.paste = clipboardSet;
+        return s;
+    }
+    s.del = s.duplicate = s.rename = s.changeType = s.commentOut = s.cut = s.copy =
+        s.copyStructure = true;
+    s.paste = clipboardSet;
+    s.insAttribute = s.insCDATA = s.insComment = s.insElement = s.insEntityRef = s.insPI =
+        s.insText = true;
+    s.delElement = true;
+    const xmlx::NodeList children = element.childNodes();
+    s.delText = children.length() == 1 && children.item(0).nodeType() == xmlx::NODE_TEXT;
+    const bool convertible = selected > 1 && element.attributes().length() == 0
+                             && children.length() == 1 && isCharacterData(children.item(0));
+    s.chAttribute = s.chCDATA = s.chComment = s.chText = convertible;
+    return s;
+}
+
+TElementMenuState ElementMenuState(const QString &kind, bool atDocumentNode)
+{
+    TElementMenuState s;
+    if (kind.isEmpty())
+        return s;
+    s.edit = kind != QLatin1String("element") && kind != QLatin1String("documenttype");
+    s.del = !(kind == QLatin1String("documenttype")
+              || (kind == QLatin1String("element") && atDocumentNode));
+    s.changeType = kind == QLatin1String("comment") || kind == QLatin1String("text")
+                   || kind == QLatin1String("cdatasection");
+    s.move = true;
+    return s;
+}
+
+TDragPlan PlanDrag(int s, int d, int n, int parent)
+{
+    TDragPlan plan;
+    if (d <= 0 || s < 1 || d == s || d == parent)
+        return plan;
+    if (d > s && d <= s + n) {
+        plan.action = TDragPlan::ErrorCE;
+    } else if (d > s + n) {
+        plan.action = TDragPlan::AppendToLater;
+        plan.appendTo = d - n - 2;
+        plan.select = d - n - 1;
+    } else {
+        plan.action = TDragPlan::AppendToEarlier;
+        plan.appendTo = d - 1;
+        plan.select = d;
+    }
+    return plan;
+}
+
+std::optional<QString> ParseStyleSheetHref(const QString &data)
+{
+    Document dummy;
+    dummy.setValidateOnParse(false);
+    dummy.setResolveExternals(false);
+    const QString text =
+        QStringLiteral("<?xml version=\"1.0\"?>\r<dummy ") + data + QStringLiteral("/>");
+    if (!dummy.loadXML(text))
+        return std::nullopt;
+    const xmlx::NamedNodeMap attributes = dummy.documentElement().attributes();
+    for (int i = 0; i < attributes.length(); ++i)
+        if (attributes.item(i).nodeName() == QLatin1String("href"))
+            return attributes.item(i).nodeValue();
+    return std::nullopt;
+}
+
+QString ResolveStyleSheetHref(const QString &href, const QString &documentFile)
+{
+    if (href.isEmpty() || QDir::isAbsolutePath(href) || documentFile.isEmpty())
+        return href;
+    return QFileInfo(documentFile).absoluteDir().filePath(href);
+}
+
+void ClearAttributeValues(const Node &element)
+{
+    const xmlx::NamedNodeMap attributes = element.attributes();
+    std::vector<Node> items;
+    for (int i = 0; i < attributes.length(); ++i)
+        items.push_back(attributes.item(i));
+    for (const Node &attribute : items) {
+        const QString name = attribute.nodeName();
+        if (name == QLatin1String("xmlns") || name.startsWith(QLatin1String("xmlns:")))
+            continue;
+        attribute.setNodeValue(QString());
+    }
+}
+
+void ClearStructureContents(const Node &node)
+{
+    std::vector<Node> pending{node};
+    while (!pending.empty()) {
+        const Node current = pending.back();
+        pending.pop_back();
+        if (current.nodeType() == xmlx::NODE_ELEMENT) {
+            if (current.attributes().length() > 0)
+                ClearAttributeValues(current);
+            for (const Node &child : current.childNodes())
+                pending.push_back(child);
+        } else if (isCharacterData(current)) {
+            current.setNodeValue(QString());
+        }
+    }
+}
+
+int CountElementDescendants(const Node &element)
+{
+    int count = 0;
+    std::vector<xmlNodePtr> pending{element.raw()};
+    while (!pending.empty()) {
+        xmlNodePtr n = pending.back();
+        pending.pop_back();
+        for (xmlNodePtr c = n->children; c; c = c->next) {
+            if (c->type == XML_ELEMENT_NODE) {
+                ++count;
+                pending.push_back(c);
+            }
+        }
+    }
+    return count;
+}
+
+QString DeclarationLine(const Document &document)
+{
+    const Node first = document.firstChild();
+    if (first.isNull() || first.nodeType() != xmlx::NODE_PROCESSING_INSTRUCTION
+        || first.baseName() != QLatin1String("xml"))
+        return {};
+    const xmlx::NamedNodeMap pseudo = first.attributes();
+    if (pseudo.length() <= 1)
+        return {};
+    QString line = QStringLiteral("<?xml");
+    for (int i = 0; i < pseudo.length(); ++i)
+        line += QLatin1Char(' ') + pseudo.item(i).nodeName() + QStringLiteral("=\"")
+                + pseudo.item(i).nodeValue() + QLatin1Char('"');
+    return line + QStringLiteral("?>");
+}
+
+// --- the model ---------------------------------------------------------------------------
+
+TXMLEditorModel::TXMLEditorModel(IXMLEditorView &view)
+    : m_view(view)
+    , m_commands(TXMLCommandBoxes{
+          [&view](const QString &q) { return view.askYesNo(q); },
+          [&view](const QString &t) { view.showError(t); }})
+    , m_treeLoader([&view](const QString &t) { view.showError(t); })
+{
+    m_treeLoader.setTreeView(&m_noTreeView);
+}
+
+void TXMLEditorModel::setTreeView(TXMLTreeView *view)
+{
+    m_treeLoader.setTreeView(view ? view : &m_noTreeView);
+}
+
+Node TXMLEditorModel::element(int absolute) const
+{
+    return m_hasDocument ? m_treeLoader.model()->element(absolute - 1) : Node();
+}
+
+int TXMLEditorModel::elementCount() const
+{
+    return m_hasDocument ? m_treeLoader.model()->elementCount() : 0;
+}
+
+int TXMLEditorModel::parentIndex(int absolute) const
+{
+    const TXMLTreeModel *tree = m_treeLoader.model();
+    const QModelIndex index = tree->indexOfAbsolute(absolute);
+    if (!index.isValid() || !index.parent().isValid())
+        return -1;
+    return tree->absoluteIndex(index.parent());
+}
+
+void TXMLEditorModel::report(const QString &line)
+{
+    if (m_view.outputCollapsed())
+        m_view.showError(line);
+    m_view.appendMessage(line);
+}
+
+void TXMLEditorModel::reportParseError(const xmlx::ParseError &error, const QString &textPrefix)
+{
+    report(parseErrorLine(error));
+    report(textPrefix + error.srcText);
+}
+
+void TXMLEditorModel::rebuild(int select, bool expand)
+{
+    m_treeLoader.Load(m_document);
+    m_selected = select;
+    m_view.selectNode(select, expand);
+}
+
+void TXMLEditorModel::FormShow(const QString &commandLineFile)
+{
+    ClearDocument();
+    if (!commandLineFile.isEmpty()) {
+        LoadDocument(commandLineFile, 0);
+        m_view.navigate(commandLineFile);
+    }
+    m_shown = true;
+}
+
+void TXMLEditorModel::OpenDocument()
+{
+    if (PathFileName.isEmpty() && xmlText.isEmpty())
+        return;
+    if (!CommitPendingEdits() || !QuerySave(QString::fromLatin1(kAskSaveDocument)))
+        return;
+    if (QFileInfo(PathFileName).isFile() || !xmlText.isEmpty()) {
+        LoadDocument(PathFileName, 0);
+        if (!PathFileName.isEmpty())
+            m_view.navigate(PathFileName);
+    } else {
+        m_view.showError(PathFileName + QStringLiteral("\r\n") + QString::fromLatin1(kFileDoesntExist));
+    }
+}
+
+void TXMLEditorModel::LoadDocument(const QString &path, int mode)
+{
+    ClearDocument();
+    try {
+        Document doc;
+        setUp(doc, mode == 0, true);
+        const bool ok = path.isEmpty() ? doc.loadXML(xmlText) : doc.load(path);
+        if (!ok) {
+            const xmlx::ParseError &error = doc.parseError();
+            m_view.clearMessages();
+            reportParseError(error, QStringLiteral("\rText: "));
+            if (mode == 1)
+                m_view.appendMessage(QStringLiteral("File: ") + error.url);
+            if (mode == 0) {
+                LoadDocument(path, 1);
+                return;
+            }
+            m_currentFile.clear();
+            m_view.setStatus(QString::fromLatin1(kLoadError));
+            return;
+        }
+        m_document = doc;
+        m_hasDocument = true;
+        m_currentFile = path;
+        m_view.setCaption(fileNameOf(path));
+        m_view.setStatus(QString::fromLatin1(mode == 0 ? kLoadSucceed : kLoadSucceedNotValidated));
+        rebuild(0, true);
+        m_modified = false;
+        FindStyleSheetPI();
+    } catch (const std::exception &e) {
+        m_view.showError(QString::fromLocal8Bit(e.what()));
+        m_document = Document();
+        m_hasDocument = false;
+        m_treeLoader.model()->clear();
+        m_currentFile.clear();
+        m_view.setCaption(QString::fromLatin1(kXmlEditorCaption));
+    }
+}
+
+void TXMLEditorModel::ClearDocument()
+{
+    m_view.setCaption(QString::fromLatin1(kXmlEditorCaption));
+    m_view.setStatus(QString());
+    m_currentFile.clear();
+    m_styleSheetHref.clear();
+    m_treeLoader.model()->clear();
+    m_document = Document();
+    m_hasDocument = false;
+    m_styleSheetDocument = Document();
+    m_hasStyleSheet = false;
+    m_selected = -1;
+    m_view.setStyleSheetTabs(false);
+    m_view.showSelectedNode();
+    m_modified = sourceChanged = textEditPending = textPaneActive = m_styleSheetChanged = false;
+    m_view.navigate(QStringLiteral("about:blank"));
+}
+
+void TXMLEditorModel::FileNewExecute()
+{
+    if (!CommitPendingEdits() || !QuerySave(QString::fromLatin1(kAskSaveDocument)))
+        return;
+    ClearDocument();
+    m_view.setCaption(QString::fromLatin1(kXmlEditorCaption) + QStringLiteral(" - ")
+                      + QString::fromLatin1(kUntitled));
+    Document doc;
+    doc.setValidateOnParse(true);
+    doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
+                                                    QStringLiteral("version=\"1.0\"")));
+    m_document = doc;
+    m_hasDocument = true;
+    rebuild(0, false);
+}
+
+bool TXMLEditorModel::QuerySave(const QString &question)
+{
+    if (!m_modified)
+        return true;
+    switch (m_view.askSave(question)) {
+    case IXMLEditorView::Cancel:
+        return false;
+    case IXMLEditorView::No:
+        return true;
+    case IXMLEditorView::Yes:
+        // Going on after a save that did not happen would lose the edits.
+        return SaveDocument();
+    }
+    return false;
+}
+
+bool TXMLEditorModel::saveTo(const QString &path)
+{
+    try {
+        m_document.save(path);
+    } catch (const std::exception &e) {
+        m_view.showError(QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    m_modified = false;
+    m_view.navigate(path);
+    return true;
+}
+
+bool TXMLEditorModel::SaveDocument()
+{
+    if (!m_currentFile.isEmpty())
+        return saveTo(m_currentFile);
+    return FileSaveAsExecute();
+}
+
+bool TXMLEditorModel::FileSaveExecute()
+{
+    if (!m_hasDocument || !CommitPendingEdits())
+        return false;
+    return SaveDocument();
+}
+
+bool TXMLEditorModel::FileSaveAsExecute()
+{
+    if (!m_hasDocument || !CommitPendingEdits())
+        return false;
+    const QString remembered = m_currentFile;
+    const QString proposal = m_currentFile.isEmpty() ? QString::fromLatin1(kUntitled) : m_currentFile;
+    const std::optional<QString> chosen = m_view.askSaveFileName(proposal);
+    if (!chosen || chosen->isEmpty()) {
+        m_currentFile = remembered;
+        return false;
+    }
+    m_currentFile = *chosen;
+    const bool saved = saveTo(m_currentFile);
+    m_view.setCaption(fileNameOf(m_currentFile));
+    return saved;
+}
+
+bool TXMLEditorModel::CloseQuery()
+{
+    return CommitPendingEdits() && QuerySave(QString::fromLatin1(kAskSaveAndExit));
+}
+
+// --- panes -------------------------------------------------------------------------------
+
+QString TXMLEditorModel::ShowElementSource() const
+{
+    if (!m_hasDocument || m_selected < 0)
+        return {};
+    if (m_selected > 0) {
+        const Node e = element(m_selected);
+        return e.isNull() ? QString() : e.xml();
+    }
+    QString text = m_document.xml();
+    const QString declaration = DeclarationLine(m_document);
+    if (!declaration.isNull()) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'));
+        qsizetype cut = end;
+        if (end > 0 && text.at(end - 1) == QLatin1Char('\r'))
+            --cut;
+        text = declaration + (end < 0 ? QString() : text.mid(cut));
+    }
+    return text;
+}
+
+TNodeDisplay TXMLEditorModel::ShowSelectedNode()
+{
+    TNodeDisplay display;
+    textEditPending = false;
+    if (!m_hasDocument || m_selected < 0)
+        return display;
+    if (m_selected == 0) {
+        for (const Node &child : m_document.childNodes())
+            display.children.push_back(documentRow(child));
+        return display;
+    }
+    const Node e = element(m_selected);
+    if (e.isNull())
+        return display;
+    const xmlx::NamedNodeMap attributes = e.attributes();
+    for (int i = 0; i < attributes.length(); ++i) {
+        const Node a = attributes.item(i);
+        display.attributes.push_back(
+            {a.nodeName(), a.nodeValue(), imgAttributeName, false, a.nodeTypeString()});
+    }
+    const xmlx::NodeList children = e.childNodes();
+    if (children.length() == 1 && children.item(0).nodeType() == xmlx::NODE_TEXT) {
+        display.textPane = true;
+        display.text = children.item(0).nodeValue();
+        textPaneChildIndex = -1;
+        textPaneNodeIndex = m_selected;
+        return display;
+    }
+    for (const Node &child : children)
+        display.children.push_back(childRow(child));
+    return display;
+}
+
+Node TXMLEditorModel::textPaneNode() const
+{
+    if (textPaneNodeIndex < 1)
+        return m_document.childNodes().item(textPaneChildIndex);
+    const Node e = element(textPaneNodeIndex);
+    if (e.isNull())
+        return {};
+    return textPaneChildIndex == -1 ? e.firstChild() : e.childNodes().item(textPaneChildIndex);
+}
+
+void TXMLEditorModel::ApplyTextEdit()
+{
+    if (!m_hasDocument)
+        return;
+    textEditPending = false;
+    const Node node = textPaneNode();
+    if (node.isNull())
+        return;
+    try {
+        node.setNodeValue(m_view.textPaneText());
+    } catch (const xmlx::DomError &e) {
+        // Text that would not serialise well-formed ("--" in a comment, "]]>" in CDATA).
+        m_view.showError(QString::fromStdString(e.what()));
+        return;
+    }
+    m_modified = true;
+}
+
+bool TXMLEditorModel::ApplySourceEdit()
+{
+    if (!m_hasDocument || m_selected < 0)
+        return true;
+    Document parsed;
+    setUp(parsed, true, true);
+    const QString source = m_view.sourceText();
+    const bool ok = parsed.loadXML(source, m_currentFile);
+    if (m_selected == 0) {
+        if (!ok) {
+            m_view.clearMessages();
+            reportParseError(parsed.parseError(), QStringLiteral("Text: "));
+            return false;
+        }
+        m_document = parsed;
+        sourceChanged = false;
+        rebuild(0, true);
+        m_view.clearMessages();
+        FindStyleSheetPI();
+        m_modified = true;
+        return true;
+    }
+    const Node e = element(m_selected);
+    if (!ok) {
+        const xmlx::ParseError &error = parsed.parseError();
+        m_view.clearMessages();
+        report(QStringLiteral("Error: ") + elementErrorText(error));
+        report(QStringLiteral("Element: ") + e.nodeName());
+        report(QStringLiteral("Text: ") + error.srcText);
+        m_view.setStatus(QStringLiteral("Error: ") + error.reason);
+        return false;
+    }
+    if (e.isNull())
+        return true;
+    e.parentNode().replaceChild(m_document.importNode(parsed.documentElement(), true), e);
+    sourceChanged = false;
+    rebuild(m_selected, false);
+    m_view.clearMessages();
+    m_modified = true;
+    m_view.setStatus(QStringLiteral("Valid."));
+    return true;
+}
+
+bool TXMLEditorModel::CommitPendingEdits()
+{
+    if (!m_hasDocument)
+        return true;
+    if (textEditPending)
+        ApplyTextEdit();
+    if (!sourceChanged || ApplySourceEdit())
+        return true;
+    if (m_view.confirm(QString::fromLatin1(kDiscardInvalidChanges))) {
+        m_view.clearMessages();
+        m_view.showSelectedNode();
+    }
+    return false;
+}
+
+bool TXMLEditorModel::SelectionChanging()
+{
+    if (!m_hasDocument)
+        return true;
+    if (textEditPending)
+        ApplyTextEdit();
+    if (sourceChanged && !ApplySourceEdit()) {
+        m_view.focusSource();
+        return false;
+    }
+    return true;
+}
+
+void TXMLEditorModel::FormatXMLExecute()
+{
+    if (!m_hasDocument || m_document.documentElement().isNull())
+        return;
+    if (textEditPending)
+        ApplyTextEdit();
+    if (sourceChanged && !ApplySourceEdit()) {
+        m_view.focusSource();
+        return;
+    }
+    if (m_selected < 0)
+        return;
+    const int selected = m_selected;
+    Document formatted;
+    setUp(formatted, false, m_shown);
+    m_view.setSourceEnabled(false);
+    const TXMLFormatter formatter;
+    if (!formatted.loadXML(formatter.Format(m_document.node(), 0), m_currentFile)) {
+        m_view.clearMessages();
+        reportParseError(formatted.parseError(), QStringLiteral("Text: "));
+        m_view.setStatus(QStringLiteral("Error."));
+    } else {
+        m_document.replaceChild(m_document.importNode(formatted.documentElement(), true),
+                                m_document.documentElement());
+        rebuild(selected, true);
+        m_modified = true;
+    }
+    m_view.setSourceEnabled(true);
+}
+
+void TXMLEditorModel::VlidateXMLExecute()
+{
+    if (!m_hasDocument)
+        return;
+    if (textEditPending)
+        ApplyTextEdit();
+    if (sourceChanged && !ApplySourceEdit())
+        m_view.focusSource();
+    m_view.showOutputText();
+}
+
+bool TXMLEditorModel::TreeViewXMLEdited(int absolute, const QString &label)
+{
+    const Node e = element(absolute);
+    if (absolute < 1 || e.isNull())
+        return false;
+    if (!m_commands.Rename(m_document, e, label))
+        return false;
+    rebuild(absolute, true);
+    m_modified = true;
+    return true;
+}
+
+// --- tree commands -----------------------------------------------------------------------
+
+void TXMLEditorModel::actInsAttributeExecute(bool attributeListFocused)
+{
+    const Node e = element(m_selected);
+    if (m_selected < 1 || e.isNull() || attributeListFocused)
+        return;
+    const auto answer =
+        m_view.askNameValue(QString::fromLatin1(kInsertAttributeCaption), nullptr, nullptr);
+    if (!answer || answer->first.isEmpty())
+        return;
+    if (m_commands.InsertAttribute(m_document, e, answer->second, answer->first)) {
+        m_view.showSelectedNode();
+        m_modified = true;
+    }
+}
+
+void TXMLEditorModel::actInsCDATASectionExecute()
+{
+    const Node e = element(m_selected);
+    if (m_selected < 1 || e.isNull())
+        return;
+    m_commands.InsertCDATASection(m_document, e, QString());
+    m_view.showSelectedNode();
+    m_modified = true;
+}
+
+void TXMLEditorModel::actInsCommentExecute()
+{
+    if (!m_hasDocument || m_selected < 0)
+        return;
+    if (m_selected == 0) {
+        m_commands.InsertComment(m_document, m_document.node(), QString());
+    } else {
+        const Node e = element(m_selected);
+        if (e.isNull())
+            return;
+        m_commands.InsertComment(m_document, e, QString());
+    }
+    m_view.showSelectedNode();
+    m_modified = true;
+}
+
+void TXMLEditorModel::actInsNewElementExecute()
+{
+    if (!m_hasDocument || m_selected < 0)
+        return;
+    if (m_selected == 0) {
+        if (!m_document.documentElement().isNull()) {
+            m_view.showError(QString::fromLatin1(kDocumentElementExists));
+            return;
+        }
+        m_commands.InsertElement(m_document, m_document.node());
+        rebuild(1, false);
+        m_view.editLabel(1);
+        m_modified = true;
+        return;
+    }
+    const Node e = element(m_selected);
+    if (e.isNull() || !m_commands.InsertElement(m_document, e))
+        return;
+    // The new element is the last element child of E: its index follows E's subtree.
+    const int added = m_selected + CountElementDescendants(e);
+    rebuild(added, false);
+    m_view.editLabel(added);
+    m_modified = true;
+}
+
+void TXMLEditorModel::actInsEntityRefExecute()
+{
+    const Node e = element(m_selected);
+    if (m_selected < 1 || e.isNull())
+        return;
+    const auto name = m_view.askName(QString::fromLatin1(kInsertEntityCaption), nullptr);
+    if (!name || name->isEmpty())
+        return;
+    m_commands.InsertEntityReference(m_document, e, *name);
+    m_view.showSelectedNode();
+    m_modified = true;
+}
+
+void TXMLEditorModel::actinsPIExecute()
+{
+    if (!m_hasDocument || m_selected < 0)
+        return;
+    const Node parent = m_selected == 0 ? m_document.node() : element(m_selected);
+    if (parent.isNull())
+        return;
+    const auto answer =
+        m_view.askNameValue(QString::fromUtf16(kInsertPICaption), nullptr, nullptr);
+    if (answer && !answer->first.isEmpty()
+        && m_commands.InsertProcessingInstruction(m_document, parent, answer->second,
+                                                  answer->first)) {
+        m_view.showSelectedNode();
+        m_modified = true;
+    }
+    FindStyleSheetPI();
+}
+
+void TXMLEditorModel::actInsTextExecute()
+{
+    const Node e = element(m_selected);
+    if (m_selected < 1 || e.isNull())
+        return;
+    m_commands.InsertText(m_document, e, QString());
+    m_view.showSelectedNode();
+    const xmlx::NodeList children = e.childNodes();
+    if (children.length() == 1 && children.item(0).nodeType() == xmlx::NODE_TEXT)
+        m_view.focusTextPane();
+    m_modified = true;
+    textEditPending = false;
+}
+
+void TXMLEditorModel::DelElementExecute()
+{
+    const Node e = element(m_selected);
+    if (m_selected < 1 || e.isNull())
+        return;
+    if (m_selected == 1) {
+        m_view.showError(QString::fromLatin1(kCantDeleteDocumentElement));
+        return;
+    }
+    const int parent = parentIndex(m_selected);
+    if (m_commands.DeleteNode(m_document, e)) {
+        rebuild(parent, true);
+        m_modified = true;
+    }
+}
+
+void TXMLEditorModel::DelTextExecute()
+{
+    const Node e = element(m_selected);
+    if (m_selected < 1 || e.isNull())
+        return;
+    if (m_commands.DeleteChildText(m_document, e)) {
+        m_view.showSelectedNode();
+        m_modified = true;
+    }
+}
+
+void TXMLEditorModel::actTreeXMLDuplicateExecute()
+{
+    const Node e = element(m_selected);
+    if (m_selected <= 1 || e.isNull())
+        return;
+    const int parent = parentIndex(m_selected);
+    if (!m_commands.Duplicate(m_document, e))
+        return;
+    // The copy is the parent's last element child: its index follows the parent's subtree
+    // less the copy's own.
+    const Node p = element(parent);
+    const int copy = parent + CountElementDescendants(p) - CountElementDescendants(e);
+    rebuild(copy, e.hasChildNodes());
+    m_modified = true;
+}
+
+void TXMLEditorModel::ChangeTypeExecute(
+    bool (TXMLCommands::*operation)(xmlx::Document &, const xmlx::Node &))
+{
+    const Node e = element(m_selected);
+    if (m_selected <= 1 || e.isNull())
+        return;
+    const int parent = parentIndex(m_selected);
+    if ((m_commands.*operation)(m_document, e)) {
+        rebuild(parent, false);
+        m_modified = true;
+    }
+}
+
+void TXMLEditorModel::TreeXMLCommentOutExecute()
+{
+    const Node e = element(m_selected);
+    if (m_selected <= 1 || e.isNull())
+        return;
+    const QString xml = e.xml();
+    // A comment cannot hold "--": the saved document would not parse again.
+    if (xml.contains(QStringLiteral("--"))) {
+        m_view.showError(QStringLiteral("The element's XML holds \"--\", which a comment cannot hold"));
+        return;
+    }
+    const int parent = parentIndex(m_selected);
+    const Node comment = m_document.createComment(QString());
+    comment.setNodeValue(QStringLiteral("\r\n") + xml + QStringLiteral("\r\n"));
+    e.parentNode().replaceChild(comment, e);
+    rebuild(parent, true);
+    m_modified = true;
+}
+
+void TXMLEditorModel::copyToClipboard(const Node &node)
+{
+    m_clipboardHolder = Document();
+    m_clipboardNode = m_clipboardHolder.importNode(node, true);
+}
+
+void TXMLEditorModel::TreeXMLCutExecute()
+{
+    const Node e = element(m_selected);
+    if (m_selected < 1 || e.isNull())
+        return;
+    if (m_selected == 1) {
+        m_view.showWarning(QString::fromLatin1(kCantDeleteDocumentElement));
+        return;
+    }
+    const int parent = parentIndex(m_selected);
+    Document holder;
+    const Node copy = holder.importNode(e, true);
+    if (m_commands.DeleteNode(m_document, e)) {
+        rebuild(parent, true);
+        m_clipboardHolder = holder;
+        m_clipboardNode = copy;
+        m_modified = true;
+    }
+}
+
+void TXMLEditorModel::TreeXMLCopyExecute()
+{
+    const Node e = element(m_selected);
+    if (m_selected < 1 || e.isNull())
+        return;
+    copyToClipboard(e);
+}
+
+void TXMLEditorModel::TreeXMLCopyStructureExecute()
+{
+    const Node e = element(m_selected);
+    if (m_selected < 1 || e.isNull())
+        return;
+    copyToClipboard(e);
+    ClearStructureContents(m_clipboardNode);
+}
+
+void TXMLEditorModel::TreeXMLPasteExecute()
+{
+    if (!m_hasDocument || m_selected < 0 || m_clipboardNode.isNull())
+        return;
+    if (m_selected == 0) {
+        if (!m_document.documentElement().isNull()) {
+            m_view.showWarning(QString::fromLatin1(kDocumentElementExists));
+            return;
+        }
+        m_commands.AppendNode(m_document, m_document.node(),
+                              m_document.importNode(m_clipboardNode, true));
+        rebuild(1, true);
+        m_modified = true;
+        return;
+    }
+    const Node e = element(m_selected);
+    if (e.isNull())
+        return;
+    if (m_commands.AppendNode(m_document, e, m_document.importNode(m_clipboardNode, true))) {
+        rebuild(m_selected, true);
+        m_modified = true;
+    }
+}
+
+void TXMLEditorModel::DragDrop(int s, int d)
+{
+    if (!m_hasDocument)
+        return;
+    const Node dragged = element(s);
+    if (dragged.isNull() || d > elementCount())
+        return;
+    const TDragPlan plan = PlanDrag(s, d, CountElementDescendants(dragged), parentIndex(s));
+    switch (plan.action) {
+    case TDragPlan::Nothing:
+        return;
+    case TDragPlan::ErrorCE:
+        m_view.showWarning(QString::fromLatin1(kErrorCE));
+        return;
+    case TDragPlan::AppendToLater:
+    case TDragPlan::AppendToEarlier: {
+        // The target is element d - 1 before S leaves the list.
+        const Node target = element(d);
+        dragged.parentNode().removeChild(dragged);
+        target.appendChild(dragged);
+        rebuild(plan.select, true);
+        m_modified = true;
+        return;
+    }
+    }
+}
+
+// --- list commands -----------------------------------------------------------------------
+
+Node TXMLEditorModel::childOfSelected(int row) const
+{
+    if (!m_hasDocument || m_selected < 0 || row < 0)
+        return {};
+    if (m_selected == 0)
+        return m_document.childNodes().item(row);
+    const Node e = element(m_selected);
+    return e.isNull() ? Node() : e.childNodes().item(row);
+}
+
+QString TXMLEditorModel::childKind(int row) const
+{
+    const Node child = childOfSelected(row);
+    return child.isNull() ? QString() : child.nodeTypeString();
+}
+
+void TXMLEditorModel::EleEditExecute(int row)
+{
+    const Node child = childOfSelected(row);
+    if (child.isNull())
+        return;
+    const int type = child.nodeType();
+    const bool textual = m_selected == 0 ? type == xmlx::NODE_COMMENT : isCharacterData(child);
+    if (textual) {
+        textPaneChildIndex = row;
+        textPaneNodeIndex = m_selected;
+        m_view.openTextPane(child.nodeValue());
+        textEditPending = false;
+        return;
+    }
+    if (type == xmlx::NODE_PROCESSING_INSTRUCTION) {
+        const QString target = child.nodeName();
+        const QString data = child.nodeValue();
+        const auto answer =
+            m_view.askNameValue(QString::fromUtf16(kEditPICaption), &target, &data);
+        if (!answer || answer->first.isEmpty())
+            return;
+        if (m_commands.EditProcessingInstruction(m_document, child, answer->second,
+                                                 answer->first)) {
+            m_view.showSelectedNode();
+            m_modified = true;
+            if (m_selected == 0)
+                FindStyleSheetPI();
+        }
+        return;
+    }
+    if (type == xmlx::NODE_ENTITY_REFERENCE && m_selected > 0) {
+        const QString name = child.nodeName();
+        const auto answer = m_view.askName(QString::fromLatin1(kEditEntityCaption), &name);
+        if (!answer || answer->isEmpty())
+            return;
+        if (m_commands.EditEntityReference(m_document, child, *answer)) {
+            m_view.showSelectedNode();
+            m_modified = true;
+        }
+    }
+}
+
+void TXMLEditorModel::EleDeleteExecute(int row)
+{
+    const Node child = childOfSelected(row);
+    if (child.isNull())
+        return;
+    if (m_selected == 0) {
+        const int type = child.nodeType();
+        if (type != xmlx::NODE_COMMENT && type != xmlx::NODE_PROCESSING_INSTRUCTION)
+            return;
+        m_document.removeChild(child);
+        m_view.showSelectedNode();
+        m_modified = true;
+        FindStyleSheetPI();
+        return;
+    }
+    const bool wasElement = child.nodeType() == xmlx::NODE_ELEMENT;
+    child.parentNode().removeChild(child);
+    if (wasElement)
+        rebuild(m_selected, false);
+    else
+        m_view.showSelectedNode();
+    m_modified = true;
+}
+
+void TXMLEditorModel::AttrEditExecute(int row)
+{
+    const Node e = element(m_selected);
+    if (m_selected < 1 || e.isNull())
+        return;
+    const Node a = e.attributes().item(row);
+    if (a.isNull())
+        return;
+    const QString name = a.nodeName();
+    const QString value = a.nodeValue();
+    const auto answer =
+        m_view.askNameValue(QString::fromLatin1(kEditAttributeCaption), &name, &value);
+    if (!answer || answer->first.isEmpty())
+        return;
+    if (m_commands.EditAttribute(m_document, e, name, answer->second, answer->first)) {
+        m_view.showSelectedNode();
+        m_modified = true;
+        FindStyleSheetPI();
+    }
+}
+
+void TXMLEditorModel::AttrDeleteExecute(int row)
+{
+    const Node e = element(m_selected);
+    if (m_selected < 1 || e.isNull())
+        return;
+    const Node a = e.attributes().item(row);
+    if (a.isNull())
+        return;
+    e.removeAttribute(a.nodeName());
+    m_view.showSelectedNode();
+    m_modified = true;
+}
+
+void TXMLEditorModel::AttrChangeToEleExecute(int row)
+{
+    const Node e = element(m_selected);
+    if (m_selected < 1 || e.isNull())
+        return;
+    const Node a = e.attributes().item(row);
+    if (a.isNull())
+        return;
+    const QString name = a.nodeName();
+    const Node made = m_document.createNode(xmlx::NODE_ELEMENT, name, a.namespaceURI());
+    made.setText(a.nodeValue());
+    m_commands.AppendNode(m_document, e, made);
+    e.removeAttribute(name);
+    rebuild(m_selected, true);
+    m_modified = true;
+}
+
+// --- style sheet -------------------------------------------------------------------------
+
+void TXMLEditorModel::FindStyleSheetPI()
+{
+    if (!m_hasDocument)
+        return;
+    for (const Node &child : m_document.childNodes()) {
+        if (child.nodeType() != xmlx::NODE_PROCESSING_INSTRUCTION
+            || child.baseName() != QLatin1String("xml-stylesheet"))
+            continue;
+        const QString data = child.nodeValue();
+        if (!data.isEmpty()) {
+            if (const auto href = ParseStyleSheetHref(data)) {
+                m_styleSheetHref = *href;
+                LoadStyleSheet();
+            }
+        }
+        return;
+    }
+    m_hasStyleSheet = false;
+    m_view.setStyleSheetTabs(false);
+}
+
+void TXMLEditorModel::LoadStyleSheet()
+{
+    if (!m_hasDocument)
+        return;
+    const QString documentFile = m_currentFile.isEmpty() ? PathFileName : m_currentFile;
+    const QString path = ResolveStyleSheetHref(m_styleSheetHref, documentFile);
+    m_hasStyleSheet = false;
+    if (QFileInfo(path).isFile()) {
+        Document sheet;
+        sheet.setValidateOnParse(false);
+        sheet.setResolveExternals(m_shown);
+        if (sheet.load(path)) {
+            m_styleSheetDocument = sheet;
+            m_hasStyleSheet = true;
+        }
+    }
+    m_view.setStyleSheetTabs(m_hasStyleSheet);
+    if (m_hasStyleSheet)
+        m_styleSheetChanged = false;
+}

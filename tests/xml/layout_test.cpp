@@ -1,0 +1,79 @@
+// Documents loaded with their layout: the dropped blanks and the file's line ends come back
+// in the XML text and the saved file, follow copied nodes, and never change the text the
+// document holds.
+#include "xml/document.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+xmlx::Document withLayout()
+{
+    xmlx::Document doc;
+    xmlx::ParseSettings settings = doc.parseSettings();
+    settings.keepLayout = true;
+    doc.setParseSettings(settings);
+    return doc;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+} // namespace
+
+TEST(Layout, AnUneditedFileSavesByteForByte)
+{
+    const QByteArray files[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a>\r\n  <b x=\"1\">t</b>\r\n"
+        "  <!--c-->\r\n  <c>\r\n\t<d/>\r\n  </c>\r\n</a>\r\n",
+        "<?xml version=\"1.0\"?>\n<a>\n  <b>t</b>\n  <c/>\n</a>",
+        "<a>\n    <b/>\n</a>\n",
+        // DOCTYPE documents are stripped after the parse: the same layout comes back.
+        "<!DOCTYPE a [\n<!ELEMENT a ANY>\n]>\n<a>\n  <b/>\n</a>\n",
+    };
+    QTemporaryDir dir;
+    for (const QByteArray &bytes : files) {
+        SCOPED_TRACE(bytes.constData());
+        const QString path = dir.filePath(QStringLiteral("f.xml"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        xmlx::Document doc = withLayout();
+        doc.setValidateOnParse(false);
+        ASSERT_TRUE(doc.load(path));
+        // The blanks are no nodes of the document.
+        EXPECT_EQ(doc.documentElement().firstChild().nodeType(), xmlx::NODE_ELEMENT);
+        doc.save(path);
+        EXPECT_EQ(readAll(path), bytes);
+    }
+}
+
+TEST(Layout, EditsKeepTheLayoutAroundThemAndTextStaysAsItIs)
+{
+    xmlx::Document doc = withLayout();
+    ASSERT_TRUE(doc.loadXML(QStringLiteral("<a>\n  <b/>\n  <c/>\n</a>\n")));
+    const xmlx::Node a = doc.documentElement();
+    // Text next to a blank would take the blank into its own text on the next parse: the
+    // blank then stays out.
+    a.insertBefore(doc.createTextNode(QStringLiteral("x")), a.lastChild());
+    EXPECT_EQ(doc.xml(), QStringLiteral("<a>\n  <b/>x<c/>\n</a>\n"));
+    EXPECT_EQ(a.text(), QStringLiteral("x"));
+    // A copy takes its blanks along; an import into another document too.
+    xmlx::Document other = withLayout();
+    ASSERT_TRUE(other.loadXML(QStringLiteral("<r><s>\n\t<t/>\n</s></r>")));
+    a.appendChild(doc.importNode(other.documentElement().firstChild(), true));
+    a.appendChild(a.lastChild().cloneNode(true));
+    EXPECT_EQ(a.xml(), QStringLiteral("<a>\n  <b/>x<c/>\n<s>\n\t<t/>\n</s><s>\n\t<t/>\n</s></a>"));
+    // Documents loaded without the layout are as before.
+    xmlx::Document plain;
+    ASSERT_TRUE(plain.loadXML(QStringLiteral("<a>\n  <b/>\n</a>")));
+    EXPECT_EQ(plain.xml(), QStringLiteral("<a><b/></a>\r\n"));
+}

@@ -1,0 +1,324 @@
+// The XML editor window driven as a user drives it: opened through the document manager,
+// its tree, lists and panes, label editing, the source pane's re-parse on leaving it, the
+// text pane, the commands' keys and the close question.
+#include "shell/fakehost.h"
+#include "shell/modalscript.h"
+
+#include "shell/documentmanager.h"
+#include "shell/htmlview.h"
+#include "shell/outputpane.h"
+#include "xmleditor/ui/frameeditor.h"
+#include "xmleditor/ui/xmleditor.h"
+
+#include <Qsci/qscilexer.h>
+#include <Qsci/qsciscintilla.h>
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTabBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+class FakeOutput : public IOutputPane {
+public:
+    void setText(const QString &text) override { memo.setText(text); }
+    void showHtml(const QString &) override {}
+    void showModel(QAbstractItemModel *) override {}
+    int activePage() const override { return page; }
+    void setActivePage(int p) override { page = p; }
+    QsciScintilla *synEdit() override { return &memo; }
+    THtmlView *web() override { return &browser; }
+    QTableView *resDBGrid() override { return nullptr; }
+    QStandardItemModel *viTable() override { return nullptr; }
+    void SetOutputHighlighter(int) override {}
+
+    QsciScintilla memo;
+    THtmlViewFake browser;
+    int page = tabXml;
+};
+
+class CollapsibleHost : public FakeHost {
+public:
+    bool paneOuputCollapsed() const override { return collapsed; }
+    void msgStatusBarText(const TMesgStatusBar &msg) override
+    {
+        if (msg.Panel == 0)
+            status = msg.Text;
+    }
+    bool collapsed = false;
+    QString status;
+};
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class XMLEditorWindowTest : public ::testing::Test {
+protected:
+    XMLEditorWindowTest()
+    {
+        services.output = &output;
+        services.documents = &docs;
+        RegisterXMLEditor(services);
+        area.resize(900, 700);
+        area.show();
+    }
+    QString file(const char *name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+    TformXMLEditor *open(const QString &path)
+    {
+        docs.OpenFile(path);
+        auto *editor = qobject_cast<TformXMLEditor *>(docs.windows().last()->widget());
+        if (editor)
+            editor->activateWindow();
+        return editor;
+    }
+    static QString source(TformXMLEditor *e) { return e->fraEditor->SynMemo->text(); }
+
+    QTemporaryDir dir;
+    CollapsibleHost host;
+    FakeOutput output;
+    QMdiArea area;
+    TWindowServices services = host.services();
+    TDocumentManager docs{services, area};
+    ModalScript modal;
+};
+
+} // namespace
+
+TEST_F(XMLEditorWindowTest, OpensThroughTheDocumentManagerAndSavesAnUneditedFileAsItWas)
+{
+    const QByteArray bytes =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a x=\"1\">\r\n  <b>t</b>\r\n</a>\r\n";
+    const QString path = file("a.xml", bytes);
+    TformXMLEditor *editor = open(path);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("a.xml"));
+    EXPECT_EQ(host.status, QStringLiteral("Load Succeed."));
+    EXPECT_TRUE(docs.openFiles().contains(path));
+    EXPECT_EQ(output.browser.navigations.last(), path);
+    EXPECT_TRUE(docs.windows().last()->isMaximized());
+    // Node 0 selected and expanded: the whole document in the source pane.
+    EXPECT_EQ(editor->selectedIndex(), 0);
+    EXPECT_EQ(source(editor), QString::fromUtf8(bytes));
+    EXPECT_EQ(editor->ListViewXMLEle->topLevelItemCount(), 2);
+    EXPECT_EQ(editor->ListViewXMLEle->topLevelItem(1)->foreground(0).color(), QColor(192, 192, 192));
+
+    editor->model().setModified(true);
+    ASSERT_TRUE(editor->msgSaveAll());
+    EXPECT_EQ(readBytes(path), bytes);
+
+    // .xctl files open here too.
+    TformXMLEditor *control = open(file("c.xctl", "<c/>"));
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->model().elementCount(), 1);
+}
+
+TEST_F(XMLEditorWindowTest, ListsAndPanesFollowTheSelectedNode)
+{
+    TformXMLEditor *editor = open(file("l.xml", "<r><e/><t k=\"v\">text</t><m>x<!--c--></m></r>"));
+    ASSERT_NE(editor, nullptr);
+    const QColor silver(192, 192, 192);
+    ASSERT_TRUE(editor->selectByUser(2));  // <e/>: both lists empty and silver
+    EXPECT_EQ(editor->ListViewXMLAttr->palette().color(QPalette::Base), silver);
+    EXPECT_EQ(editor->ListViewXMLEle->palette().color(QPalette::Base), silver);
+    EXPECT_EQ(editor->PanelMiddleTop->currentWidget(), editor->ListViewXMLEle);
+    EXPECT_EQ(source(editor), QStringLiteral("<e/>"));
+
+    ASSERT_TRUE(editor->selectByUser(3));  // a single text child: the text pane
+    EXPECT_EQ(editor->PanelMiddleTop->currentWidget(), editor->RichEditXML);
+    EXPECT_EQ(editor->RichEditXML->toPlainText(), QStringLiteral("text"));
+    EXPECT_NE(editor->ListViewXMLAttr->palette().color(QPalette::Base), silver);
+    EXPECT_EQ(editor->ListViewXMLAttr->topLevelItem(0)->text(1), QStringLiteral("v"));
+    EXPECT_FALSE(editor->model().modified());  // filling the panes is not an edit
+    EXPECT_FALSE(editor->model().sourceChanged);
+
+    ASSERT_TRUE(editor->selectByUser(4));
+    EXPECT_EQ(editor->PanelMiddleTop->currentWidget(), editor->ListViewXMLEle);
+    EXPECT_EQ(editor->ListViewXMLEle->topLevelItem(0)->text(0), QStringLiteral("TEXT"));
+    EXPECT_EQ(editor->ListViewXMLEle->topLevelItem(1)->text(0), QStringLiteral("Comment"));
+}
+
+TEST_F(XMLEditorWindowTest, InvalidSourceKeepsTheFocusAndTheSelection)
+{
+    TformXMLEditor *editor = open(file("s.xml", "<r><a/><b/></r>"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->selectByUser(2));
+    QsciScintilla *memo = editor->fraEditor->SynMemo;
+    memo->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return memo->hasFocus(); }));
+    memo->selectAll();
+    QTest::keyClicks(memo, QStringLiteral("<a><b/>"));
+    EXPECT_TRUE(editor->model().sourceChanged);
+
+    // Choosing another node is refused; the report names the element.
+    EXPECT_FALSE(editor->selectByUser(3));
+    EXPECT_EQ(editor->selectedIndex(), 2);
+    EXPECT_TRUE(output.memo.text().contains(QStringLiteral("Element: a")));
+
+    // Leaving the pane gives the focus back to it.
+    editor->TreeViewXML->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return memo->hasFocus(); }));
+    EXPECT_EQ(editor->selectedIndex(), 2);
+
+    // Corrected source goes in on leaving the pane.
+    memo->selectAll();
+    QTest::keyClicks(memo, QStringLiteral("<z/>"));
+    editor->TreeViewXML->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->model().sourceChanged; }));
+    EXPECT_EQ(editor->model().document().xml(), QStringLiteral("<r><z/><b/></r>"));
+    EXPECT_EQ(host.status, QStringLiteral("Valid."));
+}
+
+TEST_F(XMLEditorWindowTest, TheTextPaneSilversTheSourcePaneAndWritesItsTextOnLeaving)
+{
+    TformXMLEditor *editor = open(file("t.xml", "<r><a>old</a></r>"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->selectByUser(2));
+    editor->RichEditXML->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->RichEditXML->hasFocus(); }));
+    EXPECT_FALSE(editor->fraEditor->SynMemo->isEnabled());
+    EXPECT_EQ(editor->fraEditor->SynMemo->lexer()->paper(0), QColor(192, 192, 192));
+    // Entering and leaving without typing writes nothing.
+    editor->TreeViewXML->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->fraEditor->SynMemo->isEnabled(); }));
+    EXPECT_NE(editor->fraEditor->SynMemo->lexer()->paper(0), QColor(192, 192, 192));
+    EXPECT_FALSE(editor->model().modified());
+
+    editor->RichEditXML->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->RichEditXML->hasFocus(); }));
+    editor->RichEditXML->selectAll();
+    QTest::keyClicks(editor->RichEditXML, QStringLiteral("new"));
+    editor->TreeViewXML->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->model().modified(); }));
+    EXPECT_EQ(editor->model().document().xml(), QStringLiteral("<r><a>new</a></r>"));
+    EXPECT_EQ(source(editor), QStringLiteral("<a>new</a>"));
+}
+
+TEST_F(XMLEditorWindowTest, AFailedLabelEditReopensTheEditor)
+{
+    TformXMLEditor *editor = open(file("r.xml", "<r><a/></r>"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->selectByUser(2));
+    editor->TreeViewXML->setFocus();
+    editor->RenameElement->trigger();
+    auto *line = editor->TreeViewXML->findChild<QLineEdit *>();
+    ASSERT_NE(line, nullptr);
+    line->setText(QStringLiteral("bad name"));
+    QTest::keyClick(line, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.errors.isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto *again = editor->TreeViewXML->findChild<QLineEdit *>();
+        return again && again->isVisible();
+    }));
+    EXPECT_EQ(editor->model().document().xml(), QStringLiteral("<r><a/></r>"));
+
+    auto *again = editor->TreeViewXML->findChild<QLineEdit *>();
+    again->setText(QStringLiteral("good"));
+    QTest::keyClick(again, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->model().modified(); }));
+    EXPECT_EQ(editor->model().document().xml(), QStringLiteral("<r><good/></r>"));
+    EXPECT_EQ(editor->selectedIndex(), 2);
+
+    // Node 0 takes no label edit.
+    ASSERT_TRUE(editor->selectByUser(0));
+    EXPECT_FALSE(editor->TreeViewXML->model()->flags(editor->TreeViewXML->currentIndex())
+                 & Qt::ItemIsEditable);
+}
+
+TEST_F(XMLEditorWindowTest, TreeKeysActOnTheTreeOnly)
+{
+    TformXMLEditor *editor = open(file("k.xml", "<r><a/></r>"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->selectByUser(2));
+    editor->TreeViewXML->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->TreeViewXML->hasFocus(); }));
+    QTest::keyClick(editor->TreeViewXML, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(editor->model().clipboardSet());
+    QTest::keyClick(editor->TreeViewXML, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(editor->model().document().xml(), QStringLiteral("<r/>"));
+    EXPECT_EQ(editor->selectedIndex(), 1);
+
+    // Ctrl+D in the source pane deletes no element.
+    editor->fraEditor->SynMemo->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->fraEditor->SynMemo->hasFocus(); }));
+    QTest::keyClick(editor->fraEditor->SynMemo, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(editor->model().document().xml(), QStringLiteral("<r/>"));
+}
+
+TEST_F(XMLEditorWindowTest, CancelOnTheCloseQuestionKeepsTheWindowAndStopsTheShutDown)
+{
+    const QString path = file("c.xml", "<r/>");
+    TformXMLEditor *editor = open(path);
+    ASSERT_NE(editor, nullptr);
+    editor->model().setModified(true);
+    QString asked;
+    modal.push([&](QDialog &d) {
+        auto &box = static_cast<QMessageBox &>(d);
+        asked = box.text();
+        box.button(QMessageBox::Cancel)->click();
+        return 0;
+    });
+    EXPECT_FALSE(docs.closeAll());
+    EXPECT_EQ(asked, QStringLiteral("Do you want to save the document and exit"));
+    EXPECT_EQ(docs.windows().size(), 1);
+    EXPECT_TRUE(docs.openFiles().contains(path));
+
+    modal.push([](QDialog &d) {
+        static_cast<QMessageBox &>(d).button(QMessageBox::No)->click();
+        return 0;
+    });
+    EXPECT_TRUE(docs.closeAll());
+    EXPECT_FALSE(docs.openFiles().contains(path));
+}
+
+TEST_F(XMLEditorWindowTest, DroppingAnElementOnAnotherMovesItUnderIt)
+{
+    TformXMLEditor *editor = open(file("d.xml", "<r><a><x/></a><b/></r>"));
+    ASSERT_NE(editor, nullptr);
+    QAbstractItemModel *m = editor->TreeViewXML->model();
+    const QModelIndex r = m->index(0, 0, m->index(0, 0));
+    const QModelIndex a = m->index(0, 0, r);
+    const QModelIndex x = m->index(0, 0, a);
+    const QModelIndex b = m->index(1, 0, r);
+    ASSERT_TRUE(m->flags(a) & Qt::ItemIsDragEnabled);
+    std::unique_ptr<QMimeData> data(m->mimeData({a}));
+    m->dropMimeData(data.get(), Qt::MoveAction, -1, -1, x);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.errors.isEmpty(); }));
+    EXPECT_EQ(host.errors, QStringList{QStringLiteral("Error CE")});
+    EXPECT_FALSE(editor->model().modified());
+
+    data.reset(m->mimeData({a}));
+    m->dropMimeData(data.get(), Qt::MoveAction, -1, -1, b);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->model().modified(); }));
+    EXPECT_EQ(editor->model().document().xml(), QStringLiteral("<r><b><a><x/></a></b></r>"));
+    EXPECT_EQ(editor->selectedIndex(), 2);
+    EXPECT_TRUE(editor->TreeViewXML->isExpanded(editor->TreeViewXML->currentIndex()));
+}
