@@ -246,7 +246,8 @@ TformPageSetupDlg::TformPageSetupDlg(QWidget *parent) : QDialog(parent)
 
     // The commands act on the header/footer edit that has the focus, and only then.
     m_current = REHeaderLeft;
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
+                           [this](QWidget *, QWidget *now) {
         for (QTextEdit *edit : headerFooterEdits())
             if (now == edit || (now && now->parentWidget() == edit))
                 m_current = edit;
@@ -266,6 +267,13 @@ TformPageSetupDlg::TformPageSetupDlg(QWidget *parent) : QDialog(parent)
 
     PageControl->setCurrentWidget(Margins);
     updateCommands();
+}
+
+// Hiding the dialog in QDialog's destructor moves the focus, and the application's
+// focus signal would reach this object after its own members are gone.
+TformPageSetupDlg::~TformPageSetupDlg()
+{
+    disconnect(m_focusWatch);
 }
 
 QList<QTextEdit *> TformPageSetupDlg::headerFooterEdits() const

@@ -35,6 +35,7 @@ class TformPageSetupDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TformPageSetupDlg(QWidget *parent = nullptr);
+    ~TformPageSetupDlg() override;
 
     void LoadFrom(const TPrintSettings &settings);
     void ApplyTo(TPrintSettings &settings);
@@ -85,6 +86,7 @@ private:
 
     // The header/footer edit the commands act on.
     QTextEdit *m_current = nullptr;
+    QMetaObject::Connection m_focusWatch;
     // The unit the margin edits show.
     TPrintUnit m_shownUnit = TPrintUnit::Millimetres;
 };
