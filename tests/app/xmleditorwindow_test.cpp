@@ -5,10 +5,13 @@
 
 #include "shell/commandtable.h"
 #include "shell/outputpane.h"
+#include "xmleditor/ui/frameeditor.h"
 #include "xmleditor/ui/xmleditor.h"
 
 #include <QAction>
 #include <QMessageBox>
+#include <QTest>
+#include <QTreeView>
 
 TEST_F(MainWindowTest, NewXmlDocumentOpensAnXmlEditorOnTheStoredText)
 {
@@ -46,4 +49,61 @@ TEST_F(MainWindowTest, AnIllFormedFileReportsInBoxesOnlyWhileTheOutputPaneIsClos
     QCoreApplication::processEvents();
     main.OpenFile(bad);
     EXPECT_EQ(modal.records.size(), 4u);
+}
+
+// The keys the XML editor shares with the main window's commands: in the source pane and
+// in the tree, the window's own actions first, the tree's only in the tree, and a key whose
+// action has no handler (Ctrl+O) left to the command.
+TEST_F(MainWindowTest, TheXmlEditorsKeysAndTheMainWindowsShareAsTheKeyRuleSays)
+{
+    const struct {
+        const char *key;
+        bool inTree;
+        const char *fired;  // the window's action or the main window's command that ran
+    } cases[] = {
+        {"Ctrl+N", false, "FileNew"},          {"Ctrl+S", false, "FileSave"},
+        {"Ctrl+O", false, "actOpen"},          {"Ctrl+Q", false, "FileExit"},
+        {"Ctrl+A", false, "actSelectAll"},     {"Ctrl+X", false, "actCut"},
+        {"Ctrl+C", false, "actCopy"},          {"Ctrl+V", false, "actPasteSpecial"},
+        {"Ctrl+N", true, "FileNew"},           {"Ctrl+S", true, "FileSave"},
+        {"Ctrl+O", true, "actOpen"},           {"Ctrl+A", true, "actSelectAll"},
+        {"Ctrl+X", true, "TreeXMLCut"},        {"Ctrl+C", true, "TreeXMLCopy"},
+        {"Ctrl+V", true, "actPasteSpecial"},   {"Ctrl+D", true, "DelElement"},
+        {"Ctrl+E", true, "actInsNewElement"},  {"Ctrl+R", true, "actInsAttribute"},
+        {"Ctrl+T", true, "actInsText"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.key) + (c.inTree ? " in the tree" : " in the source pane"));
+        Tfrmppal &main = create(true);
+        RegisterXMLEditor(services->window);
+        QStringList fired;
+        TCommandTable &commands = *services->window.commands;
+        for (QAction *act : commands.actions()) {
+            if (act->shortcut().isEmpty())
+                continue;
+            // A command without a handler yet gets one that does nothing.
+            if (!commands.isBound(act->objectName()))
+                commands.bind(act->objectName(), [] {});
+            act->setEnabled(true);
+            QObject::connect(act, &QAction::triggered, &main,
+                             [&fired, act] { fired << act->objectName(); });
+        }
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        main.OpenFile(file(QStringLiteral("k.xml"), "<r><a>t</a><b/></r>"));
+        auto *editor = qobject_cast<TformXMLEditor *>(windows().at(0)->widget());
+        ASSERT_NE(editor, nullptr);
+        for (QAction *act : editor->findChildren<QAction *>())
+            if (!act->shortcut().isEmpty())
+                QObject::connect(act, &QAction::triggered, &main,
+                                 [&fired, act] { fired << act->objectName(); });
+        ASSERT_TRUE(editor->selectByUser(3));
+        QWidget *target = c.inTree ? static_cast<QWidget *>(editor->TreeViewXML)
+                                   : editor->fraEditor->SynMemo;
+        target->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return target->hasFocus(); }));
+        const QKeyCombination key = QKeySequence(QString::fromLatin1(c.key))[0];
+        QTest::keyClick(target, key.key(), key.keyboardModifiers());
+        EXPECT_EQ(fired.join(u',').toStdString(), c.fired);
+    }
 }

@@ -7,6 +7,7 @@
 #include "shell/documentmanager.h"
 #include "shell/editortext.h"
 #include "shell/htmlview.h"
+#include "shell/keyrouter.h"
 #include "shell/mainwindowintf.h"
 #include "shell/modal.h"
 #include "shell/outputpane.h"
@@ -244,11 +245,10 @@ QAction *TformXMLEditor::treeAction(const char *name, const QString &caption, co
     action->setObjectName(QString::fromLatin1(name));
     if (!hint.isEmpty())
         action->setToolTip(hint);
-    if (!key.isEmpty()) {
+    // Keyed tree actions take their keys in the tree only (below): Ctrl+C in the source pane
+    // copies text.
+    if (!key.isEmpty())
         action->setShortcut(key);
-        // The tree's own keys: Ctrl+C in the source pane copies text.
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    }
     if (command)
         connect(action, &QAction::triggered, this, [this, command] {
             run([this, command] { ((*m_model).*command)(); });
@@ -258,13 +258,14 @@ QAction *TformXMLEditor::treeAction(const char *name, const QString &caption, co
 
 void TformXMLEditor::buildActions()
 {
+    // The window's own keys come before the main window's commands while it has the focus;
+    // one without a handler leaves its key to them.
     const auto fileAction = [this](const char *name, const QString &caption,
-                                   const QKeySequence &key) {
+                                   const QKeySequence &key, bool handled = true) {
         auto *action = new QAction(caption, this);
         action->setObjectName(QString::fromLatin1(name));
         action->setShortcut(key);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(action);
+        AddKeyedAction(this, action, handled);
         return action;
     };
     FileNew = fileAction("FileNew", QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -272,7 +273,8 @@ void TformXMLEditor::buildActions()
     FileSaveAs = fileAction("FileSaveAs", QStringLiteral("Save &As"), QKeySequence());
     FileExit = fileAction("FileExit", QStringLiteral("FileExit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     // Files are opened through the main window: this one has no handler.
-    FileOpen = fileAction("FileOpen", QStringLiteral("&Open"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    FileOpen = fileAction("FileOpen", QStringLiteral("&Open"), QKeySequence(Qt::CTRL | Qt::Key_O),
+                          false);
     connect(FileNew, &QAction::triggered, this, [this] { run([this] { m_model->FileNewExecute(); }); });
     connect(FileSave, &QAction::triggered, this, [this] { msgSaveAll(); });
     connect(FileSaveAs, &QAction::triggered, this, [this] { msgSaveAs(); });
@@ -549,7 +551,7 @@ void TformXMLEditor::buildLayout()
     RichEditXML->installEventFilter(this);
     for (QAction *a : {actInsAttribute, actInsNewElement, actInsText, DelElement, TreeXMLCut,
                        TreeXMLCopy})
-        TreeViewXML->addAction(a);
+        AddKeyedAction(TreeViewXML, a);
     connect(ListViewXMLEle, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (m_model->hasDocument() && selectedIndex() >= 0 && selectedRow(ListViewXMLEle) >= 0)
             EleEdit->trigger();
@@ -640,8 +642,6 @@ void TformXMLEditor::PopupMenuTreeViewXMLPopup()
     const TTreeMenuState s =
         TreeMenuState(selected, e, m_model->hasDocument() && !m_model->document().documentElement().isNull(),
                       m_model->clipboardSet());
-    if (selected < 0)
-        return;
     PopInsert->menuAction()->setEnabled(s.insert);
     PopDelete->menuAction()->setEnabled(s.del);
     actTreeXMLDuplicate->setEnabled(s.duplicate);
@@ -756,6 +756,8 @@ void TformXMLEditor::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    if (m_services.mainWindow)
+        m_services.mainWindow->TrimWorkingSet();
     if (m_services.documents)
         m_services.documents->ForgetOpenFile(m_model->PathFileName);
     event->accept();
@@ -895,6 +897,8 @@ void TformXMLEditor::showSelectedNode()
     PanelMiddleTop->setCurrentWidget(display.textPane ? static_cast<QWidget *>(RichEditXML)
                                                       : ListViewXMLEle);
     m_model->textEditPending = false;
+    // The tree's keyed commands follow the node, as its menu does.
+    PopupMenuTreeViewXMLPopup();
 }
 
 void TformXMLEditor::selectNode(int absolute, bool expand)
