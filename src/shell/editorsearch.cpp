@@ -92,7 +92,14 @@ int replaceAllBetween(QsciScintilla &editor, const Finder &finder, long from, lo
         result.append(with);
         copied = end;
     }
+    // One change notice for the whole edit: the editor's listeners (accessibility converts
+    // the removed and inserted text and counts the characters before it) would otherwise
+    // each go over the whole span.
+    const long mask = editor.SendScintilla(Sci::SCI_GETMODEVENTMASK);
+    editor.SendScintilla(Sci::SCI_SETMODEVENTMASK, 0UL);
     replaceRange(editor, first, last, result);
+    editor.SendScintilla(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
+    emit editor.textChanged();
     endOfLast = backwards ? first + with.size() : first + result.size();
     return int(matches.size());
 }

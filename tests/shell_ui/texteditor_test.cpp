@@ -6,6 +6,7 @@
 
 #include "shell/document.h"
 #include "shell/editorfileloader.h"
+#include "shell/editorsearch.h"
 #include "shell/windowfactory.h"
 #include "shell/ui/texteditor.h"
 
@@ -216,6 +217,12 @@ TEST_F(TextEditorTest, ALargeFileLoadsInChunksAndSavesByteForByte)
         EXPECT_EQ(editor->document().encoding(), c.encoding);
         EXPECT_EQ(editor->document().lineEnd(), TTextDocument::LineEnd::CrLf);
         EXPECT_FALSE(editor->synEdit->isUndoAvailable());
+        // The editor's settings and highlighter hold for the text read in.
+        EXPECT_TRUE(editor->synEdit->isUtf8());
+        EXPECT_EQ(editor->synEdit->tabWidth(), 2);
+        EXPECT_FALSE(editor->synEdit->indentationsUseTabs());
+        EXPECT_EQ(editor->synEdit->eolMode(), QsciScintilla::EolWindows);
+        EXPECT_NE(qobject_cast<QsciLexerJava *>(editor->synEdit->lexer()), nullptr);
         writeAll(path, "changed on disk");
         ASSERT_TRUE(editor->msgSaveAll());
         EXPECT_TRUE(readAll(path) == bytes);
@@ -280,4 +287,22 @@ TEST(TextDocumentUtf8, ChecksStrictUtf8AcrossParts)
         // Where Qt's decoder keeps the bytes, so does the check.
         EXPECT_EQ(QString::fromUtf8(c.bytes).toUtf8() == c.bytes, c.valid && c.need == 0);
     }
+}
+
+// A replace of every match is one edit with one change notice: the window still hears of it.
+TEST_F(TextEditorTest, ReplacingEveryMatchMarksTheDocumentModified)
+{
+    const QString path = writeAll(dir.filePath(QStringLiteral("r.txt")), "a word, a word\n");
+    auto editor = make(path);
+    ASSERT_FALSE(editor->document().isModified());
+    const int count = SearchReplace(
+        *editor->synEdit, QStringLiteral("word"), QStringLiteral("other"),
+        TSearchOption::Replace | TSearchOption::ReplaceAll | TSearchOption::EntireScope,
+        [](const TReplaceMatch &) { return TReplaceAction::ReplaceAll; });
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(editor->synEdit->text(), QStringLiteral("a other, a other\n"));
+    EXPECT_TRUE(editor->document().isModified());
+    EXPECT_TRUE(editor->synEdit->isModified());
+    editor->synEdit->undo();
+    EXPECT_EQ(editor->synEdit->text(), QStringLiteral("a word, a word\n"));
 }
