@@ -292,6 +292,11 @@ void TXMLEditorModel::setTreeView(TXMLTreeView *view)
     m_treeLoader.setTreeView(view ? view : &m_noTreeView);
 }
 
+Node TXMLEditorModel::selectedElement() const
+{
+    return m_selected >= 1 ? element(m_selected) : Node();
+}
+
 Node TXMLEditorModel::element(int absolute) const
 {
     return m_hasDocument ? m_treeLoader.model()->element(absolute - 1) : Node();
@@ -720,8 +725,8 @@ void TXMLEditorModel::actInsAttributeExecute(bool attributeListFocused)
 
 void TXMLEditorModel::actInsCDATASectionExecute()
 {
-    const Node e = element(m_selected);
-    if (m_selected < 1 || e.isNull())
+    const Node e = selectedElement();
+    if (e.isNull())
         return;
     m_commands.InsertCDATASection(m_document, e, QString());
     m_view.showSelectedNode();
@@ -771,8 +776,8 @@ void TXMLEditorModel::actInsNewElementExecute()
 
 void TXMLEditorModel::actInsEntityRefExecute()
 {
-    const Node e = element(m_selected);
-    if (m_selected < 1 || e.isNull())
+    const Node e = selectedElement();
+    if (e.isNull())
         return;
     const auto name = m_view.askName(QString::fromLatin1(kInsertEntityCaption), nullptr);
     if (!name || name->isEmpty())
@@ -802,8 +807,8 @@ void TXMLEditorModel::actinsPIExecute()
 
 void TXMLEditorModel::actInsTextExecute()
 {
-    const Node e = element(m_selected);
-    if (m_selected < 1 || e.isNull())
+    const Node e = selectedElement();
+    if (e.isNull())
         return;
     m_commands.InsertText(m_document, e, QString());
     m_view.showSelectedNode();
@@ -816,8 +821,8 @@ void TXMLEditorModel::actInsTextExecute()
 
 void TXMLEditorModel::DelElementExecute()
 {
-    const Node e = element(m_selected);
-    if (m_selected < 1 || e.isNull())
+    const Node e = selectedElement();
+    if (e.isNull())
         return;
     if (m_selected == 1) {
         m_view.showError(QString::fromLatin1(kCantDeleteDocumentElement));
@@ -832,8 +837,8 @@ void TXMLEditorModel::DelElementExecute()
 
 void TXMLEditorModel::DelTextExecute()
 {
-    const Node e = element(m_selected);
-    if (m_selected < 1 || e.isNull())
+    const Node e = selectedElement();
+    if (e.isNull())
         return;
     if (m_commands.DeleteChildText(m_document, e)) {
         m_view.showSelectedNode();
@@ -897,8 +902,8 @@ void TXMLEditorModel::copyToClipboard(const Node &node)
 
 void TXMLEditorModel::TreeXMLCutExecute()
 {
-    const Node e = element(m_selected);
-    if (m_selected < 1 || e.isNull())
+    const Node e = selectedElement();
+    if (e.isNull())
         return;
     if (m_selected == 1) {
         m_view.showWarning(QString::fromLatin1(kCantDeleteDocumentElement));
@@ -917,16 +922,16 @@ void TXMLEditorModel::TreeXMLCutExecute()
 
 void TXMLEditorModel::TreeXMLCopyExecute()
 {
-    const Node e = element(m_selected);
-    if (m_selected < 1 || e.isNull())
+    const Node e = selectedElement();
+    if (e.isNull())
         return;
     copyToClipboard(e);
 }
 
 void TXMLEditorModel::TreeXMLCopyStructureExecute()
 {
-    const Node e = element(m_selected);
-    if (m_selected < 1 || e.isNull())
+    const Node e = selectedElement();
+    if (e.isNull())
         return;
     copyToClipboard(e);
     ClearStructureContents(m_clipboardNode);
@@ -1069,11 +1074,9 @@ void TXMLEditorModel::EleDeleteExecute(int row)
 
 void TXMLEditorModel::AttrEditExecute(int row)
 {
-    const Node e = element(m_selected);
-    if (m_selected < 1 || e.isNull())
-        return;
+    const Node e = selectedElement();
     const Node a = e.attributes().item(row);
-    if (a.isNull())
+    if (e.isNull() || a.isNull())
         return;
     const QString name = a.nodeName();
     const QString value = a.nodeValue();
@@ -1090,11 +1093,9 @@ void TXMLEditorModel::AttrEditExecute(int row)
 
 void TXMLEditorModel::AttrDeleteExecute(int row)
 {
-    const Node e = element(m_selected);
-    if (m_selected < 1 || e.isNull())
-        return;
+    const Node e = selectedElement();
     const Node a = e.attributes().item(row);
-    if (a.isNull())
+    if (e.isNull() || a.isNull())
         return;
     e.removeAttribute(a.nodeName());
     m_view.showSelectedNode();
@@ -1103,11 +1104,9 @@ void TXMLEditorModel::AttrDeleteExecute(int row)
 
 void TXMLEditorModel::AttrChangeToEleExecute(int row)
 {
-    const Node e = element(m_selected);
-    if (m_selected < 1 || e.isNull())
-        return;
+    const Node e = selectedElement();
     const Node a = e.attributes().item(row);
-    if (a.isNull())
+    if (e.isNull() || a.isNull())
         return;
     const QString name = a.nodeName();
     const Node made = m_document.createNode(xmlx::NODE_ELEMENT, name, a.namespaceURI());

@@ -278,6 +278,8 @@ private:
     bool saveTo(const QString &path);
     void LoadStyleSheet();
     xmlx::Node childOfSelected(int row) const;
+    // The selected element (absolute index >= 1); null at node 0 or without a selection.
+    xmlx::Node selectedElement() const;
     // The node the text pane edits.
     xmlx::Node textPaneNode() const;
     void copyToClipboard(const xmlx::Node &node);
