@@ -143,6 +143,13 @@ TBulkTable LoadBulkTable(const QString &path)
 void TCatalogueGenerator::ClearMetadataPath()
 {
     m_catalogue.ClearMetadataPath();
+    // A run starts here: each object's XML is made once for all the run's templates.
+    m_catalogue.KeepObjectXML(true);
+}
+
+void TCatalogueGenerator::EndRun()
+{
+    m_catalogue.KeepObjectXML(false);
 }
 
 void TCatalogueGenerator::GenerateFromTemplate(const QString &templatePath,
@@ -189,6 +196,10 @@ TBulkSummary TBulkRun::Run()
 {
     QElapsedTimer clock;
     m_generator.ClearMetadataPath();
+    struct TEndRun {
+        ITemplateGenerator &generator;
+        ~TEndRun() { generator.EndRun(); }
+    } endRun{m_generator};
     clock.start();
     TBulkSummary summary;
     try {

@@ -77,6 +77,8 @@ public:
     virtual void GenerateFromTemplate(const QString &templatePath, const QString &objectName,
                                       bool xmlFile, bool keyCheck) = 0;
     virtual void GenerateTemplate(const QString &templatePath, bool xmlFile) = 0;
+    // The run has ended: whatever it kept for its own length goes.
+    virtual void EndRun() {}
 };
 
 // The template generator behind the interface.
@@ -87,6 +89,7 @@ public:
     void GenerateFromTemplate(const QString &templatePath, const QString &objectName,
                               bool xmlFile, bool keyCheck) override;
     void GenerateTemplate(const QString &templatePath, bool xmlFile) override;
+    void EndRun() override;
 
 private:
     TXMLCatalogue &m_catalogue;

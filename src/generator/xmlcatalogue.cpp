@@ -17,6 +17,7 @@
 namespace {
 
 const QString kMetadataPath = QStringLiteral("/DATAPACKET/TEMPLATE/METADATA/");
+constexpr qsizetype kKeptObjectXMLLimit = 64 << 20;
 
 struct TOwnedMap {
     tStringHash map{true, 10};
@@ -126,10 +127,16 @@ QString TXMLCatalogue::xmlFilePath(const QString &xmlFileName) const
 void TXMLCatalogue::GenerateFromTemplate(const QString &templatePath, const QString &objectName,
                                          bool xmlFile, bool keyCheck)
 {
-    // A generation run leaves large freed buffers behind: hand them back afterwards.
+    // A generation leaves large freed buffers behind: hand them back afterwards, unless a
+    // bulk run goes on, which hands them back once at its end.
     struct TTrimOnExit {
-        ~TTrimOnExit() { malloc_trim(0); }
-    } trim;
+        bool inRun;
+        ~TTrimOnExit()
+        {
+            if (!inRun)
+                malloc_trim(0);
+        }
+    } trim{m_keepObjectXML};
     ClearNameParts();
     SetDBProtocol(m_dbProtocol);
     TOwnedMap control;
@@ -160,6 +167,13 @@ void TXMLCatalogue::GenerateFromTemplate(const QString &templatePath, const QStr
     loadMetadata = MetadataPathFile != m_loadedMetadataPath;
 
     if (!singleFile) {
+        // Only one-file-per-object templates share XML: a single-file template's resource
+        // may be a file the run itself has just written.
+        m_objectStep = true;
+        const struct TStepEnd {
+            bool &step;
+            ~TStepEnd() { step = false; }
+        } stepEnd{m_objectStep};
         GenerateObject(objectName);
         return;
     }
@@ -186,16 +200,32 @@ void TXMLCatalogue::GenerateToFile(const QString &name, const QString &xmlFileNa
     const QString text = TransformFromDatabase(name, xmlFileName);
     const QString fileName = AllFileName();
     checkFileName(fileName);
-    WriteTextLines(OutPutDirName + u'/' + fileName, text, TUndeclaredEncoding::Latin1);
+    WriteGeneratedTextLines(OutPutDirName + u'/' + fileName, text, TUndeclaredEncoding::Latin1);
 }
 
 QString TXMLCatalogue::TransformFromDatabase(const QString &name, const QString &xmlFileName)
 {
     TXMLQuery &xml = query();
     const TQueryReset reset{xml};
-    LoadMetadata(MetadataPathFile);
-    xml.templateDocument = m_metadataDocument;
-    xml.Execute(name);
+    const QString key = MetadataPathFile + u'\n' + name;
+    const bool keep = m_keepObjectXML && m_objectStep;
+    const auto kept = keep ? m_objectXML.constFind(key) : m_objectXML.cend();
+    if (kept != m_objectXML.cend()) {
+        xml.RestoreXML(*kept);
+    } else {
+        LoadMetadata(MetadataPathFile);
+        xml.templateDocument = m_metadataDocument;
+        xml.Execute(name);
+        ++m_objectXMLBuilds;
+        if (keep) {
+            QByteArray bytes = xml.XMLBytes();
+            // A bound on what a run keeps: resources that fetch rows can make large XML.
+            if (m_objectXMLBytes + bytes.size() <= kKeptObjectXMLLimit) {
+                m_objectXMLBytes += bytes.size();
+                m_objectXML.insert(key, std::move(bytes));
+            }
+        }
+    }
     if (SupportKeys)
         xml.CheckPrimaryKey(xml.GetXML());
     const QString source = xml.GetXML();
@@ -224,7 +254,7 @@ void TXMLCatalogue::PrepareStyleSheet(const QString &name, const QString &source
     m_prepareXSL.SetValue(QStringLiteral("[QS:SUFFIX]"), suffix);
     try {
         const QString text = m_prepareXSL.Prepare(m_xslPathFileName, sourceXml, m_transform);
-        WriteTextLines(prepared.path, text);
+        WriteGeneratedTextLines(prepared.path, text);
         m_transform.LoadStyleSheetFile(prepared.path);
         // Scripts that set these keys rename the output.
         m_generatedName = m_prepareXSL.GetValue(QStringLiteral("[QS:NAME]"));
@@ -235,6 +265,13 @@ void TXMLCatalogue::PrepareStyleSheet(const QString &name, const QString &source
         throw;
     }
     m_prepareXSL.ResetStringHash();
+}
+
+void TXMLCatalogue::KeepObjectXML(bool keep)
+{
+    m_keepObjectXML = keep;
+    m_objectXML.clear();
+    m_objectXMLBytes = 0;
 }
 
 void TXMLCatalogue::ClearMetadataPath()
@@ -309,7 +346,7 @@ TXMLCatalogue::TTestScenario TXMLCatalogue::ReadTestScenario(const QString &text
             tag(QStringLiteral("TEST_OPTIONS/XML_FILE.") + QString::number(result.scenario), true));
         source = result.scenario == 4 ? FetchURLText(where) : ReadTextLines(PortablePath(where));
     }
-    WriteTextLines(result.tempInput, source);
+    WriteGeneratedTextLines(result.tempInput, source);
 
     PrefixFile = tag(QLatin1String(kKeyPrefix), false);
     suffix = tag(QLatin1String(kKeySuffix), false);

@@ -9,6 +9,8 @@
 #include "generator/xsltransform.h"
 #include "xml/document.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 
 class TXMLCatalogue {
@@ -73,6 +75,13 @@ public:
 
     // Counts the database resources actually loaded (tests and diagnostics).
     int metadataLoads() const { return m_metadataLoads; }
+    // While on, the XML made for an object from a resource is kept and used again for the
+    // same object and resource, instead of querying the database once more; turning it on
+    // or off forgets what was kept. A bulk run turns it on for its own length only; while
+    // on, generations leave freeing memory to the system to the run's end.
+    void KeepObjectXML(bool keep);
+    // Counts the objects' XML made from the database (tests and diagnostics).
+    int objectXMLBuilds() const { return m_objectXMLBuilds; }
 
 private:
     TXMLQuery &query();
@@ -91,4 +100,10 @@ private:
     TPrepareXSL m_prepareXSL;
     TXSLTransform m_transform;
     int m_metadataLoads = 0;
+    int m_objectXMLBuilds = 0;
+    // The kept XML (the working file's bytes) by resource and object name.
+    bool m_keepObjectXML = false;
+    bool m_objectStep = false; // generating a one-file-per-object template
+    QHash<QString, QByteArray> m_objectXML;
+    qsizetype m_objectXMLBytes = 0;
 };

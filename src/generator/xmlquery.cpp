@@ -4,10 +4,10 @@
 
 #include "common/apppath.h"
 #include "common/constants.h"
+#include "common/regeneratedfile.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -380,12 +380,25 @@ void TXMLQuery::flush()
     m_buffer.resize(0); // keeps the capacity for the next pieces
 }
 
-QString TXMLQuery::GetXML() const
+QByteArray TXMLQuery::XMLBytes() const
 {
     QFile file(workingFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QByteArray bytes = file.readAll();
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TXMLQuery::RestoreXML(const QByteArray &bytes)
+{
+    const QString path = workingFile();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw EGeneratorError(QStringLiteral("Cannot write file \"%1\". %2")
+                                  .arg(path, file.errorString()));
+}
+
+QString TXMLQuery::GetXML() const
+{
+    const QByteArray bytes = XMLBytes();
     if (bytes.startsWith(kUtf8Declaration))
         return QString::fromUtf8(bytes);
     return QString::fromLatin1(bytes);
@@ -394,8 +407,8 @@ QString TXMLQuery::GetXML() const
 void TXMLQuery::SaveXML(const QString &path) const
 {
     QFile source(workingFile());
-    QSaveFile target(path);
-    if (!target.open(QIODevice::WriteOnly))
+    TRegeneratedFile target(path);
+    if (!target.open())
         throw EGeneratorError(QStringLiteral("Cannot create file \"%1\". %2")
                                   .arg(path, target.errorString()));
     if (source.open(QIODevice::ReadOnly)) {

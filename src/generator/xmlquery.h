@@ -35,6 +35,10 @@ public:
     void Generate();
     // The generated XML text; empty when the working file does not exist.
     QString GetXML() const;
+    // The working file's bytes (empty when it does not exist), and the working file
+    // written again from such bytes, as Generate left it.
+    QByteArray XMLBytes() const;
+    void RestoreXML(const QByteArray &bytes);
     // The generated XML + CR LF, replacing the file.
     void SaveXML(const QString &path) const;
     // True when the XML lists a primary-key column ("//KEYS/Column_name"); else raises

@@ -2,6 +2,7 @@
 
 #include "common/apppath.h"
 #include "common/constants.h"
+#include "common/regeneratedfile.h"
 #include "common/xmlparseexception.h"
 #include "generator/dataseprovider.h"
 
@@ -126,7 +127,7 @@ QByteArray Latin1Bytes(QStringView text)
     return out;
 }
 
-void WriteTextLines(const QString &path, const QString &text, TUndeclaredEncoding undeclared)
+QByteArray TextLinesBytes(const QString &text, TUndeclaredEncoding undeclared)
 {
     QString out;
     out.reserve(text.size() + 64);
@@ -149,12 +150,25 @@ void WriteTextLines(const QString &path, const QString &text, TUndeclaredEncodin
         encoding = out.contains(xmlDeclaration) || undeclared == TUndeclaredEncoding::Utf8
             ? QStringConverter::Utf8
             : QStringConverter::Latin1;
-    const QByteArray bytes =
-        *encoding == QStringConverter::Latin1 ? Latin1Bytes(out) : QStringEncoder(*encoding).encode(out);
+    return *encoding == QStringConverter::Latin1 ? Latin1Bytes(out)
+                                                 : QStringEncoder(*encoding).encode(out);
+}
+
+void WriteTextLines(const QString &path, const QString &text, TUndeclaredEncoding undeclared)
+{
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(TextLinesBytes(text, undeclared)) < 0
+        || !file.commit())
         throw EGeneratorError(QStringLiteral("Cannot create file \"%1\". %2")
                                   .arg(path, file.errorString()));
+}
+
+void WriteGeneratedTextLines(const QString &path, const QString &text,
+                             TUndeclaredEncoding undeclared)
+{
+    QString error;
+    if (!WriteRegeneratedFile(path, TextLinesBytes(text, undeclared), &error))
+        throw EGeneratorError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, error));
 }
 
 QString PortableAppPaths(const QString &text)

@@ -65,3 +65,11 @@ enum class TUndeclaredEncoding { Utf8, Latin1 };
 // file can't be written.
 void WriteTextLines(const QString &path, const QString &text,
                     TUndeclaredEncoding undeclared = TUndeclaredEncoding::Utf8);
+// The bytes WriteTextLines stores for the text.
+QByteArray TextLinesBytes(const QString &text,
+                          TUndeclaredEncoding undeclared = TUndeclaredEncoding::Utf8);
+// WriteTextLines for a file the generator makes again on every run (its output, prepared
+// sheets, scenario inputs): replaced through a temporary file too, but not forced to the
+// disk.
+void WriteGeneratedTextLines(const QString &path, const QString &text,
+                             TUndeclaredEncoding undeclared = TUndeclaredEncoding::Utf8);

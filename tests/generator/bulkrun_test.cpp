@@ -28,9 +28,11 @@ public:
     QStringList calls;
     QSet<QString> failing; // "template|object", object empty for single-file templates
     int clears = 0;
+    int ends = 0;
     std::function<void()> afterCall;
 
     void ClearMetadataPath() override { ++clears; }
+    void EndRun() override { ++ends; }
     void GenerateFromTemplate(const QString &templatePath, const QString &objectName,
                               bool xmlFile, bool keyCheck) override
     {
@@ -113,6 +115,7 @@ TEST_F(BulkRunTest, StepsRunInOrderOverTheirFiltersAndCheckedObjectsByName)
     const TBulkSummary summary = run.Run();
 
     EXPECT_EQ(generator.clears, 1);
+    EXPECT_EQ(generator.ends, 1);
     // Keys only for the default resource; the log template never writes the XML file.
     EXPECT_EQ(generator.calls,
               QStringList({"/t/dao.xsl|Items|1|1", "/t/dao.xsl|orders|1|1",
@@ -215,6 +218,7 @@ TEST_F(BulkRunTest, AThrowingStepStillSavesTheErrorTable)
     TBulkRun run(input, generator, view);
     EXPECT_THROW(run.Run(), std::runtime_error);
     EXPECT_EQ(view.finishedCount, 0);
+    EXPECT_EQ(generator.ends, 1); // what the run kept is let go all the same
     const TBulkTable saved = LoadBulkTable(run.errorLogPath());
     ASSERT_EQ(saved.rows().size(), 1);
     EXPECT_EQ(saved.rows()[0][1], "failed /t/s.xsl|");

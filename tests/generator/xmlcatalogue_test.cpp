@@ -117,6 +117,46 @@ TEST_F(Catalogue, GeneratesIntoTheMirroredOutputFolder)
     EXPECT_TRUE(QFile::exists(tmp.path() + "/elsewhere/orders"));
 }
 
+TEST_F(Catalogue, KeptObjectXMLServesEveryTemplateOfARunAndIsForgottenAfterIt)
+{
+    const QString dao = app + "/code-library/java/Dao.xsl";
+    const QString bean = app + "/code-library/java/Bean.xsl";
+    writeFile(bean, kDaoSheet);
+    writeFile(app + "/code-library/java/Bean.xctl",
+              controlFile("<ONLY_FILE>false</ONLY_FILE><FILE_EXT>.java</FILE_EXT>"));
+    auto queries = [&] { return provider.ran.count("show columns from customer"); };
+
+    // Without keeping, each generation asks the database again.
+    cat->GenerateFromTemplate(dao, "customer", false, false);
+    cat->GenerateFromTemplate(bean, "customer", false, false);
+    EXPECT_EQ(queries(), 2);
+    const QByteArray beanOutput = readFile(app + "/output/java/customer.java");
+
+    cat->KeepObjectXML(true);
+    cat->GenerateFromTemplate(dao, "customer", true, false);
+    cat->GenerateFromTemplate(bean, "customer", true, false);
+    EXPECT_EQ(queries(), 3);
+    EXPECT_EQ(cat->objectXMLBuilds(), 3);
+    // The kept XML gives the same files as a fresh query.
+    EXPECT_EQ(readFile(app + "/output/java/customer.java"), beanOutput);
+    EXPECT_EQ(readFile(app + "/output/java/BasecustomerDAO.java"),
+              "class BasecustomerDAO {\r\n  id;\r\n  name;\r\n}\r\n");
+    EXPECT_TRUE(readFile(app + "/metadata/java/customer.xml").contains("<Field><![CDATA[name]]>"));
+
+    // A new run (or none) sees the database as it is now.
+    provider.answers["show columns from customer"] = {{"Field"}, {{"code"}}};
+    cat->KeepObjectXML(true);
+    cat->GenerateFromTemplate(bean, "customer", false, false);
+    EXPECT_EQ(readFile(app + "/output/java/customer.java"),
+              "class [QS:PREFIX]customer[QS:SUFFIX] {\r\n  code;\r\n}\r\n");
+    cat->KeepObjectXML(false);
+    provider.answers["show columns from customer"] = {{"Field"}, {{"id"}}};
+    cat->GenerateFromTemplate(bean, "customer", false, false);
+    EXPECT_EQ(readFile(app + "/output/java/customer.java"),
+              "class [QS:PREFIX]customer[QS:SUFFIX] {\r\n  id;\r\n}\r\n");
+    EXPECT_EQ(queries(), 5);
+}
+
 TEST_F(Catalogue, FoldersComeFromTheSettingsItIsGivenNotFromTheStore)
 {
     // The store says "output"; the generator follows the value handed to it.
