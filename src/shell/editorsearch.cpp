@@ -25,14 +25,24 @@ QString editorRange(const QsciScintilla &editor, long start, long end)
 // Finds the pattern in the editor's target ranges with the editor's search flags.
 class Finder {
 public:
-    Finder(QsciScintilla &editor, QByteArray pattern)
-        : m_editor(editor), m_pattern(std::move(pattern))
+    // bytewise: the search matches case and not whole words only, so a forward search may
+    // compare the text's bytes (a UTF-8 pattern matches only at a character's start).
+    Finder(QsciScintilla &editor, QByteArray pattern, bool bytewise)
+        : m_editor(editor), m_pattern(std::move(pattern)), m_bytewise(bytewise)
     {
     }
     // The first match between from and to, or the last one when to lies before from;
     // {-1, -1} when there is none.
     std::pair<long, long> find(long from, long to) const
     {
+        if (m_bytewise && from <= to) {
+            const char *text = reinterpret_cast<const char *>(m_editor.SendScintilla(
+                Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from));
+            const qsizetype at = QByteArrayView(text, to - from).indexOf(m_pattern);
+            if (at < 0)
+                return {-1, -1};
+            return {from + long(at), from + long(at) + long(m_pattern.size())};
+        }
         m_editor.SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(from), to);
         const long start = m_editor.SendScintilla(
             Sci::SCI_SEARCHINTARGET, static_cast<uintptr_t>(m_pattern.size()),
@@ -45,6 +55,7 @@ public:
 private:
     QsciScintilla &m_editor;
     QByteArray m_pattern;
+    bool m_bytewise;
 };
 
 void replaceRange(QsciScintilla &editor, long start, long end, const QByteArray &with)
@@ -146,7 +157,9 @@ int SearchReplace(QsciScintilla &editor, const QString &text, const QString &rep
 {
     if (text.isEmpty())
         return 0;
-    const Finder finder(editor, editorBytes(editor, text));
+    const Finder finder(editor, editorBytes(editor, text),
+                        options.testFlag(TSearchOption::MatchCase)
+                            && !options.testFlag(TSearchOption::WholeWord));
     int flags = 0;
     if (options & TSearchOption::MatchCase)
         flags |= Sci::SCFIND_MATCHCASE;

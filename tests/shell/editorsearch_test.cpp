@@ -187,3 +187,16 @@ TEST_F(EditorSearchTest, GotoLineMovesToColumnOneOfALineWithinTheText)
     GotoLine(editor, -5);
     EXPECT_EQ(caret(), 0);
 }
+
+// A case-matching search compares the text's bytes: characters beyond ASCII and a pattern
+// inside a longer character's bytes.
+TEST_F(EditorSearchTest, CaseMatchingReplaceAllOverCharactersBeyondAscii)
+{
+    setText("caf\xc3\xa9 \xc3\x89t\xc3\xa9 \xc3\xa9");
+    select(0, 0);
+    const int count = SearchReplace(editor, QStringLiteral("\u00e9"), QStringLiteral("e"),
+                                    O::Replace | O::ReplaceAll | O::EntireScope | O::MatchCase,
+                                    [](const TReplaceMatch &) { return TReplaceAction::ReplaceAll; });
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(editor.text(), QStringLiteral("cafe \u00c9te e"));
+}
