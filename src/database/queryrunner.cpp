@@ -5,10 +5,14 @@
 
 #include <QAtomicInt>
 #include <QElapsedTimer>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 
+#include <mysql.h>
+
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -27,6 +31,22 @@ QString newConnectionName()
 QString driverText(const QSqlError &error)
 {
     return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
+// The server's id of an open MySQL connection: the client library has it from the
+// handshake; the server is asked only when the driver does not hand out its handle.
+qint64 mySqlConnectionId(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    const char *type = handle.typeName();
+    if (type && (std::strcmp(type, "MYSQL*") == 0 || std::strcmp(type, "st_mysql*") == 0)) {
+        if (MYSQL *mysql = *static_cast<MYSQL *const *>(handle.constData()))
+            return qint64(mysql_thread_id(mysql));
+    }
+    QSqlQuery id(db);
+    if (id.exec(QStringLiteral("SELECT CONNECTION_ID()")) && id.next())
+        return id.value(0).toLongLong();
+    return -1;
 }
 
 // A connection like the session's, open or with its error; closed and removed when it goes.
@@ -202,11 +222,9 @@ void TQueryRunner::work(const std::shared_ptr<Run> &run)
         } else {
             QSqlDatabase db = connection.database();
             if (TDataseProvider::DialectOf(db) == TDataseProvider::Dialect::MySql) {
-                QSqlQuery id(db);
-                if (id.exec(QStringLiteral("SELECT CONNECTION_ID()")) && id.next()) {
-                    std::lock_guard<std::mutex> guard(run->lock);
-                    run->serverId = id.value(0).toLongLong();
-                }
+                const qint64 serverId = mySqlConnectionId(db);
+                std::lock_guard<std::mutex> guard(run->lock);
+                run->serverId = serverId;
             }
             TDataseProvider provider;
             provider.setSession(db);
@@ -257,11 +275,7 @@ void TQueryRunner::streamQuery(const std::shared_ptr<Run> &run, TDataseProvider 
         sinceFlush.restart();
     };
     for (; !data->Eof() && !run->cancelled; data->Next()) {
-        QStringList row;
-        row.reserve(fields);
-        for (int i = 0; i < fields; ++i)
-            row << data->FieldText(i);
-        batch << std::move(row);
+        batch << data->RowText();
         // The clock is read every 64 rows only.
         if (batch.size() >= kMaxBatch
             || (batch.size() % 64 == 0 && sinceFlush.elapsed() >= kFlushMs))

@@ -2,13 +2,34 @@
 
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
+
+#include <mysql.h>
+
+#include <cstring>
+#include <vector>
 
 const char *const TDataseProvider::OracleDriverMissingText =
     "The Oracle driver (QOCI) is not available on this system";
 
 namespace {
+
+// The MySQL driver's buffered result behind a plain (unprepared) query, or nullptr.
+MYSQL_RES *mySqlResult(const QSqlQuery &query)
+{
+    const QSqlResult *result = query.result();
+    if (!result)
+        return nullptr;
+    const QVariant handle = result->handle();
+    // Named after the typedef or after the struct, depending on how the driver declared it.
+    const char *type = handle.typeName();
+    if (!type || (std::strcmp(type, "MYSQL_RES*") != 0 && std::strcmp(type, "st_mysql_res*") != 0))
+        return nullptr;
+    return *static_cast<MYSQL_RES *const *>(handle.constData());
+}
 
 // A result read straight from the server, forward only: rows are not copied.
 class TSqlDataSet : public TDataSet {
@@ -17,8 +38,39 @@ public:
     {
         m_record = m_query.record();
         m_active = m_query.isSelect();
-        if (m_active)
+        if (m_active) {
+            findTextFields();
             m_query.next();
+        }
+    }
+    QStringList RowText() const override
+    {
+        // The driver's text of a string or (at high precision) a decimal field is its
+        // UTF-8 bytes as the server sent them, and an integer's is its number printed
+        // again, which is the server's text unless that has leading zeros. Such values are decoded here once per row instead of going through a
+        // QVariant and the driver's number parsing per value; other fields go through the
+        // driver.
+        const MYSQL_ROW row = (m_mySql && !Eof()) ? m_mySql->current_row : nullptr;
+        const unsigned long *lengths = row ? mysql_fetch_lengths(m_mySql) : nullptr;
+        if (!lengths)
+            return TDataSet::RowText();
+        const int fields = FieldCount();
+        QStringList texts;
+        texts.reserve(fields);
+        for (int i = 0; i < fields; ++i) {
+            const char *value = row[i];
+            const qsizetype length = qsizetype(lengths[i]);
+            const Via via = m_via[i];
+            if (via != Via::Driver && !value)
+                texts << QString();
+            else if (via == Via::Text)
+                texts << QString::fromUtf8(value, length);
+            else if (via == Via::Integer && isCanonicalInteger(value, length))
+                texts << QString::fromLatin1(value, length);
+            else
+                texts << FieldText(i);
+        }
+        return texts;
     }
     int FieldCount() const override { return m_active ? m_record.count() : 0; }
     QString FieldName(int index) const override { return m_record.fieldName(index); }
@@ -41,9 +93,61 @@ public:
     }
 
 private:
+    enum class Via : char { Driver, Text, Integer };
+
+    // "0", or digits after an optional minus without a leading zero.
+    static bool isCanonicalInteger(const char *text, qsizetype length)
+    {
+        qsizetype i = (length > 1 && text[0] == '-') ? 1 : 0;
+        if (i == length || (text[i] == '0' && length - i > 1) || (i == 1 && text[1] == '0'))
+            return false;
+        for (; i < length; ++i)
+            if (text[i] < '0' || text[i] > '9')
+                return false;
+        return true;
+    }
+
+    void findTextFields()
+    {
+        m_mySql = mySqlResult(m_query);
+        const int fields = m_record.count();
+        if (!m_mySql || m_query.numericalPrecisionPolicy() != QSql::HighPrecision
+            || mysql_num_fields(m_mySql) != unsigned(fields)) {
+            m_mySql = nullptr;
+            return;
+        }
+        m_via.assign(fields, Via::Driver);
+        for (int i = 0; i < fields; ++i) {
+            const MYSQL_FIELD *field = mysql_fetch_field_direct(m_mySql, unsigned(i));
+            switch (m_record.field(i).metaType().id()) {
+            case QMetaType::QString:
+            case QMetaType::Double:
+                m_via[i] = Via::Text;
+                break;
+            case QMetaType::Char:
+            case QMetaType::UChar:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+                if (field && !(field->flags & ZEROFILL_FLAG) && field->type != MYSQL_TYPE_BIT)
+                    m_via[i] = Via::Integer;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
     QSqlQuery m_query;
     QSqlRecord m_record;
     bool m_active = false;
+    // The MySQL result whose current row the query is on, and how each field's text is
+    // made from the server's.
+    MYSQL_RES *m_mySql = nullptr;
+    std::vector<Via> m_via;
 };
 
 bool isPlainName(const QString &value)

@@ -12,6 +12,16 @@ int TDataSet::FieldIndex(const QString &name) const
     return -1;
 }
 
+QStringList TDataSet::RowText() const
+{
+    QStringList row;
+    const int fields = FieldCount();
+    row.reserve(fields);
+    for (int i = 0; i < fields; ++i)
+        row << FieldText(i);
+    return row;
+}
+
 QString TDataSet::ValueToText(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())

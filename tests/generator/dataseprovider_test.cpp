@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace {
 
@@ -153,6 +155,53 @@ TEST_F(DataseProviderDb, ColumnTypesAsText)
     }
     EXPECT_EQ(ds->FieldText(1), QString::fromUtf8("Ελένη Παπαδοπούλου"));
     EXPECT_TRUE(ds->IsNull(2));
+}
+
+// A row's text read in one go must be what the driver gives field by field, for every
+// column type, NULLs, signs, zero padding and extreme values included.
+TEST_F(DataseProviderDb, RowTextIsTheFieldTextOfEveryType)
+{
+    QSqlQuery setup(db);
+    ASSERT_TRUE(setup.exec(
+        "create temporary table row_types (ti tinyint, tu tinyint unsigned, si smallint,"
+        " mi mediumint unsigned, i int, iz int(5) zerofill, bi bigint, bu bigint unsigned,"
+        " de decimal(20,6), fl float, db double, bt bit(4), yr year, d date, dt datetime,"
+        " tm time, ch char(3), vc varchar(20), tx text, vb varbinary(4), en enum('a','b'),"
+        " js json)")) << setup.lastError().text().toStdString();
+    ASSERT_TRUE(setup.exec(
+        "insert into row_types values"
+        " (-128, 255, -32768, 16777215, -2147483648, 42, -9223372036854775808,"
+        " 18446744073709551615, -12345678901234.000001, 1.5, -2.25e-300, b'1010', 2024,"
+        " '2001-12-31', '2020-01-02 03:04:05', '-838:59:59', 'a', 'Zoë', 'x\ty', X'00FF41',"
+        " 'b', '{\"k\": [1, 2]}'),"
+        " (0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, b'0', 1901, '0000-00-00', '0000-00-00 00:00:00',"
+        " '00:00:00', '', '', '', '', 'a', 'null'),"
+        " (null, null, null, null, null, null, null, null, null, null, null, null, null,"
+        " null, null, null, null, null, null, null, null, null)"))
+        << setup.lastError().text().toStdString();
+    const QString columns = "ti, tu, si, mi, i, iz, bi, bu, de, fl, db, bt, yr, d, dt, tm, ch,"
+                            " vc, tx, vb, en, js";
+    for (const QString &statement :
+         {"select " + columns + " from row_types",
+          QString("select -ti, ti + 1, i * 2, count(*), sum(de), avg(i), concat(vc, '!') from row_types"
+          " group by ti, i, vc"),
+          QString("select emp_id, full_name, nick, salary, ratio, hired, updated, photo"
+                  " from gen_employee order by emp_id")}) {
+        auto ds = provider.OpenQuery(statement);
+        ASSERT_NE(ds, nullptr);
+        int rows = 0;
+        for (; !ds->Eof(); ds->Next(), ++rows) {
+            QStringList fieldByField;
+            for (int i = 0; i < ds->FieldCount(); ++i)
+                fieldByField << ds->FieldText(i);
+            EXPECT_EQ(ds->RowText(), fieldByField) << statement.toStdString() << " row " << rows;
+        }
+        EXPECT_EQ(rows, 3) << statement.toStdString();
+    }
+    auto ds = provider.OpenQuery("select iz, bu, de, vc, tx from row_types order by iz desc");
+    ASSERT_NE(ds, nullptr);
+    EXPECT_EQ(ds->RowText(), QStringList({"42", "18446744073709551615", "-12345678901234.000001",
+                                          QString::fromUtf8("Zoë"), "x\ty"}));
 }
 
 TEST_F(DataseProviderDb, FailingStatementQuotesTheUnreplacedText)
