@@ -13,6 +13,11 @@ class QsciScintilla;
 inline constexpr int kHighlighterCount = 13;
 inline constexpr int kXMLHighlighter = 7;
 
+// The source editors' text and line-number fonts. Sized in points: the editing component
+// takes a style's size from the font's point size, and a font sized in pixels has none.
+QFont SourceEditorFont();
+QFont GutterFont();
+
 // A new lexer for the position (each editor gets its own), or null for plain text.
 QsciLexer *MakeHighlighter(int position, QObject *parent);
 // Sets the editor's highlighter and gives every style the font: a lexer brings fonts of its

@@ -191,7 +191,7 @@ TEST(FraOutput, HighlighterChoicesChangeOnlyTheColouring)
         EXPECT_EQ(set ? QString::fromLatin1(set->lexer()) : QString(), QString::fromLatin1(lexer));
         const QFont font = set ? set->font(0) : p.pane.synEdit()->font();
         EXPECT_EQ(font.family(), QStringLiteral("Courier New"));
-        EXPECT_EQ(font.pixelSize(), 13);
+        EXPECT_EQ(font.pointSize(), 10);
         EXPECT_EQ(p.pane.synEdit()->text(), QStringLiteral("<a/>"));
     }
     // Choosing from the menu does the same.

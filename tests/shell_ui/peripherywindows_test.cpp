@@ -251,6 +251,24 @@ TEST_F(BrowserTest, RefusesToCloseUntilAllowedOrShuttingDown)
     EXPECT_TRUE(sub->windowFlags() & Qt::WindowCloseButtonHint);
 }
 
+TEST_F(BrowserTest, StepsBackForAnotherWindowAndReturnsMaximisedWhenRestored)
+{
+    QMdiArea *area = sub->mdiArea();
+    area->show();
+    QMdiSubWindow *other = documents.addDocumentWindow(new QWidget);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(area->activeSubWindow(), other);
+    EXPECT_TRUE(other->isMaximized());
+    // Restored by hand while it is the active window, it maximises itself again.
+    area->setActiveSubWindow(sub);
+    sub->showNormal();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(sub->isMaximized());
+    other->close();
+}
+
 namespace {
 ModalScript::Answer answer(QMessageBox::StandardButton button)
 {

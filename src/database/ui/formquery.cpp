@@ -54,13 +54,6 @@ constexpr char kNoResource[] = "you can't use a database resource";
 // What the schema tree's drags carry, so the editor knows where a drop comes from.
 constexpr char kSchemaNodeMime[] = "application/x-orlenta-schema-node";
 
-QFont editorFont()
-{
-    QFont font(QStringLiteral("Courier New"));
-    font.setPixelSize(13);
-    return font;
-}
-
 int levelOf(const QTreeWidgetItem *item)
 {
     int level = 0;
@@ -268,7 +261,7 @@ bool TformQuery::warnIfOffline()
 
 void TformQuery::setHighlighter(int position)
 {
-    ApplyHighlighter(fraEditor->SynMemo, position, editorFont());
+    ApplyHighlighter(fraEditor->SynMemo, position, SourceEditorFont());
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "scripting/ui/scripteditor.h"
 
 #include "scripting/ui/scriptboxes.h"
+#include "shell/highlighters.h"
 
 #include "common/stringlist.h"
 #include "generator/generatorerror.h"
@@ -40,14 +41,6 @@
 #include <exception>
 
 namespace {
-QFont editorFont()
-{
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(13);
-    return font;
-}
-
 // The host's lines as the output pane shows them: one line each, a text that ends
 // in a line end adding no empty line.
 QString outputLines(const TStringList &lines)
@@ -113,10 +106,10 @@ TframePsEdit::TframePsEdit(IMainWindow &host, IOutputPane *output, QWidget *pare
     synEdit->setObjectName(QStringLiteral("synEdit"));
     synEdit->setUtf8(true);
     auto *lexer = new QsciLexerPascal(synEdit);
-    lexer->setDefaultFont(editorFont());
-    lexer->setFont(editorFont());
+    lexer->setDefaultFont(SourceEditorFont());
+    lexer->setFont(SourceEditorFont());
     synEdit->setLexer(lexer);
-    synEdit->setFont(editorFont());
+    synEdit->setFont(SourceEditorFont());
     synEdit->setMarginLineNumbers(0, true);
     synEdit->setMarginWidth(0, QStringLiteral("00000"));
     synEdit->setAutoIndent(true);

@@ -37,14 +37,6 @@ const char *const kHighlighterNames[kHighlighterCount] = {
     "TBCpp", "TBHtml", "TBPascal", "TBJava", "TBJs", "TBPhp", "TBVbs",
     "TBXml", "TBAwk", "TBPerl", "TBPython", "TBSql", "TBMl"};
 
-QFont editorFont()
-{
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(13);
-    return font;
-}
-
 QString chooseSaveFile(QWidget *parent, const QString &filter, const QString &folder,
                        const QString &suffix)
 {
@@ -215,15 +207,13 @@ void TfraOutput::buildPages()
     m_synEdit->setToolTip(QStringLiteral("Edit"));
     m_synEdit->setUtf8(true);
     m_synEdit->setReadOnly(true);
-    m_synEdit->setFont(editorFont());
+    m_synEdit->setFont(SourceEditorFont());
     m_synEdit->setTabWidth(2);
     m_synEdit->setIndentationsUseTabs(false);
     m_synEdit->setTabIndents(true);
     m_synEdit->setAutoIndent(true);
     m_synEdit->setMarginType(0, QsciScintilla::NumberMargin);
-    QFont gutter(QStringLiteral("Arial"));
-    gutter.setPixelSize(11);
-    m_synEdit->setMarginsFont(gutter);
+    m_synEdit->setMarginsFont(GutterFont());
     m_synEdit->setMarginWidth(0, QStringLiteral("000000"));
     tPopOptions = new QMenu(this);
     tPopOptions->setObjectName(QStringLiteral("tPopOptions"));
@@ -302,7 +292,7 @@ void ShowOutputPage(IOutputPane *pane, int page)
 
 void TfraOutput::SetOutputHighlighter(int position)
 {
-    ApplyHighlighter(m_synEdit, position, editorFont());
+    ApplyHighlighter(m_synEdit, position, SourceEditorFont());
 }
 
 void TfraOutput::saveText(const QString &path, bool overwrite) const

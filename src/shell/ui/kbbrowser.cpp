@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QProgressBar>
@@ -291,10 +292,15 @@ bool TformWebBrowser::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     if (watched == parentWidget() && event->type() == QEvent::WindowStateChange && !m_canClose) {
-        // Minimised or restored anyway (the Window menu): back to maximised.
+        // Minimised or restored anyway (the Window menu): back to maximised. Another window
+        // becoming active also restores this one; it then stays behind that window.
         auto *sub = static_cast<QMdiSubWindow *>(watched);
         if (!sub->isMaximized())
-            QTimer::singleShot(0, sub, &QMdiSubWindow::showMaximized);
+            QTimer::singleShot(0, sub, [sub] {
+                QMdiArea *area = sub->mdiArea();
+                if (!sub->isMaximized() && area && area->activeSubWindow() == sub)
+                    sub->showMaximized();
+            });
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -25,14 +25,6 @@
 
 namespace {
 constexpr int kJavaHighlighter = 3;
-
-QFont editorFont()
-{
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(13);
-    return font;
-}
 } // namespace
 
 TformEditor::TformEditor(const TWindowServices &services, const TWindowRequest &request)
@@ -65,10 +57,8 @@ TformEditor::TformEditor(const TWindowServices &services, const TWindowRequest &
     layout->addWidget(pageEditor);
 
     synEdit->setUtf8(true);
-    synEdit->setFont(editorFont());
-    QFont gutter(QStringLiteral("Arial"));
-    gutter.setPixelSize(11);
-    synEdit->setMarginsFont(gutter);
+    synEdit->setFont(SourceEditorFont());
+    synEdit->setMarginsFont(GutterFont());
     synEdit->setMarginLineNumbers(0, true);
     synEdit->setMarginWidth(0, QStringLiteral("00000"));
     synEdit->setTabWidth(2);
@@ -150,7 +140,7 @@ bool TformEditor::msgSaveAs()
 
 void TformEditor::ApplyHighlighter(int index)
 {
-    ::ApplyHighlighter(synEdit, index, editorFont());
+    ::ApplyHighlighter(synEdit, index, SourceEditorFont());
 }
 
 void TformEditor::TBHighlighterClick()

@@ -2,6 +2,7 @@
 
 #include "shell/commands.h"
 #include "shell/commandtable.h"
+#include "shell/highlighters.h"
 #include "shell/mainwindowintf.h"
 #include "xmleditor/ui/completionpopup.h"
 
