@@ -108,8 +108,7 @@ TfraEditor::TfraEditor(const TWindowServices &services, QWidget *parent,
     SynMemo->setObjectName(QStringLiteral("SynMemo"));
     SynMemo->setUtf8(true);
     SynMemo->setLexer(m_lexer);
-    QFont font(QStringLiteral("Courier New"));
-    font.setPixelSize(13);
+    const QFont font = SourceEditorFont();
     m_lexer->setDefaultFont(font);
     m_lexer->setFont(font, -1);
     SynMemo->setFont(font);
