@@ -2,6 +2,8 @@
 // document manager, run and debugged to the end on an XML-file scenario, and closed.
 #include "workspacefixture.h"
 
+#include "debugger/ui/errorlist.h"
+
 #include <QComboBox>
 #include <QDir>
 
@@ -126,4 +128,51 @@ TEST_F(WorkspaceTest, ADatabaseScenarioOfflineWarnsAndStartsNothing)
     EXPECT_TRUE(ws->Controller()->XMLSourcePath.isEmpty());
 }
 
+// The generator's XML for a database scenario is ISO-8859-1 on one line, with characters
+// outside it as references; the workspace re-indents it as the debugger's input.
+TEST_F(WorkspaceTest, DebugsTheGeneratedInputOfADatabaseScenarioInItsEncoding)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>";
+    struct Case {
+        QByteArray generated, input;
+        QString output;
+    } cases[] = {
+        {head + "<a><b><![CDATA[caf\xe9]]></b><b>x</b></a>",
+         head + "\r<a>\r\n\t<b><![CDATA[caf\xe9]]></b>\r\n\t<b>x</b>\r\n</a>",
+         QStringLiteral("caf\u00e9;x;<end&")},
+        // The euro sign as a character: the input is declared UTF-8 instead.
+        {head + "<a><b><![CDATA[caf\xe9 ]]>&#8364;</b></a>",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r<a>\r\n\t<b><![CDATA[caf\xc3\xa9 ]]>"
+         "\xe2\x82\xac</b>\r\n</a>",
+         QStringLiteral("caf\u00e9 \u20ac;<end&")},
+    };
+    const QString sheet = file("s.xsl", kSheet);
+    TWorkSpace *ws = open(sheet);
+    ASSERT_NE(ws, nullptr);
+    connection.isConnect = true;
+    ws->setScenarioText(scenarioOfKind(1));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.output.toStdString());
+        host.onRun = host.onBuild = [&](const TMesgTransformXSL &) {
+            QFile f(ws->temporaryInputPath());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.generated);
+        };
+        // Run gives the debugger its input, then Start Debugging transforms it.
+        host.runOutput = c.output;
+        ws->aTest->trigger();
+        EXPECT_EQ(bytesOf(ws->temporaryInputPath()), c.input);
+        output.edit.clear();
+        ws->aRun->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return output.edit.text() == c.output
+                                                  && !ws->Controller()->IsActive(); }, 10000))
+            << output.edit.text().toStdString();
+        EXPECT_EQ(bytesOf(ws->temporaryInputPath()), c.input);
+        EXPECT_EQ(ws->TabSet->tabText(ws->TabSet->count() - 1), "XML generated");
+        settle();
+        EXPECT_EQ(ws->lErrors->count(), 0);
+    }
+}
+
 } // namespace
+

@@ -32,6 +32,8 @@ public:
     std::optional<QString> msgRunScenario(const TMesgTransformXSL &msg) override
     {
         runs << msg;
+        if (onRun)
+            onRun(msg);
         return runOutput;
     }
     void msgBuildScenarioXML(const TMesgTransformXSL &msg) override
@@ -44,7 +46,8 @@ public:
     void msgStatusBarText(const TMesgStatusBar &msg) override { status << msg.Text; }
     QList<TMesgTransformXSL> runs, builds;
     std::optional<QString> runOutput;
-    std::function<void(const TMesgTransformXSL &)> onBuild;
+    // What the generator does besides: writing the scenario's input, for instance.
+    std::function<void(const TMesgTransformXSL &)> onRun, onBuild;
     QStringList infos, status;
 };
 

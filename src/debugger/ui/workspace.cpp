@@ -8,6 +8,7 @@
 #include "debugger/appfolderfile.h"
 #include "debugger/basehref.h"
 #include "debugger/controller.h"
+#include "debugger/dbgxml.h"
 #include "debugger/debuggermessages.h"
 #include "debugger/scenariodocument.h"
 #include "debugger/ui/breakpointlist.h"
@@ -44,6 +45,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -55,6 +57,23 @@
 #include <exception>
 
 namespace {
+
+// The generator writes characters its ISO-8859-1 cannot hold as character references;
+// re-indenting turns them into characters. The input is the system's own temporary file,
+// so it is then declared UTF-8 rather than refused by the save.
+QString InDeclarableEncoding(const QString &xml)
+{
+    QString error;
+    dbgxml::EncodeXmlText(xml, &error);
+    const qsizetype end = xml.indexOf(QLatin1String("?>"));
+    if (error.isEmpty() || !xml.startsWith(QLatin1String("<?xml")) || end < 0)
+        return xml;
+    static const QRegularExpression encoding(
+        QStringLiteral("encoding\\s*=\\s*(\"[^\"]*\"|'[^']*')"));
+    QString declaration = xml.left(end);
+    declaration.replace(encoding, QStringLiteral("encoding=\"UTF-8\""));
+    return declaration + xml.mid(end);
+}
 
 constexpr char kXPathPrompt[] = "<Type a new xpath query>";
 constexpr char kNotConnected[] = "You aren't connected to any database";
@@ -862,12 +881,11 @@ bool TWorkSpace::PrepareScenario(bool run)
         ChangeXMLSource(xmlFile);
         return true;
     case TScenarioInput::Generated: {
-        QFile f(m_tempInput);
-        if (f.open(QIODevice::ReadOnly)) {
-            const QString indented = IndentXML(QString::fromUtf8(f.readAll()));
-            f.close();
-            c->SaveText(m_tempInput, indented);
-        }
+        // The generator writes ISO-8859-1 (or UTF-8) as the file declares: read it so,
+        // or its accented characters would not survive the rewrite.
+        const QString generated = TGUIController::ReadFileText(m_tempInput);
+        if (!generated.isEmpty())
+            c->SaveText(m_tempInput, InDeclarableEncoding(IndentXML(generated)));
         ChangeXMLSource(m_tempInput);
         if (TabSet->count() > 0)
             TabSet->setTabText(TabSet->count() - 1, QStringLiteral("XML generated"));
