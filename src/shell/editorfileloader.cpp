@@ -1,10 +1,63 @@
 #include "editorfileloader.h"
 
+#include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
+#include <array>
+#include <chrono>
+#include <new>
 #include <stdexcept>
 
 namespace {
 using B = QsciScintillaBase;
+
+// What Scintilla keeps with a document rather than with the editor showing it: read from
+// the editor's document and set on the one that takes its place.
+struct TDocumentSettings {
+    explicit TDocumentSettings(const QsciScintilla &editor)
+    {
+        for (std::size_t i = 0; i < kMessages.size(); ++i)
+            values[i] = editor.SendScintilla(kMessages[i].get);
+    }
+
+    void apply(QsciScintilla &editor) const
+    {
+        for (std::size_t i = 0; i < kMessages.size(); ++i)
+            editor.SendScintilla(kMessages[i].set, static_cast<unsigned long>(values[i]));
+        // The lexer's state is the document's too; the editor's highlighter sets it again
+        // as QsciScintilla::setLexer does.
+        QsciLexer *lexer = editor.lexer();
+        if (!lexer)
+            return;
+        if (lexer->lexer())
+            editor.SendScintilla(B::SCI_SETLEXERLANGUAGE, 0UL, lexer->lexer());
+        else
+            editor.SendScintilla(B::SCI_SETLEXER, static_cast<unsigned long>(lexer->lexerId()));
+        editor.SendScintilla(B::SCI_SETPROPERTY, "fold", "1");
+        editor.SendScintilla(B::SCI_SETPROPERTY, "fold.html", "1");
+        for (int set = 0; set < kKeywordSets; ++set) {
+            const char *words = lexer->keywords(set + 1);
+            editor.SendScintilla(B::SCI_SETKEYWORDS, static_cast<unsigned long>(set),
+                                 words ? words : "");
+        }
+        lexer->refreshProperties();
+    }
+
+    static constexpr int kKeywordSets = 9;
+    struct Message {
+        unsigned get, set;
+    };
+    static constexpr std::array<Message, 8> kMessages{{
+        {B::SCI_GETCODEPAGE, B::SCI_SETCODEPAGE},
+        {B::SCI_GETEOLMODE, B::SCI_SETEOLMODE},
+        {B::SCI_GETTABWIDTH, B::SCI_SETTABWIDTH},
+        {B::SCI_GETINDENT, B::SCI_SETINDENT},
+        {B::SCI_GETUSETABS, B::SCI_SETUSETABS},
+        {B::SCI_GETTABINDENTS, B::SCI_SETTABINDENTS},
+        {B::SCI_GETBACKSPACEUNINDENTS, B::SCI_SETBACKSPACEUNINDENTS},
+        {B::SCI_GETREADONLY, B::SCI_SETREADONLY},
+    }};
+    std::array<long, kMessages.size()> values{};
+};
 } // namespace
 
 TEditorFileLoader::TEditorFileLoader(QsciScintilla &editor, const QString &path, QObject *parent)
@@ -22,10 +75,53 @@ TEditorFileLoader::TEditorFileLoader(QsciScintilla &editor, const QString &path,
     m_eventMask = m_editor.SendScintilla(B::SCI_GETMODEVENTMASK);
     m_editor.SendScintilla(B::SCI_SETMODEVENTMASK, 0UL);
     start(TTextDocument::markedEncoding(m_file.peek(TTextDocument::kMarkBytes)));
-    if (m_file.size() <= kSyncBytes)
+    // Room for the whole text at once: no copy of the buffer as it grows.
+    const unsigned long bytes = static_cast<unsigned long>(m_file.size() + 1);
+    if (m_file.size() <= kSyncBytes) {
+        m_editor.SendScintilla(B::SCI_ALLOCATE, bytes);
         finish();
-    else
-        m_timer.start();
+        return;
+    }
+    // Making the room takes the system a while for a large file (it clears every page),
+    // so it is made away from the event loop.
+    m_maker = std::make_unique<QsciScintillaBase>();
+    const long options = m_editor.SendScintilla(B::SCI_GETDOCUMENTOPTIONS);
+    m_document = std::async(std::launch::async, [maker = m_maker.get(), bytes, options] {
+        try {
+            return reinterpret_cast<ILoader *>(
+                maker->SendScintilla(B::SCI_CREATELOADER, bytes, options));
+        } catch (const std::bad_alloc &) {
+            return static_cast<ILoader *>(nullptr);
+        }
+    });
+    m_timer.start();
+}
+
+TEditorFileLoader::~TEditorFileLoader()
+{
+    if (m_document.valid())
+        if (ILoader *loader = m_document.get())
+            loader->Release();
+}
+
+bool TEditorFileLoader::takeDocument(bool wait)
+{
+    if (!m_document.valid())
+        return true;
+    if (!wait && m_document.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return false;
+    ILoader *loader = m_document.get();
+    m_maker.reset();
+    // Without one (no memory for it), the editor's own document grows as the text comes.
+    if (!loader)
+        return true;
+    const TDocumentSettings settings(m_editor);
+    void *document = loader->ConvertToDocument();
+    m_editor.SendScintilla(B::SCI_SETDOCPOINTER, 0UL, document);
+    // The editor holds it now; the loader's reference goes.
+    m_editor.SendScintilla(B::SCI_RELEASEDOCUMENT, 0UL, document);
+    settings.apply(m_editor);
+    return true;
 }
 
 void TEditorFileLoader::start(TTextDocument::Encoding encoding)
@@ -43,8 +139,6 @@ void TEditorFileLoader::start(TTextDocument::Encoding encoding)
     m_editor.SendScintilla(B::SCI_SETREADONLY, 0UL);
     m_editor.SendScintilla(B::SCI_CLEARALL);
     m_editor.SendScintilla(B::SCI_SETREADONLY, 1UL);
-    // Room for the whole text at once: no copy of the buffer as it grows.
-    m_editor.SendScintilla(B::SCI_ALLOCATE, static_cast<unsigned long>(m_file.size() + 1));
     switch (encoding) {
     case TTextDocument::Encoding::Utf8Bom:
         m_file.seek(3);
@@ -67,6 +161,8 @@ void TEditorFileLoader::start(TTextDocument::Encoding encoding)
 
 void TEditorFileLoader::step()
 {
+    if (!takeDocument(false))
+        return;
     QElapsedTimer slice;
     slice.start();
     while (m_loading && slice.elapsed() < kSliceMs)
@@ -76,6 +172,7 @@ void TEditorFileLoader::step()
 
 void TEditorFileLoader::finish()
 {
+    takeDocument(true);
     while (m_loading)
         if (!readChunk())
             done();

@@ -5,6 +5,11 @@
 // UTF-8. The file keeps every byte: UTF-8 that turns out invalid is read again from the
 // start as ISO-8859-1, as TTextDocument decides. While loading, the editor is read-only
 // and keeps no undo history.
+//
+// A large file's buffer, text and styles for the whole file at once, is made on a worker
+// thread as a document of its own: the editor takes it over, empty, before the first chunk.
+// The editor's QsciDocument handle is not told of the exchange: a loaded editor's
+// document() is not to be shared with another editor.
 #include "textdocument.h"
 
 #include <QElapsedTimer>
@@ -14,7 +19,11 @@
 #include <QStringDecoder>
 #include <QTimer>
 
+#include <future>
+#include <memory>
+
 class QsciScintilla;
+class QsciScintillaBase;
 
 class TEditorFileLoader : public QObject {
     Q_OBJECT
@@ -22,6 +31,7 @@ public:
     // Opens the file and empties the editor; a file up to kSyncBytes is read at once. Raises
     // std::runtime_error when the file cannot be opened.
     TEditorFileLoader(QsciScintilla &editor, const QString &path, QObject *parent = nullptr);
+    ~TEditorFileLoader() override;
 
     bool isLoading() const { return m_loading; }
     // Reads the rest now.
@@ -42,6 +52,21 @@ signals:
     void loaded();
 
 private:
+    // Scintilla's loader interface (ILoader): Release and ConvertToDocument are used, AddData
+    // only keeps its place in the table.
+    class ILoader {
+    public:
+        virtual int Release() = 0;
+        virtual int AddData(const char *data, std::ptrdiff_t length) = 0;
+        virtual void *ConvertToDocument() = 0;
+
+    protected:
+        ~ILoader() = default;
+    };
+
+    // Puts the document made on the worker into the editor, waiting for it when wait is
+    // true; false while it is still being made.
+    bool takeDocument(bool wait);
     void start(TTextDocument::Encoding encoding);
     void step();
     // Reads, converts and appends one chunk; false at the end of the file.
@@ -51,6 +76,11 @@ private:
     void done();
 
     QsciScintilla &m_editor;
+    // Scintilla makes documents only through an editor: a hidden one of the loader's own
+    // makes the large file's document, so the worker never reaches the visible editor,
+    // which may go before the loader does.
+    std::unique_ptr<QsciScintillaBase> m_maker;
+    std::future<ILoader *> m_document;
     QFile m_file;
     QTimer m_timer;
     TTextDocument::Encoding m_encoding = TTextDocument::Encoding::Utf8;

@@ -178,13 +178,31 @@ TEST_F(TextEditorTest, TheStatusBarShowsTheCaretInsertModeAndModifiedState)
 }
 
 namespace {
-// A file larger than what is read at once, its lines numbered, with extra bytes at the end.
+constexpr char kJavaLine[] = "public class A { // note\r\n";
+
+// A file larger than what is read at once, a line of Java and then numbered lines, with
+// extra bytes at the end.
 QByteArray largeText(const QByteArray &tail)
 {
-    QByteArray bytes;
+    QByteArray bytes = kJavaLine;
     for (int i = 0; bytes.size() <= TEditorFileLoader::kSyncBytes + 3 * TEditorFileLoader::kChunkBytes; ++i)
         bytes += "line " + QByteArray::number(i) + " caf\xc3\xa9\r\n";
     return bytes + tail;
+}
+
+// What the highlighter makes of the first line, and the lexer properties it sets.
+QByteArray firstLineStyles(QsciScintilla &editor)
+{
+    using B = QsciScintillaBase;
+    const long end = editor.SendScintilla(B::SCI_GETLINEENDPOSITION, 0UL);
+    editor.SendScintilla(B::SCI_COLOURISE, 0UL, end);
+    QByteArray styles;
+    for (long pos = 0; pos < end; ++pos)
+        styles += char('a' + editor.SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(pos)));
+    for (const char *name : {"fold", "fold.comment", "lexer.cpp.allow.dollars"})
+        styles += ' ' + QByteArray::number(editor.SendScintilla(
+                      B::SCI_GETPROPERTYINT, reinterpret_cast<unsigned long>(name), -1L));
+    return styles;
 }
 } // namespace
 
@@ -192,6 +210,8 @@ QByteArray largeText(const QByteArray &tail)
 // in, and saved whole, byte for byte, when saved before; a close on the way is safe.
 TEST_F(TextEditorTest, ALargeFileLoadsInChunksAndSavesByteForByte)
 {
+    auto small = make(writeAll(dir.filePath(QStringLiteral("small.txt")), kJavaLine));
+    const QByteArray smallStyles = firstLineStyles(*small->synEdit);
     const struct {
         const char *name;
         QByteArray tail;
@@ -223,6 +243,7 @@ TEST_F(TextEditorTest, ALargeFileLoadsInChunksAndSavesByteForByte)
         EXPECT_FALSE(editor->synEdit->indentationsUseTabs());
         EXPECT_EQ(editor->synEdit->eolMode(), QsciScintilla::EolWindows);
         EXPECT_NE(qobject_cast<QsciLexerJava *>(editor->synEdit->lexer()), nullptr);
+        EXPECT_EQ(firstLineStyles(*editor->synEdit), smallStyles);
         writeAll(path, "changed on disk");
         ASSERT_TRUE(editor->msgSaveAll());
         EXPECT_TRUE(readAll(path) == bytes);
