@@ -103,11 +103,14 @@ tStringHash *TPrepareXSL::RunScript(const QString &script)
 }
 
 QString TPrepareXSL::Prepare(const QString &templatePath, const QString &sourceXml,
-                             TXSLTransform &xslt)
+                             TXSLTransform &xslt, tStringHash *given)
 {
     QString xsl = PortableAppPaths(ReadTextLines(templatePath)).trimmed();
-    TOwnedMap control;
-    if (LoadControlFileChecked(templatePath, control.map)) {
+    TOwnedMap read;
+    tStringHash *control = given;
+    if (!control && LoadControlFileChecked(templatePath, read.map))
+        control = &read.map;
+    if (control) {
         auto apply = [&](const QString &script) {
             tStringHash *values = RunScript(script);
             if (values && values->getCount() > 0) {
@@ -115,11 +118,11 @@ QString TPrepareXSL::Prepare(const QString &templatePath, const QString &sourceX
                 MergeValues(*values);
             }
         };
-        for (const QString &line : listLines(control.map, QStringLiteral("PSXPATH"))) {
+        for (const QString &line : listLines(*control, QStringLiteral("PSXPATH"))) {
             const QString sheet = PortablePath(TrimText(line));
             apply(ReplaceKeys(ScriptFromXSL(sheet, sourceXml, xslt), StringHash()).trimmed());
         }
-        for (const QString &line : listLines(control.map, QStringLiteral("PSPATH"))) {
+        for (const QString &line : listLines(*control, QStringLiteral("PSPATH"))) {
             const QString script = ReadTextLines(PortablePath(TrimText(line))).trimmed();
             apply(ReplaceKeys(script, StringHash()));
         }

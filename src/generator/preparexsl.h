@@ -28,8 +28,11 @@ public:
     // default factory (see MakeDefaultScriptRunner).
     void setPsCompiler(TScriptRunner *runner) { m_runner = runner; }
 
-    // The prepared style-sheet text of the template for the source XML.
-    QString Prepare(const QString &templatePath, const QString &sourceXml, TXSLTransform &xslt);
+    // The prepared style-sheet text of the template for the source XML. control, when
+    // given, is the template's control file as the caller has just read it; otherwise it
+    // is read here.
+    QString Prepare(const QString &templatePath, const QString &sourceXml, TXSLTransform &xslt,
+                    tStringHash *control = nullptr);
     // The script a script-producing sheet makes from the source XML.
     QString ScriptFromXSL(const QString &sheetPath, const QString &sourceXml, TXSLTransform &xslt);
     // The values the script set (the host's map, valid until its next run).

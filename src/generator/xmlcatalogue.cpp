@@ -142,6 +142,12 @@ void TXMLCatalogue::GenerateFromTemplate(const QString &templatePath, const QStr
     TOwnedMap control;
     LoadControlFileChecked(templatePath, control.map);
     SetXSLPathFileName(templatePath);
+    // The preparation uses the control file read here instead of reading it again.
+    struct TControlScope {
+        tStringHash *&current;
+        ~TControlScope() { current = nullptr; }
+    } controlScope{m_control};
+    m_control = &control.map;
 
     const QString folder = QFileInfo(templatePath).absolutePath();
     XMLDirName = mirroredFolder(folder, m_metadataRoot);
@@ -211,18 +217,20 @@ QString TXMLCatalogue::TransformFromDatabase(const QString &name, const QString 
     const bool keep = m_keepObjectXML && m_objectStep;
     const auto kept = keep ? m_objectXML.constFind(key) : m_objectXML.cend();
     if (kept != m_objectXML.cend()) {
-        xml.RestoreXML(*kept);
+        xml.UseXML(*kept);
     } else {
         LoadMetadata(MetadataPathFile);
         xml.templateDocument = m_metadataDocument;
         xml.Execute(name);
         ++m_objectXMLBuilds;
         if (keep) {
-            QByteArray bytes = xml.XMLBytes();
+            const QByteArray bytes = xml.XMLBytes();
+            // Read once: the steps below take the XML from memory.
+            xml.UseXML(bytes);
             // A bound on what a run keeps: resources that fetch rows can make large XML.
             if (m_objectXMLBytes + bytes.size() <= kKeptObjectXMLLimit) {
                 m_objectXMLBytes += bytes.size();
-                m_objectXML.insert(key, std::move(bytes));
+                m_objectXML.insert(key, bytes);
             }
         }
     }
@@ -253,9 +261,19 @@ void TXMLCatalogue::PrepareStyleSheet(const QString &name, const QString &source
     m_prepareXSL.SetValue(QStringLiteral("[QS:PREFIX]"), PrefixFile);
     m_prepareXSL.SetValue(QStringLiteral("[QS:SUFFIX]"), suffix);
     try {
-        const QString text = m_prepareXSL.Prepare(m_xslPathFileName, sourceXml, m_transform);
-        WriteGeneratedTextLines(prepared.path, text);
-        m_transform.LoadStyleSheetFile(prepared.path);
+        const QString text =
+            m_prepareXSL.Prepare(m_xslPathFileName, sourceXml, m_transform, m_control);
+        const auto kept = m_preparedSheets.constFind(prepared.path);
+        if (kept != m_preparedSheets.cend() && kept->text == text) {
+            // The same text loads into the same sheet: no file to write and read back.
+            m_transform.UseStyleSheet(kept->sheet);
+        } else {
+            WriteGeneratedTextLines(prepared.path, text);
+            m_transform.LoadStyleSheetFile(prepared.path);
+            // Included sheets are read once per run: they are no part of the text compared.
+            if (m_keepObjectXML)
+                m_preparedSheets.insert(prepared.path, {text, m_transform.LoadedStyleSheet()});
+        }
         // Scripts that set these keys rename the output.
         m_generatedName = m_prepareXSL.GetValue(QStringLiteral("[QS:NAME]"));
         PrefixFile = m_prepareXSL.GetValue(QStringLiteral("[QS:PREFIX]"));
@@ -272,6 +290,7 @@ void TXMLCatalogue::KeepObjectXML(bool keep)
     m_keepObjectXML = keep;
     m_objectXML.clear();
     m_objectXMLBytes = 0;
+    m_preparedSheets.clear();
 }
 
 void TXMLCatalogue::ClearMetadataPath()

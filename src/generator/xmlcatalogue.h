@@ -76,9 +76,10 @@ public:
     // Counts the database resources actually loaded (tests and diagnostics).
     int metadataLoads() const { return m_metadataLoads; }
     // While on, the XML made for an object from a resource is kept and used again for the
-    // same object and resource, instead of querying the database once more; turning it on
-    // or off forgets what was kept. A bulk run turns it on for its own length only; while
-    // on, generations leave freeing memory to the system to the run's end.
+    // same object and resource, instead of querying the database once more, and so is each
+    // template's prepared style sheet, compiled, while its prepared text stays the same;
+    // turning it on or off forgets what was kept. A bulk run turns it on for its own length
+    // only; while on, generations leave freeing memory to the system to the run's end.
     void KeepObjectXML(bool keep);
     // Counts the objects' XML made from the database (tests and diagnostics).
     int objectXMLBuilds() const { return m_objectXMLBuilds; }
@@ -106,4 +107,13 @@ private:
     bool m_objectStep = false; // generating a one-file-per-object template
     QHash<QString, QByteArray> m_objectXML;
     qsizetype m_objectXMLBytes = 0;
+    // The last prepared sheet of each template while XML is kept, by the prepared file's
+    // path: its text and the sheet loaded from it.
+    struct TPreparedSheet {
+        QString text;
+        std::shared_ptr<TXSLTransform::TLoadedSheet> sheet;
+    };
+    QHash<QString, TPreparedSheet> m_preparedSheets;
+    // The control file of the template GenerateFromTemplate is generating.
+    class tStringHash *m_control = nullptr;
 };

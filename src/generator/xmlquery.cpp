@@ -69,15 +69,21 @@ int TXMLQuery::Execute(const QString &name)
 void TXMLQuery::Generate()
 {
     const QString path = workingFile();
+    m_inMemory = false;
+    m_xml = QByteArray();
     try {
         m_buffer.resize(0);
         m_buffer.reserve(kFlushSize * 2);
         QDir().mkpath(QFileInfo(path).absolutePath());
         m_file.setFileName(path);
-        QFile::remove(path); // no stale XML of an earlier run, even when creating fails
-        if (!m_file.open(QIODevice::ReadWrite | QIODevice::Truncate))
-            throw EGeneratorError(QStringLiteral("Cannot create file \"%1\". %2")
-                                      .arg(path, m_file.errorString()));
+        // The file is written over and cut at the end rather than made anew: a new file
+        // each time makes the file system look for a fresh inode every time.
+        if (!m_file.open(QIODevice::ReadWrite)) {
+            QFile::remove(path); // no stale XML of an earlier run, even when creating fails
+            if (!m_file.open(QIODevice::ReadWrite | QIODevice::Truncate))
+                throw EGeneratorError(QStringLiteral("Cannot create file \"%1\". %2")
+                                          .arg(path, m_file.errorString()));
+        }
         m_utf8 = false;
         put(kLatin1Declaration);
         xmlDocPtr doc = templateDocument.raw();
@@ -86,14 +92,19 @@ void TXMLQuery::Generate()
             throw EGeneratorError(QStringLiteral("The database resource has no document element"));
         WriteNode(root, QString());
         flush();
+        if (!m_file.resize(m_file.pos()))
+            throw EGeneratorError(QStringLiteral("Cannot write file \"%1\". %2")
+                                      .arg(path, m_file.errorString()));
         m_file.close();
     } catch (const std::exception &e) {
-        // The pieces written so far stay in the working file.
+        // The pieces written so far stay in the working file, and nothing after them.
         try {
             flush();
         } catch (const std::exception &) {
             // the original failure is the one to report
         }
+        if (m_file.isOpen())
+            m_file.resize(m_file.pos());
         m_file.close();
         throw EGeneratorError(QStringLiteral("Error loading the database resource\n\r")
                               + QString::fromUtf8(e.what()));
@@ -275,8 +286,10 @@ void TXMLQuery::useName(QStringView name)
     // A character reference is no name character: the document written so far is turned
     // into UTF-8, which holds every name; its texts and values read back unchanged.
     flush();
+    // Only what this run wrote: the file is written over, so an older tail may follow.
+    const qint64 end = m_file.pos();
     m_file.seek(0);
-    QString written = QString::fromLatin1(m_file.readAll());
+    QString written = QString::fromLatin1(m_file.read(end));
     if (written.startsWith(QLatin1String(kLatin1Declaration)))
         written.replace(0, qsizetype(std::strlen(kLatin1Declaration)),
                         QLatin1String(kUtf8Declaration));
@@ -382,18 +395,16 @@ void TXMLQuery::flush()
 
 QByteArray TXMLQuery::XMLBytes() const
 {
+    if (m_inMemory)
+        return m_xml;
     QFile file(workingFile());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void TXMLQuery::RestoreXML(const QByteArray &bytes)
+void TXMLQuery::UseXML(const QByteArray &bytes)
 {
-    const QString path = workingFile();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        throw EGeneratorError(QStringLiteral("Cannot write file \"%1\". %2")
-                                  .arg(path, file.errorString()));
+    m_xml = bytes;
+    m_inMemory = true;
 }
 
 QString TXMLQuery::GetXML() const
@@ -411,7 +422,9 @@ void TXMLQuery::SaveXML(const QString &path) const
     if (!target.open())
         throw EGeneratorError(QStringLiteral("Cannot create file \"%1\". %2")
                                   .arg(path, target.errorString()));
-    if (source.open(QIODevice::ReadOnly)) {
+    if (m_inMemory) {
+        target.write(m_xml);
+    } else if (source.open(QIODevice::ReadOnly)) {
         while (!source.atEnd())
             target.write(source.read(1 << 20));
     }

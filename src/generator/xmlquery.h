@@ -35,10 +35,13 @@ public:
     void Generate();
     // The generated XML text; empty when the working file does not exist.
     QString GetXML() const;
-    // The working file's bytes (empty when it does not exist), and the working file
-    // written again from such bytes, as Generate left it.
+    // The generated XML's bytes: the working file's (empty when it does not exist), or
+    // those UseXML gave.
     QByteArray XMLBytes() const;
-    void RestoreXML(const QByteArray &bytes);
+    // Makes the bytes (as XMLBytes gave them earlier) the generated XML that GetXML, SaveXML
+    // and XMLBytes give until the next Generate; the working file is left as it is, since
+    // nothing else reads it.
+    void UseXML(const QByteArray &bytes);
     // The generated XML + CR LF, replacing the file.
     void SaveXML(const QString &path) const;
     // True when the XML lists a primary-key column ("//KEYS/Column_name"); else raises
@@ -79,4 +82,7 @@ private:
     QFile m_file;
     QByteArray m_buffer;
     bool m_utf8 = false;
+    // Set by UseXML: the generated XML, in place of the working file.
+    bool m_inMemory = false;
+    QByteArray m_xml;
 };

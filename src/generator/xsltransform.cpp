@@ -193,8 +193,14 @@ QString PortableAppPaths(const QString &text)
 
 void TXSLTransform::setStyleDocument(xmlx::Document document)
 {
-    m_styleDocument = std::move(document);
-    m_compiled.reset();
+    // A new state: a kept one goes on holding the sheet it was taken with.
+    m_sheet = std::make_shared<TLoadedSheet>();
+    m_sheet->document = std::move(document);
+}
+
+void TXSLTransform::UseStyleSheet(std::shared_ptr<TLoadedSheet> sheet)
+{
+    m_sheet = sheet ? std::move(sheet) : std::make_shared<TLoadedSheet>();
 }
 
 void TXSLTransform::SetXSLFileName(const QString &path)
@@ -243,12 +249,12 @@ QString TXSLTransform::Transform(const QString &xml, const QString &inputUrl)
                                                           : message.trimmed());
     };
     try {
-        if (!m_compiled) {
-            if (m_styleDocument.documentElement().isNull())
+        if (!m_sheet->compiled) {
+            if (m_sheet->document.documentElement().isNull())
                 fail(QString());
-            m_compiled = xmlx::compileStyleSheet(m_styleDocument);
+            m_sheet->compiled = xmlx::compileStyleSheet(m_sheet->document);
         }
-        return xmlx::Transformer(m_compiled).transform(input);
+        return xmlx::Transformer(m_sheet->compiled).transform(input);
     } catch (const xmlx::TransformError &e) {
         // The XML layer's stand-in text for a failure that came without a message.
         const QString message = QString::fromUtf8(e.what());

@@ -35,11 +35,20 @@ public:
     // message, or "Error during Transform." when it gives none.
     QString Transform(const QString &xml, const QString &inputUrl = QString());
 
+    // The loaded style sheet with its compiled form, which the first transformation makes.
+    // Shared, so a caller can keep it and give it back with UseStyleSheet: the sheet then
+    // runs again without being loaded and compiled once more.
+    struct TLoadedSheet {
+        xmlx::Document document;
+        std::shared_ptr<xmlx::CompiledStyleSheet> compiled;
+    };
+    std::shared_ptr<TLoadedSheet> LoadedStyleSheet() const { return m_sheet; }
+    void UseStyleSheet(std::shared_ptr<TLoadedSheet> sheet);
+
 private:
     void setStyleDocument(xmlx::Document document);
     QString m_xslFileName;
-    xmlx::Document m_styleDocument;
-    std::shared_ptr<xmlx::CompiledStyleSheet> m_compiled;
+    std::shared_ptr<TLoadedSheet> m_sheet = std::make_shared<TLoadedSheet>();
 };
 
 // The text with "\" turned into "/" in every path that follows "[QS:APP_PATH]" (any case):

@@ -14,6 +14,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <map>
+
 namespace {
 
 QByteArray readFile(const QString &path)
@@ -155,6 +157,77 @@ TEST_F(Catalogue, KeptObjectXMLServesEveryTemplateOfARunAndIsForgottenAfterIt)
     EXPECT_EQ(readFile(app + "/output/java/customer.java"),
               "class [QS:PREFIX]customer[QS:SUFFIX] {\r\n  id;\r\n}\r\n");
     EXPECT_EQ(queries(), 5);
+}
+
+TEST_F(Catalogue, KeptPreparedSheetsGiveTheFilesAFreshPreparationGives)
+{
+    // Dao names the object, so its prepared text differs per object; Plain's is the same
+    // for every object and includes a sheet beside it.
+    const QString dao = app + "/code-library/java/Dao.xsl";
+    const QString plain = app + "/code-library/java/Plain.xsl";
+    const QString part = app + "/code-library/java/part.xsl";
+    const auto plainSheet = [](const QByteArray &word) {
+        return "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+               "<xsl:include href='part.xsl'/><xsl:output method='text'/>"
+               "<xsl:template match='/'>" + word + " <xsl:call-template name='part'/>:"
+               "<xsl:for-each select='//COLUMNS'><xsl:text> </xsl:text><xsl:value-of select='Field'/>"
+               "</xsl:for-each></xsl:template></xsl:stylesheet>\n";
+    };
+    const auto partSheet = [](const QByteArray &version) {
+        return "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+               "<xsl:template name='part'>" + version + "</xsl:template></xsl:stylesheet>\n";
+    };
+    writeFile(plain, plainSheet("plain"));
+    writeFile(part, partSheet("v1"));
+    writeFile(app + "/code-library/java/Plain.xctl",
+              controlFile("<ONLY_FILE>false</ONLY_FILE><PREFIX>plain_</PREFIX>"
+                          "<FILE_EXT>.txt</FILE_EXT>"));
+    using Files = std::map<std::string, std::string>;
+    const auto files = [&] {
+        Files all;
+        for (const QString &name : outputs())
+            all[name.toStdString()] = readFile(app + "/output/java/" + name).toStdString();
+        return all;
+    };
+    const auto output = [&](const char *name) {
+        return readFile(app + "/output/java/" + name).toStdString();
+    };
+    const auto run = [&](bool keep) {
+        for (const QString &name : outputs())
+            QFile::remove(app + "/output/java/" + name);
+        cat->KeepObjectXML(keep);
+        for (const QString &tpl : {dao, plain})
+            for (const char *object : {"customer", "orders"})
+                cat->GenerateFromTemplate(tpl, object, false, false);
+        cat->KeepObjectXML(false);
+        return files();
+    };
+
+    const Files fresh = run(false);
+    const Files expected = {
+        {"BasecustomerDAO.java", "class BasecustomerDAO {\r\n  id;\r\n  name;\r\n}\r\n"},
+        {"BaseordersDAO.java", "class BaseordersDAO {\r\n  no;\r\n}\r\n"},
+        {"plain_customer.txt", "plain v1: id name\r\n"},
+        {"plain_orders.txt", "plain v1: no\r\n"},
+    };
+    EXPECT_EQ(fresh, expected);
+    EXPECT_EQ(run(true), fresh);
+    EXPECT_FALSE(QFile::exists(dao + "1"));
+    EXPECT_FALSE(QFile::exists(plain + "1"));
+
+    // A template edited during a run counts for the next object; an included sheet edited
+    // between runs counts from the next run.
+    cat->KeepObjectXML(true);
+    cat->GenerateFromTemplate(plain, "customer", false, false);
+    writeFile(plain, plainSheet("edited"));
+    cat->GenerateFromTemplate(plain, "orders", false, false);
+    EXPECT_EQ(output("plain_customer.txt"), "plain v1: id name\r\n");
+    EXPECT_EQ(output("plain_orders.txt"), "edited v1: no\r\n");
+    writeFile(part, partSheet("v2"));
+    cat->KeepObjectXML(true);
+    cat->GenerateFromTemplate(plain, "orders", false, false);
+    EXPECT_EQ(output("plain_orders.txt"), "edited v2: no\r\n");
+    cat->KeepObjectXML(false);
 }
 
 TEST_F(Catalogue, FoldersComeFromTheSettingsItIsGivenNotFromTheStore)

@@ -153,6 +153,43 @@ TEST_F(XmlQuery, NamesOutsideLatin1TurnTheDocumentIntoUtf8)
     }
 }
 
+TEST_F(XmlQuery, EachGenerationLeavesOnlyItsOwnXMLInTheWorkingFile)
+{
+    // The working file is written over: a shorter document, a failed one and one turned
+    // into UTF-8 must not keep the tail of a longer one written before.
+    const QString longer = generate("<V>show columns from orders</V><W>select w from t</W>");
+    ASSERT_GT(longer.size(), 150);
+    const QByteArray shortXml = kDecl.toLatin1() + "<DATAPACKET><A>x</A></DATAPACKET>";
+    EXPECT_EQ(generate("<A>x</A>").toLatin1(), shortXml);
+    EXPECT_EQ(readFile(query.workingFile()), shortXml);
+
+    generate("<V>show columns from orders</V><W>select w from t</W>");
+    EXPECT_THROW(generate("<A>y</A><B>select nothing</B>"), EGeneratorError);
+    EXPECT_EQ(readFile(query.workingFile()), kDecl.toLatin1() + "<DATAPACKET><A>y</A><B>");
+
+    generate("<V>show columns from orders</V><W>select w from t</W>");
+    const QByteArray omega = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATAPACKET>"
+                             "<\xce\xa9>z</\xce\xa9></DATAPACKET>";
+    generate(QString::fromUtf8("<\xce\xa9>z</\xce\xa9>"));
+    EXPECT_EQ(readFile(query.workingFile()), omega);
+}
+
+TEST_F(XmlQuery, XMLGivenInMemoryStandsForTheWorkingFileUntilTheNextGeneration)
+{
+    generate("<A>x</A>");
+    const QByteArray file = readFile(query.workingFile());
+    const QByteArray kept = kDecl.toLatin1() + "<DATAPACKET><K>\xe9</K></DATAPACKET>";
+    query.UseXML(kept);
+    EXPECT_EQ(query.XMLBytes(), kept);
+    EXPECT_EQ(query.GetXML(), kDecl + QString::fromUtf8("<DATAPACKET><K>\xc3\xa9</K></DATAPACKET>"));
+    query.SaveXML(dir.path() + "/kept.xml");
+    EXPECT_EQ(readFile(dir.path() + "/kept.xml"), kept + "\r\n");
+    EXPECT_EQ(readFile(query.workingFile()), file);
+    // The next generation is the generated XML again.
+    EXPECT_EQ(generate("<B>y</B>"), kDecl + "<DATAPACKET><B>y</B></DATAPACKET>");
+    EXPECT_EQ(query.XMLBytes(), readFile(query.workingFile()));
+}
+
 TEST_F(XmlQuery, RowsCantRepeatTheDocumentElement)
 {
     // One row or none fill the document element as anywhere else.

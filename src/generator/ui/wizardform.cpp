@@ -673,18 +673,29 @@ void TformConfigGen::closeEvent(QCloseEvent *event)
 
 void TformConfigGen::progressLabel(const QString &text)
 {
+    prgbGenStatus->setValue(m_progress);
     cxLaProgreBar->setText(text);
 }
 
 void TformConfigGen::progressRange(int maximum)
 {
+    m_progress = 0;
     prgbGenStatus->setRange(0, maximum);
     prgbGenStatus->setValue(0);
+    m_progressShown.start();
 }
 
 void TformConfigGen::progressStep()
 {
-    prgbGenStatus->setValue(qMin(prgbGenStatus->value() + 1, prgbGenStatus->maximum()));
+    m_progress = qMin(m_progress + 1, prgbGenStatus->maximum());
+    // The bar paints itself at once on every change: with fast steps that painting would
+    // cost more than the steps, so it shows the count a few times a second and at the end.
+    constexpr qint64 kShowEveryMs = 40;
+    if (m_progress == prgbGenStatus->maximum() || !m_progressShown.isValid()
+        || m_progressShown.elapsed() >= kShowEveryMs) {
+        prgbGenStatus->setValue(m_progress);
+        m_progressShown.start();
+    }
 }
 
 void TformConfigGen::filterObjects(const QString &resource)

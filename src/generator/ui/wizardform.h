@@ -7,6 +7,7 @@
 #include "shell/windowservices.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <memory>
 
@@ -125,6 +126,9 @@ private:
     std::unique_ptr<ITemplateGenerator> m_catalogueGenerator;
     TBulkTable m_noErrors = NewErrorTable();
     int m_currentStep = 0;
+    // The run's progress; the bar shows it at most every few frames (see progressStep).
+    int m_progress = 0;
+    QElapsedTimer m_progressShown;
     bool m_loaded = false;
     bool m_failureShown = false;
     bool m_running = false;
