@@ -100,12 +100,27 @@ TEST_F(BreakpointsTest, F5AndGutterClicksToggleItemsMarksAndRedLines)
     EXPECT_TRUE(gutter->IsRedLine(7));
     EXPECT_TRUE(gutter->IsRedLine(13));
     EXPECT_FALSE(gutter->IsRedLine(8));
+    // The caret's line colour gives way to the red line under the caret only.
+    const auto caretLineShown = [ws] {
+        return ws->SynMemo->SendScintilla(QsciScintillaBase::SCI_GETCARETLINEVISIBLE) != 0;
+    };
+    // (The editor reports a moved caret when it next draws itself.)
+    const auto caretLineShownAt = [&](int line) {
+        ws->SetCaret(line, 1);
+        ws->SynMemo->viewport()->repaint();
+        return caretLineShown();
+    };
+    EXPECT_FALSE(caretLineShown());
+    EXPECT_TRUE(caretLineShownAt(8));
+    EXPECT_FALSE(caretLineShownAt(13));
+    EXPECT_FALSE(caretLineShownAt(7));
 
     // Toggling again removes the item and the mark.
     toggleWithF5(ws, 7);
     EXPECT_EQ(captions(*ws->lBreakPoints), QStringList{"style.xsl [013]"});
     EXPECT_EQ(gutter->MarkOf(7, false), PicBreakable);
     EXPECT_FALSE(gutter->IsRedLine(7));
+    EXPECT_TRUE(caretLineShownAt(7));
 
     // An edit drops the analysis: the breakpoint shows picture 6, still in red.
     ws->SetCaret(1, 1);

@@ -104,8 +104,9 @@ protected:
         manager.OpenFile(path);
         auto *ws = qobject_cast<TWorkSpace *>(area.subWindowList().constLast()->widget());
         EXPECT_NE(ws, nullptr);
-        if (ws)
+        if (ws) {
             EXPECT_TRUE(waitAnalysed(ws));
+        }
         return ws;
     }
     // What the window left for the event loop (gutter marks, posted messages) done.

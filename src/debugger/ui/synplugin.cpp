@@ -53,6 +53,8 @@ TSynPlugin::TSynPlugin(QsciScintilla &editor, LineStateFn lineState)
     m_editor.setMarginMarkerMask(ExecutionMargin, 0x30);
     connect(&m_editor, &QsciScintilla::marginClicked, this,
             [this](int, int line, Qt::KeyboardModifiers) { emit gutterClicked(line + 1); });
+    connect(&m_editor, &QsciScintilla::cursorPositionChanged, this,
+            [this] { updateCaretLine(); });
     connect(&m_editor, &Sci::SCN_MODIFIED, this,
             [this](int position, int type, const char *, int, int linesAdded, int, int, int,
                    int, int) { modified(position, type, linesAdded); });
@@ -109,6 +111,24 @@ void TSynPlugin::RepaintNow()
             m_editor.SendScintilla(Sci::SCI_SETINDICATORCURRENT, kWhiteTextIndicator);
             m_editor.SendScintilla(Sci::SCI_INDICATORFILLRANGE, start, end - start);
         }
+    }
+    updateCaretLine();
+}
+
+// The caret line's colour is drawn over line backgrounds: on a red line it would leave
+// the white text unreadable, so the caret line is hidden while the caret is on one.
+void TSynPlugin::updateCaretLine()
+{
+    int line = 0;
+    int index = 0;
+    m_editor.getCursorPosition(&line, &index);
+    const bool red = IsRedLine(line + 1);
+    if (red && !m_caretLineHidden && m_editor.SendScintilla(Sci::SCI_GETCARETLINEVISIBLE)) {
+        m_editor.setCaretLineVisible(false);
+        m_caretLineHidden = true;
+    } else if (!red && m_caretLineHidden) {
+        m_editor.setCaretLineVisible(true);
+        m_caretLineHidden = false;
     }
 }
 

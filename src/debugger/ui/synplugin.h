@@ -38,9 +38,11 @@ signals:
 
 private:
     void modified(int position, int modificationType, int linesAdded);
+    void updateCaretLine();
 
     QsciScintilla &m_editor;
     LineStateFn m_lineState;
     bool m_suppressed = false;
     bool m_repaintPending = false;
+    bool m_caretLineHidden = false; // hidden here, on a red line
 };
