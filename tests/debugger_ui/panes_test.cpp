@@ -221,6 +221,32 @@ TEST_F(PanesTest, ADebugSessionFillsThePanesAndStepsWithTheKeys)
     EXPECT_EQ(ws->CaretLine(), 6);
 }
 
+TEST_F(PanesTest, StartDebuggingWhilePausedContinuesToTheNextBreakpointAndTheEnd)
+{
+    TWorkSpace *ws = openShown(kSheet);
+    ws->SetCaret(9, 1);
+    QTest::keyClick(ws->SynMemo, Qt::Key_F5);
+    ws->aTest->trigger();
+    ws->aRun->trigger();
+    ASSERT_TRUE(waitPaused(ws));
+    settle();
+    TNodeListModel &model = *ws->tContext->Model();
+    EXPECT_EQ(model.index(0).data(TNodeListModel::ValueRole).toString(), "/#document[1]/a[1]/b[1]");
+
+    ws->aRun->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return (ws->Controller()->State & Paused)
+               && model.index(0).data(TNodeListModel::ValueRole).toString()
+                      == "/#document[1]/a[1]/b[2]";
+    }, 10000)) << model.index(0).data(TNodeListModel::ValueRole).toString().toStdString();
+    EXPECT_EQ(ws->CaretLine(), 9);
+
+    ws->aRun->trigger();
+    ASSERT_TRUE(waitEnded(ws));
+    settle();
+    EXPECT_EQ(output.edit.text(), "<?xml version=\"1.0\"?>\n<r>12</r>\n");
+}
+
 TEST_F(PanesTest, TheXPathBarQueriesTheInputOnceThereIsOne)
 {
     TWorkSpace *ws = openShown(kSheet);

@@ -787,6 +787,12 @@ void TWorkSpace::aTestExecute()
 
 void TWorkSpace::aRunExecute()
 {
+    // While a session is paused, Start Debugging runs on to the next breakpoint or the end:
+    // preparing the input again would stop the session and start it over.
+    if (TGUIController *c = Controller(); c && c->IsActive()) {
+        RunWithMode(RunModeRun);
+        return;
+    }
     expandPlaceholders();
     selectTab0();
     struct Finally {
