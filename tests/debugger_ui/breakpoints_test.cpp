@@ -99,9 +99,6 @@ TEST_F(BreakpointsTest, F5AndGutterClicksToggleItemsMarksAndRedLines)
     EXPECT_EQ(gutter->MarkOf(13, false), PicBreakpointNotBreakable);
     EXPECT_TRUE(gutter->IsRedLine(7));
     EXPECT_TRUE(gutter->IsRedLine(13));
-    // The caret line lets a red line's background show through.
-    EXPECT_LT(ws->SynMemo->SendScintilla(QsciScintillaBase::SCI_GETCARETLINEBACKALPHA),
-              256);
     EXPECT_FALSE(gutter->IsRedLine(8));
     // The caret's line colour gives way to the red line under the caret only.
     const auto caretLineShown = [ws] {

@@ -42,9 +42,6 @@ TSynPlugin::TSynPlugin(QsciScintilla &editor, LineStateFn lineState)
     m_editor.setMarkerBackgroundColor(QColor(0xff, 0, 0), kRedLineMarker);
     m_editor.indicatorDefine(QsciScintilla::TextColorIndicator, kWhiteTextIndicator);
     m_editor.setIndicatorForegroundColor(Qt::white, kWhiteTextIndicator);
-    // An opaque caret line would cover a red line's background and leave its white text
-    // unreadable where the run stops: the caret line is drawn see-through instead.
-    m_editor.SendScintilla(QsciScintillaBase::SCI_SETCARETLINEBACKALPHA, 60);
 
     m_editor.setMarginMarkerMask(0, 0);
     for (int margin : {BreakpointMargin, ExecutionMargin}) {
