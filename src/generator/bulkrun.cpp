@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <malloc.h>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -196,9 +197,16 @@ TBulkSummary TBulkRun::Run()
 {
     QElapsedTimer clock;
     m_generator.ClearMetadataPath();
+    // What the generator kept for the run goes before memory is handed back to the system.
     struct TEndRun {
         ITemplateGenerator &generator;
-        ~TEndRun() { generator.EndRun(); }
+        bool ended = false;
+        void end()
+        {
+            if (!std::exchange(ended, true))
+                generator.EndRun();
+        }
+        ~TEndRun() { end(); }
     } endRun{m_generator};
     clock.start();
     TBulkSummary summary;
@@ -223,10 +231,12 @@ TBulkSummary TBulkRun::Run()
             SaveBulkTable(m_errors, errorLogPath());
         } catch (...) {
         }
+        endRun.end();
         trimWorkingSet();
         throw;
     }
     SaveBulkTable(m_errors, errorLogPath());
+    endRun.end();
     trimWorkingSet();
     return summary;
 }

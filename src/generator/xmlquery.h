@@ -26,7 +26,12 @@ public:
     // The working file the generated XML is written to; by default "bxmldb.xml" in the
     // "log" folder under the application folder. Each run replaces it.
     QString workingFile() const;
-    void setWorkingFile(const QString &path) { m_workingFile = path; }
+    void setWorkingFile(const QString &path)
+    {
+        m_workingFile = path;
+        m_inMemory = false;
+        m_xml = QByteArray();
+    }
 
     // Stores the name that replaces "[QS:NAME]" and generates; returns 1.
     int Execute(const QString &name);
