@@ -150,18 +150,22 @@ int openOnce(const QString &file)
     ticks.start();
     timer.start();
     bool ready = false;
+    bool opened = false;
+    TformXMLEditor *editor = nullptr;
     QTimer::singleShot(0, [&] {
         documents.OpenFile(file);
-        auto *editor = qobject_cast<TformXMLEditor *>(documents.windows().value(0)->widget());
-        ready = editor && editor->selectedIndex() == 0
-                && editor->TreeViewXML->isExpanded(editor->TreeViewXML->currentIndex())
-                && editor->model().elementCount() > 0;
+        opened = true;
+        editor = qobject_cast<TformXMLEditor *>(documents.windows().value(0)->widget());
     });
-    while (!ready && clock.elapsed() < 600000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (!documents.windows().isEmpty() && !ready)
+    // The window parses in the background and fills its source pane between events.
+    while (clock.elapsed() < 600000) {
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        if (opened && (!editor || !editor->loading()))
             break;
     }
+    ready = editor && !editor->loading() && editor->selectedIndex() == 0
+            && editor->TreeViewXML->isExpanded(editor->TreeViewXML->currentIndex())
+            && editor->model().elementCount() > 0;
     QApplication::processEvents();
     const qint64 now = ticks.nsecsElapsed();
     longest = std::max(longest, now - last);

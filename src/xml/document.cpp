@@ -902,13 +902,43 @@ void Document::save(const QString &path) const
 
 QString Document::xml() const
 {
-    QString out;
-    for (const Node &n : childNodes()) {
-        out += n.xml();
-        out += QLatin1String("\r\n");
-    }
+    return QString::fromUtf8(xmlUtf8());
+}
+
+namespace {
+
+int writeLineEnds(void *context, const char *buffer, int len)
+{
+    static_cast<detail::LineEndWriter *>(context)->write(buffer, size_t(len));
+    return len;
+}
+
+}  // namespace
+
+QByteArray Document::xmlUtf8(qsizetype sizeHint) const
+{
+    xmlDocPtr doc = raw();
     const detail::Layout *layout = m_data->tree->layout.get();
-    return layout ? layout->applyLineEnds(out) : out;
+    QByteArray out;
+    if (sizeHint > 0)
+        out.reserve(sizeHint);
+    detail::LineEndWriter writer(layout, out);
+    xmlSaveCtxtPtr ctxt = xmlSaveToIO(&writeLineEnds, nullptr, &writer, "UTF-8",
+                                      XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
+    if (!ctxt)
+        return {};
+    for (xmlNodePtr n = doc ? doc->children : nullptr; n; n = n->next) {
+        {
+            const detail::LayoutRestorer blanks(n->type == XML_ELEMENT_NODE ? layout : nullptr,
+                                                n);
+            xmlSaveTree(ctxt, n);
+            xmlSaveFlush(ctxt);
+        }
+        writer.write("\r\n", 2);
+    }
+    xmlSaveClose(ctxt);
+    writer.finish();
+    return out;
 }
 
 void Document::setProperty(const QString &name, const QString &value)

@@ -93,6 +93,8 @@ public:
     void save(const QString &path) const;
     // Serialisation as text: each top-level node followed by CR LF.
     QString xml() const;
+    // The same text in UTF-8, made without a detour through UTF-16; sizeHint reserves room.
+    QByteArray xmlUtf8(qsizetype sizeHint = 0) const;
 
     // "SelectionNamespaces": "xmlns:a='uri' xmlns:b='uri2'", prefixes for selections.
     void setProperty(const QString &name, const QString &value);

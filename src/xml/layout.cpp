@@ -1,26 +1,82 @@
 #include "xml/layout_p.h"
 
+#include <libxml/parserInternals.h>
+
+#include <cstring>
+
 namespace xmlx::detail {
+
+size_t NodeIds::slotOf(const xmlNode *node) const
+{
+    // Fibonacci hashing of the address (allocations are 16-byte aligned).
+    const auto key = reinterpret_cast<uintptr_t>(node) >> 4;
+    return size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 20) & (m_slots.size() - 1);
+}
+
+const uint32_t *NodeIds::find(const xmlNode *node) const
+{
+    if (m_size == 0)
+        return nullptr;
+    for (size_t i = slotOf(node);; i = (i + 1) & (m_slots.size() - 1)) {
+        const Slot &slot = m_slots[i];
+        if (slot.node == node)
+            return &slot.id;
+        if (!slot.node)
+            return nullptr;
+    }
+}
+
+void NodeIds::set(const xmlNode *node, uint32_t id)
+{
+    if ((m_size + 1) * 4 > m_slots.size() * 3)
+        grow();
+    for (size_t i = slotOf(node);; i = (i + 1) & (m_slots.size() - 1)) {
+        Slot &slot = m_slots[i];
+        if (slot.node == node) {
+            slot.id = id;
+            return;
+        }
+        if (!slot.node) {
+            slot = {node, id};
+            ++m_size;
+            return;
+        }
+    }
+}
+
+void NodeIds::grow()
+{
+    std::vector<Slot> old(std::max<size_t>(64, m_slots.size() * 2));
+    old.swap(m_slots);
+    m_size = 0;
+    for (const Slot &slot : old)
+        if (slot.node)
+            set(slot.node, slot.id);
+}
 
 uint32_t Layout::intern(const char *text)
 {
-    const std::string key(text ? text : "");
+    if (!text)
+        text = "";
+    if (lastInterned != UINT32_MAX && texts[lastInterned] == text)
+        return lastInterned;
+    const std::string key(text);
     const auto found = index.find(key);
     if (found != index.end())
-        return found->second;
+        return lastInterned = found->second;
     const auto id = uint32_t(texts.size());
     texts.push_back(key);
     index.emplace(key, id);
-    return id;
+    return lastInterned = id;
 }
 
 void Layout::record(const xmlNode *blank)
 {
     const uint32_t id = intern(reinterpret_cast<const char *>(blank->content));
     if (blank->prev)
-        after[blank->prev] = id;
+        after.set(blank->prev, id);
     else if (blank->parent)
-        first[blank->parent] = id;
+        first.set(blank->parent, id);
 }
 
 void Layout::copyFrom(const Layout &from, const xmlNode *src, const xmlNode *dst)
@@ -37,13 +93,13 @@ void Layout::copyFrom(const Layout &from, const xmlNode *src, const xmlNode *dst
         pending.pop_back();
         if (p.s->type != XML_ELEMENT_NODE)
             continue;
-        if (const auto f = from.first.find(p.s); f != from.first.end())
-            first[p.d] = intern(from.texts[f->second].c_str());
+        if (const uint32_t *f = from.first.find(p.s))
+            first.set(p.d, intern(from.texts[*f].c_str()));
         const xmlNode *s = p.s->children;
         const xmlNode *d = p.d->children;
         for (; s && d; s = s->next, d = d->next) {
-            if (const auto a = from.after.find(s); a != from.after.end())
-                after[d] = intern(from.texts[a->second].c_str());
+            if (const uint32_t *a = from.after.find(s))
+                after.set(d, intern(from.texts[*a].c_str()));
             if (s->type == XML_ELEMENT_NODE && s->children)
                 pending.push_back({s, d});
         }
@@ -100,10 +156,55 @@ QByteArray Layout::applyLineEnds(const QByteArray &bytes) const
     return convertLineEnds(bytes, crlf, finalBreak, '\r', '\n');
 }
 
+void LineEndWriter::write(const char *data, size_t size)
+{
+    if (!m_layout) {
+        m_out.append(data, qsizetype(size));
+        return;
+    }
+    const char *end = data + size;
+    const QByteArrayView lineBreak = m_layout->crlf ? QByteArrayView("\r\n") : QByteArrayView("\n");
+    while (data < end) {
+        const auto *lf = static_cast<const char *>(std::memchr(data, '\n', size_t(end - data)));
+        const char *runEnd = lf ? lf : end;
+        if (m_pendingCr && (runEnd > data || !lf))
+            m_out.append('\r');
+        if (runEnd > data)
+            m_pendingCr = false;
+        // A CR right before the LF belongs to the break; one at the end of the piece waits.
+        const char *copyEnd = runEnd;
+        if (copyEnd > data && copyEnd[-1] == '\r') {
+            --copyEnd;
+            m_pendingCr = true;
+        }
+        m_out.append(data, qsizetype(copyEnd - data));
+        if (!lf)
+            return;
+        m_pendingCr = false;
+        m_out.append(lineBreak);
+        data = lf + 1;
+    }
+}
+
+void LineEndWriter::finish()
+{
+    if (m_pendingCr)
+        m_out.append('\r');
+    m_pendingCr = false;
+    if (m_layout && !m_layout->finalBreak) {
+        if (m_out.endsWith('\n'))
+            m_out.chop(1);
+        if (m_out.endsWith('\r'))
+            m_out.chop(1);
+    }
+}
+
 LayoutRestorer::LayoutRestorer(const Layout *layout, xmlNodePtr root) : m_layout(layout)
 {
     if (!layout || !root || (layout->after.empty() && layout->first.empty()))
         return;
+    // At most one blank per recorded place; reserved, so the nodes never move.
+    m_blanks.reserve(layout->after.size() + layout->first.size());
     const auto isText = [](const xmlNode *n) { return n && n->type == XML_TEXT_NODE; };
     std::vector<xmlNodePtr> pending;
     if (root->type == XML_ELEMENT_NODE) {
@@ -118,18 +219,17 @@ LayoutRestorer::LayoutRestorer(const Layout *layout, xmlNodePtr root) : m_layout
         pending.pop_back();
         if (!element->children)
             continue;
-        if (const auto f = layout->first.find(element);
-            f != layout->first.end() && !isText(element->children))
-            insertAfter(element, nullptr, f->second);
+        if (const uint32_t *f = layout->first.find(element); f && !isText(element->children))
+            insertAfter(element, nullptr, *f);
         for (xmlNodePtr c = element->children; c; c = c->next) {
-            if (!m_inserted.empty() && c == m_inserted.back())
+            if (!m_blanks.empty() && c == &m_blanks.back())
                 continue;
             if (c->type == XML_ELEMENT_NODE && c->children)
                 pending.push_back(c);
             if (isText(c) || isText(c->next))
                 continue;
-            if (const auto a = layout->after.find(c); a != layout->after.end()) {
-                insertAfter(element, c, a->second);
+            if (const uint32_t *a = layout->after.find(c)) {
+                insertAfter(element, c, *a);
                 c = c->next;
             }
         }
@@ -138,10 +238,15 @@ LayoutRestorer::LayoutRestorer(const Layout *layout, xmlNodePtr root) : m_layout
 
 void LayoutRestorer::insertAfter(xmlNodePtr parent, xmlNodePtr prev, uint32_t text)
 {
-    xmlNodePtr blank =
-        xmlNewDocText(parent->doc, BAD_CAST m_layout->texts[text].c_str());
-    if (!blank)
+    if (m_blanks.size() == m_blanks.capacity())
         return;
+    xmlNode &node = m_blanks.emplace_back();
+    xmlNodePtr blank = &node;
+    blank->type = XML_TEXT_NODE;
+    blank->name = xmlStringText;
+    blank->doc = parent->doc;
+    // Read only by the serialiser, which escapes nothing in a blank.
+    blank->content = const_cast<xmlChar *>(BAD_CAST m_layout->texts[text].c_str());
     // Linked by hand: libxml2's own adders would merge it with text around it.
     blank->parent = parent;
     blank->prev = prev;
@@ -154,13 +259,12 @@ void LayoutRestorer::insertAfter(xmlNodePtr parent, xmlNodePtr prev, uint32_t te
         prev->next = blank;
     else
         parent->children = blank;
-    m_inserted.push_back(blank);
 }
 
 LayoutRestorer::~LayoutRestorer()
 {
-    for (auto it = m_inserted.rbegin(); it != m_inserted.rend(); ++it) {
-        xmlNodePtr blank = *it;
+    for (auto it = m_blanks.rbegin(); it != m_blanks.rend(); ++it) {
+        xmlNodePtr blank = &*it;
         if (blank->prev)
             blank->prev->next = blank->next;
         else if (blank->parent)
@@ -169,8 +273,6 @@ LayoutRestorer::~LayoutRestorer()
             blank->next->prev = blank->prev;
         else if (blank->parent)
             blank->parent->last = blank->prev;
-        blank->parent = blank->prev = blank->next = nullptr;
-        xmlFreeNode(blank);
     }
 }
 

@@ -16,12 +16,35 @@
 
 namespace xmlx::detail {
 
+// A number per node, in an open-addressing table: a large document records millions of
+// blanks, and looking them up is most of the work of writing it out again.
+class NodeIds {
+public:
+    bool empty() const { return m_size == 0; }
+    size_t size() const { return m_size; }
+    // The node's number; null when it has none.
+    const uint32_t *find(const xmlNode *node) const;
+    void set(const xmlNode *node, uint32_t id);
+
+private:
+    struct Slot {
+        const xmlNode *node = nullptr;
+        uint32_t id = 0;
+    };
+    size_t slotOf(const xmlNode *node) const;
+    void grow();
+    std::vector<Slot> m_slots;
+    size_t m_size = 0;
+};
+
 struct Layout {
     // Blanks after a node, and blanks before an element's first child, by index in texts.
-    std::unordered_map<const xmlNode *, uint32_t> after;
-    std::unordered_map<const xmlNode *, uint32_t> first;
+    NodeIds after;
+    NodeIds first;
     std::vector<std::string> texts;
     std::unordered_map<std::string, uint32_t> index;
+    // The text interned last: most blanks repeat the one before.
+    uint32_t lastInterned = UINT32_MAX;
     // The file's line break ("\r\n" or "\n") and whether it ended with one.
     bool crlf = true;
     bool finalBreak = true;
@@ -38,6 +61,21 @@ struct Layout {
     QByteArray applyLineEnds(const QByteArray &bytes) const;
 };
 
+// Writes serialised text into out as it comes, in the file's line ends (as
+// Layout::applyLineEnds does with the whole text); without a layout it copies.
+class LineEndWriter {
+public:
+    LineEndWriter(const Layout *layout, QByteArray &out) : m_layout(layout), m_out(out) {}
+    void write(const char *data, size_t size);
+    // The end of the text: the final line break as the file had it.
+    void finish();
+
+private:
+    const Layout *m_layout;
+    QByteArray &m_out;
+    bool m_pendingCr = false;  // a CR that ended the last piece: its LF may come next
+};
+
 // Puts a layout's blanks into the subtree below root for as long as it lives.
 class LayoutRestorer {
 public:
@@ -49,7 +87,9 @@ public:
 private:
     void insertAfter(xmlNodePtr parent, xmlNodePtr prev, uint32_t text);
     const Layout *m_layout;
-    std::vector<xmlNodePtr> m_inserted;
+    // The blank text nodes linked in, in order; they are no allocations of libxml2's and
+    // are unlinked, never freed, when the restorer goes.
+    std::vector<xmlNode> m_blanks;
 };
 
 }  // namespace xmlx::detail

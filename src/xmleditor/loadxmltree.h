@@ -33,6 +33,8 @@ public:
     // Rebuilds the tree from the document: "XML Document", the document element and the
     // elements below it. Without a tree view it shows a message and does nothing more.
     void Load(const xmlx::Document &document);
+    // The same with the document's outline built beforehand.
+    void Load(const xmlx::Document &document, TXMLTreeModel::Outline outline);
 
 private:
     std::function<void(const QString &)> m_showMessage;

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <memory>
+#include <stdexcept>
+
 using xmlx::Document;
 using xmlx::Node;
 
@@ -19,6 +22,22 @@ void setUp(Document &doc, bool validate, bool resolveExternals)
     settings.resolveExternals = resolveExternals;
     settings.keepLayout = true;
     doc.setParseSettings(settings);
+}
+
+// Node 0's source: the document's XML text, its declaration rebuilt when it has several
+// pseudo-attributes.
+QByteArray ElementSourceOfDocument(const Document &document, qsizetype sizeHint)
+{
+    QByteArray text = document.xmlUtf8(sizeHint + sizeHint / 8);
+    const QString declaration = DeclarationLine(document);
+    if (!declaration.isNull()) {
+        const qsizetype end = text.indexOf('\n');
+        qsizetype cut = end;
+        if (end > 0 && text.at(end - 1) == '\r')
+            --cut;
+        text.replace(0, end < 0 ? text.size() : cut, declaration.toUtf8());
+    }
+    return text;
 }
 
 QString fileNameOf(const QString &path)
@@ -336,13 +355,17 @@ void TXMLEditorModel::rebuild(int select, bool expand)
     m_view.selectNode(select, expand);
 }
 
+void TXMLEditorModel::touch()
+{
+    m_modified = true;
+    m_preparedSource = QByteArray();
+}
+
 void TXMLEditorModel::FormShow(const QString &commandLineFile)
 {
     ClearDocument();
-    if (!commandLineFile.isEmpty()) {
-        LoadDocument(commandLineFile, 0);
-        m_view.navigate(commandLineFile);
-    }
+    if (!commandLineFile.isEmpty())
+        LoadInBackground(commandLineFile, true);
     m_shown = true;
 }
 
@@ -353,51 +376,120 @@ void TXMLEditorModel::OpenDocument()
     if (!CommitPendingEdits() || !QuerySave(QString::fromLatin1(kAskSaveDocument)))
         return;
     if (QFileInfo(PathFileName).isFile() || !xmlText.isEmpty()) {
-        LoadDocument(PathFileName, 0);
-        if (!PathFileName.isEmpty())
-            m_view.navigate(PathFileName);
+        LoadInBackground(PathFileName, !PathFileName.isEmpty());
     } else {
         m_view.showError(PathFileName + QStringLiteral("\r\n") + QString::fromLatin1(kFileDoesntExist));
     }
 }
 
+TLoadAttempt TXMLEditorModel::ParseAttempt(const QString &path, const QString &xmlText, int mode)
+{
+    TLoadAttempt attempt;
+    try {
+        setUp(attempt.document, mode == 0, true);
+        attempt.parsed = path.isEmpty() ? attempt.document.loadXML(xmlText)
+                                        : attempt.document.load(path);
+        if (attempt.parsed) {
+            attempt.outline = TXMLTreeModel::outline(attempt.document);
+            const qint64 size = path.isEmpty() ? xmlText.size() : QFileInfo(path).size();
+            attempt.source = ElementSourceOfDocument(attempt.document, size);
+        }
+    } catch (const std::exception &e) {
+        attempt.parsed = false;
+        attempt.exception = QString::fromLocal8Bit(e.what());
+        if (attempt.exception.isEmpty())
+            attempt.exception = QStringLiteral("Unknown error");
+    }
+    return attempt;
+}
+
 void TXMLEditorModel::LoadDocument(const QString &path, int mode)
 {
     ClearDocument();
+    TLoadAttempt attempt = ParseAttempt(path, xmlText, mode);
+    if (!FinishAttempt(path, mode, attempt))
+        LoadDocument(path, 1);
+}
+
+void TXMLEditorModel::LoadInBackground(const QString &path, bool navigateAfter)
+{
+    // A small document is in before the window could show that it waits.
+    const qint64 size = path.isEmpty() ? xmlText.size() * 2 : QFileInfo(path).size();
+    if (size < kBackgroundLoadSize) {
+        ++m_loadGeneration;
+        m_loading = false;
+        LoadDocument(path, 0);
+        if (navigateAfter)
+            m_view.navigate(path);
+        return;
+    }
+    ClearDocument();
+    struct Work {
+        TLoadAttempt first, second;
+    };
+    auto work = std::make_shared<Work>();
+    // A load started later (the window's own document after the command-line file) wins.
+    const int generation = ++m_loadGeneration;
+    m_loading = true;
+    m_view.runInBackground(
+        [work, path, text = xmlText] {
+            work->first = ParseAttempt(path, text, 0);
+            if (!work->first.parsed && work->first.exception.isEmpty())
+                work->second = ParseAttempt(path, text, 1);
+        },
+        [this, work, path, navigateAfter, generation] {
+            if (generation != m_loadGeneration)
+                return;
+            m_loading = false;
+            if (!FinishAttempt(path, 0, work->first)) {
+                ClearDocument();
+                FinishAttempt(path, 1, work->second);
+            }
+            // The parsed documents are the model's now, or go here.
+            *work = Work();
+            if (navigateAfter)
+                m_view.navigate(path);
+        });
+}
+
+bool TXMLEditorModel::FinishAttempt(const QString &path, int mode, TLoadAttempt &attempt)
+{
     try {
-        Document doc;
-        setUp(doc, mode == 0, true);
-        const bool ok = path.isEmpty() ? doc.loadXML(xmlText) : doc.load(path);
-        if (!ok) {
-            const xmlx::ParseError &error = doc.parseError();
+        if (!attempt.exception.isEmpty())
+            throw std::runtime_error(attempt.exception.toLocal8Bit().toStdString());
+        if (!attempt.parsed) {
+            const xmlx::ParseError &error = attempt.document.parseError();
             m_view.clearMessages();
             reportParseError(error, QStringLiteral("\rText: "));
             if (mode == 1)
                 m_view.appendMessage(QStringLiteral("File: ") + error.url);
-            if (mode == 0) {
-                LoadDocument(path, 1);
-                return;
-            }
+            if (mode == 0)
+                return false;
             m_currentFile.clear();
             m_view.setStatus(QString::fromLatin1(kLoadError));
-            return;
+            return true;
         }
-        m_document = doc;
+        m_document = attempt.document;
         m_hasDocument = true;
         m_currentFile = path;
+        m_preparedSource = std::move(attempt.source);
         m_view.setCaption(fileNameOf(path));
         m_view.setStatus(QString::fromLatin1(mode == 0 ? kLoadSucceed : kLoadSucceedNotValidated));
-        rebuild(0, true);
+        m_treeLoader.Load(m_document, std::move(attempt.outline));
+        m_selected = 0;
+        m_view.selectNode(0, true);
         m_modified = false;
         FindStyleSheetPI();
     } catch (const std::exception &e) {
         m_view.showError(QString::fromLocal8Bit(e.what()));
         m_document = Document();
         m_hasDocument = false;
+        m_preparedSource = QByteArray();
         m_treeLoader.model()->clear();
         m_currentFile.clear();
         m_view.setCaption(QString::fromLatin1(kXmlEditorCaption));
     }
+    return true;
 }
 
 void TXMLEditorModel::ClearDocument()
@@ -409,6 +501,7 @@ void TXMLEditorModel::ClearDocument()
     m_treeLoader.model()->clear();
     m_document = Document();
     m_hasDocument = false;
+    m_preparedSource = QByteArray();
     m_styleSheetDocument = Document();
     m_hasStyleSheet = false;
     m_selected = -1;
@@ -509,16 +602,18 @@ QString TXMLEditorModel::ShowElementSource() const
         const Node e = element(m_selected);
         return e.isNull() ? QString() : e.xml();
     }
-    QString text = m_document.xml();
-    const QString declaration = DeclarationLine(m_document);
-    if (!declaration.isNull()) {
-        qsizetype end = text.indexOf(QLatin1Char('\n'));
-        qsizetype cut = end;
-        if (end > 0 && text.at(end - 1) == QLatin1Char('\r'))
-            --cut;
-        text = declaration + (end < 0 ? QString() : text.mid(cut));
-    }
-    return text;
+    return QString::fromUtf8(ShowElementSourceUtf8());
+}
+
+QByteArray TXMLEditorModel::ShowElementSourceUtf8() const
+{
+    if (!m_hasDocument || m_selected < 0)
+        return {};
+    if (m_selected > 0)
+        return ShowElementSource().toUtf8();
+    if (!m_preparedSource.isNull())
+        return m_preparedSource;
+    return ElementSourceOfDocument(m_document, 0);
 }
 
 TNodeDisplay TXMLEditorModel::ShowSelectedNode()
@@ -579,7 +674,7 @@ void TXMLEditorModel::ApplyTextEdit()
         m_view.showError(QString::fromStdString(e.what()));
         return;
     }
-    m_modified = true;
+    touch();
 }
 
 bool TXMLEditorModel::ApplySourceEdit()
@@ -601,7 +696,7 @@ bool TXMLEditorModel::ApplySourceEdit()
         rebuild(0, true);
         m_view.clearMessages();
         FindStyleSheetPI();
-        m_modified = true;
+        touch();
         return true;
     }
     const Node e = element(m_selected);
@@ -620,7 +715,7 @@ bool TXMLEditorModel::ApplySourceEdit()
     sourceChanged = false;
     rebuild(m_selected, false);
     m_view.clearMessages();
-    m_modified = true;
+    touch();
     m_view.setStatus(QStringLiteral("Valid."));
     return true;
 }
@@ -678,7 +773,7 @@ void TXMLEditorModel::FormatXMLExecute()
         m_document.replaceChild(m_document.importNode(formatted.documentElement(), true),
                                 m_document.documentElement());
         rebuild(selected, true);
-        m_modified = true;
+        touch();
     }
     m_view.setSourceEnabled(true);
 }
@@ -702,7 +797,7 @@ bool TXMLEditorModel::TreeViewXMLEdited(int absolute, const QString &label)
     if (!m_commands.Rename(m_document, e, label))
         return false;
     rebuild(absolute, true);
-    m_modified = true;
+    touch();
     return true;
 }
 
@@ -719,7 +814,7 @@ void TXMLEditorModel::actInsAttributeExecute(bool attributeListFocused)
         return;
     if (m_commands.InsertAttribute(m_document, e, answer->second, answer->first)) {
         m_view.showSelectedNode();
-        m_modified = true;
+        touch();
     }
 }
 
@@ -730,7 +825,7 @@ void TXMLEditorModel::actInsCDATASectionExecute()
         return;
     m_commands.InsertCDATASection(m_document, e, QString());
     m_view.showSelectedNode();
-    m_modified = true;
+    touch();
 }
 
 void TXMLEditorModel::actInsCommentExecute()
@@ -746,7 +841,7 @@ void TXMLEditorModel::actInsCommentExecute()
         m_commands.InsertComment(m_document, e, QString());
     }
     m_view.showSelectedNode();
-    m_modified = true;
+    touch();
 }
 
 void TXMLEditorModel::actInsNewElementExecute()
@@ -761,7 +856,7 @@ void TXMLEditorModel::actInsNewElementExecute()
         m_commands.InsertElement(m_document, m_document.node());
         rebuild(1, false);
         m_view.editLabel(1);
-        m_modified = true;
+        touch();
         return;
     }
     const Node e = element(m_selected);
@@ -771,7 +866,7 @@ void TXMLEditorModel::actInsNewElementExecute()
     const int added = m_selected + CountElementDescendants(e);
     rebuild(added, false);
     m_view.editLabel(added);
-    m_modified = true;
+    touch();
 }
 
 void TXMLEditorModel::actInsEntityRefExecute()
@@ -784,7 +879,7 @@ void TXMLEditorModel::actInsEntityRefExecute()
         return;
     m_commands.InsertEntityReference(m_document, e, *name);
     m_view.showSelectedNode();
-    m_modified = true;
+    touch();
 }
 
 void TXMLEditorModel::actinsPIExecute()
@@ -800,7 +895,7 @@ void TXMLEditorModel::actinsPIExecute()
         && m_commands.InsertProcessingInstruction(m_document, parent, answer->second,
                                                   answer->first)) {
         m_view.showSelectedNode();
-        m_modified = true;
+        touch();
     }
     FindStyleSheetPI();
 }
@@ -815,7 +910,7 @@ void TXMLEditorModel::actInsTextExecute()
     const xmlx::NodeList children = e.childNodes();
     if (children.length() == 1 && children.item(0).nodeType() == xmlx::NODE_TEXT)
         m_view.focusTextPane();
-    m_modified = true;
+    touch();
     textEditPending = false;
 }
 
@@ -831,7 +926,7 @@ void TXMLEditorModel::DelElementExecute()
     const int parent = parentIndex(m_selected);
     if (m_commands.DeleteNode(m_document, e)) {
         rebuild(parent, true);
-        m_modified = true;
+        touch();
     }
 }
 
@@ -842,7 +937,7 @@ void TXMLEditorModel::DelTextExecute()
         return;
     if (m_commands.DeleteChildText(m_document, e)) {
         m_view.showSelectedNode();
-        m_modified = true;
+        touch();
     }
 }
 
@@ -859,7 +954,7 @@ void TXMLEditorModel::actTreeXMLDuplicateExecute()
     const Node p = element(parent);
     const int copy = parent + CountElementDescendants(p) - CountElementDescendants(e);
     rebuild(copy, e.hasChildNodes());
-    m_modified = true;
+    touch();
 }
 
 void TXMLEditorModel::ChangeTypeExecute(
@@ -871,7 +966,7 @@ void TXMLEditorModel::ChangeTypeExecute(
     const int parent = parentIndex(m_selected);
     if ((m_commands.*operation)(m_document, e)) {
         rebuild(parent, false);
-        m_modified = true;
+        touch();
     }
 }
 
@@ -891,7 +986,7 @@ void TXMLEditorModel::TreeXMLCommentOutExecute()
     comment.setNodeValue(QStringLiteral("\r\n") + xml + QStringLiteral("\r\n"));
     e.parentNode().replaceChild(comment, e);
     rebuild(parent, true);
-    m_modified = true;
+    touch();
 }
 
 void TXMLEditorModel::copyToClipboard(const Node &node)
@@ -916,7 +1011,7 @@ void TXMLEditorModel::TreeXMLCutExecute()
         rebuild(parent, true);
         m_clipboardHolder = holder;
         m_clipboardNode = copy;
-        m_modified = true;
+        touch();
     }
 }
 
@@ -949,7 +1044,7 @@ void TXMLEditorModel::TreeXMLPasteExecute()
         m_commands.AppendNode(m_document, m_document.node(),
                               m_document.importNode(m_clipboardNode, true));
         rebuild(1, true);
-        m_modified = true;
+        touch();
         return;
     }
     const Node e = element(m_selected);
@@ -957,7 +1052,7 @@ void TXMLEditorModel::TreeXMLPasteExecute()
         return;
     if (m_commands.AppendNode(m_document, e, m_document.importNode(m_clipboardNode, true))) {
         rebuild(m_selected, true);
-        m_modified = true;
+        touch();
     }
 }
 
@@ -982,7 +1077,7 @@ void TXMLEditorModel::DragDrop(int s, int d)
         dragged.parentNode().removeChild(dragged);
         target.appendChild(dragged);
         rebuild(plan.select, true);
-        m_modified = true;
+        touch();
         return;
     }
     }
@@ -1030,7 +1125,7 @@ void TXMLEditorModel::EleEditExecute(int row)
         if (m_commands.EditProcessingInstruction(m_document, child, answer->second,
                                                  answer->first)) {
             m_view.showSelectedNode();
-            m_modified = true;
+            touch();
             if (m_selected == 0)
                 FindStyleSheetPI();
         }
@@ -1043,7 +1138,7 @@ void TXMLEditorModel::EleEditExecute(int row)
             return;
         if (m_commands.EditEntityReference(m_document, child, *answer)) {
             m_view.showSelectedNode();
-            m_modified = true;
+            touch();
         }
     }
 }
@@ -1059,7 +1154,7 @@ void TXMLEditorModel::EleDeleteExecute(int row)
             return;
         m_document.removeChild(child);
         m_view.showSelectedNode();
-        m_modified = true;
+        touch();
         FindStyleSheetPI();
         return;
     }
@@ -1069,7 +1164,7 @@ void TXMLEditorModel::EleDeleteExecute(int row)
         rebuild(m_selected, false);
     else
         m_view.showSelectedNode();
-    m_modified = true;
+    touch();
 }
 
 void TXMLEditorModel::AttrEditExecute(int row)
@@ -1086,7 +1181,7 @@ void TXMLEditorModel::AttrEditExecute(int row)
         return;
     if (m_commands.EditAttribute(m_document, e, name, answer->second, answer->first)) {
         m_view.showSelectedNode();
-        m_modified = true;
+        touch();
         FindStyleSheetPI();
     }
 }
@@ -1099,7 +1194,7 @@ void TXMLEditorModel::AttrDeleteExecute(int row)
         return;
     e.removeAttribute(a.nodeName());
     m_view.showSelectedNode();
-    m_modified = true;
+    touch();
 }
 
 void TXMLEditorModel::AttrChangeToEleExecute(int row)
@@ -1114,7 +1209,7 @@ void TXMLEditorModel::AttrChangeToEleExecute(int row)
     m_commands.AppendNode(m_document, e, made);
     e.removeAttribute(name);
     rebuild(m_selected, true);
-    m_modified = true;
+    touch();
 }
 
 // --- style sheet -------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -42,6 +43,9 @@ inline constexpr char kInsertAttributeCaption[] = "Insert attribute";
 inline constexpr char kEditAttributeCaption[] = "Edit attribute";
 inline constexpr char kInsertEntityCaption[] = "Insert entity reference";
 inline constexpr char kEditEntityCaption[] = "Edit entity reference";
+
+// Files from this size on load in the background.
+inline constexpr qint64 kBackgroundLoadSize = 4 << 20;
 
 // Images of the window's small image list.
 enum TXmlImage {
@@ -121,6 +125,16 @@ int CountElementDescendants(const xmlx::Node &element);
 // The XML declaration rebuilt from its pseudo-attributes when it has several; null otherwise.
 QString DeclarationLine(const xmlx::Document &document);
 
+// One parse of a load, done away from the window: the document, and for a parsed one its
+// tree outline and node 0's source text (UTF-8), made while nothing else uses it.
+struct TLoadAttempt {
+    xmlx::Document document;
+    bool parsed = false;
+    QString exception;  // what a parser object threw; empty when nothing was thrown
+    TXMLTreeModel::Outline outline;
+    QByteArray source;
+};
+
 // What the model reaches outside itself.
 class IXMLEditorView {
 public:
@@ -171,6 +185,13 @@ public:
     // What the panes hold.
     virtual QString sourceText() const = 0;
     virtual QString textPaneText() const = 0;
+    // Runs work where it does not hold up the window (it touches nothing of the model),
+    // then done in the model's own thread. Here both run at once.
+    virtual void runInBackground(std::function<void()> work, std::function<void()> done)
+    {
+        work();
+        done();
+    }
 };
 
 class TXMLEditorModel {
@@ -213,6 +234,11 @@ public:
     void FormShow(const QString &commandLineFile);
     void OpenDocument();
     void LoadDocument(const QString &path, int mode);
+    // A load runs in the background: the document is not in yet, and no command may act.
+    bool loading() const { return m_loading; }
+    // Parses the file (or the text when path is empty) as the load's attempt in that mode
+    // does; safe on any thread.
+    static TLoadAttempt ParseAttempt(const QString &path, const QString &xmlText, int mode);
     void ClearDocument();
     void FileNewExecute();
     bool QuerySave(const QString &question);
@@ -225,6 +251,8 @@ public:
     // What the selected node shows; the source pane's text.
     TNodeDisplay ShowSelectedNode();
     QString ShowElementSource() const;
+    // The same text in UTF-8.
+    QByteArray ShowElementSourceUtf8() const;
     void ApplyTextEdit();
     bool ApplySourceEdit();
     bool CommitPendingEdits();
@@ -271,6 +299,12 @@ public:
     void setTreeView(TXMLTreeView *view);
 
 private:
+    // Loads in the background (at once with the default view), then navigates when asked.
+    void LoadInBackground(const QString &path, bool navigateAfter);
+    // Shows an attempt's outcome; false when the second attempt is due.
+    bool FinishAttempt(const QString &path, int mode, TLoadAttempt &attempt);
+    // The document changed: it is modified, and node 0's prepared text no longer holds.
+    void touch();
     void report(const QString &line);
     void reportParseError(const xmlx::ParseError &error, const QString &textPrefix);
     // Rebuilds the tree, selects the node and shows it.
@@ -287,6 +321,10 @@ private:
     IXMLEditorView &m_view;
     xmlx::Document m_document;
     bool m_hasDocument = false;
+    bool m_loading = false;
+    int m_loadGeneration = 0;
+    // Node 0's source text as the load made it, while the document is as loaded.
+    QByteArray m_preparedSource;
     QString m_currentFile;
     bool m_modified = false;
     bool m_shown = false;

@@ -8,22 +8,33 @@ const QString kDocumentLabel = QStringLiteral("XML Document");
 
 TXMLTreeModel::TXMLTreeModel(QObject *parent) : QAbstractItemModel(parent) {}
 
+TXMLTreeModel::Outline TXMLTreeModel::outline(const xmlx::Document &document)
+{
+    Outline o;
+    o.parent.assign(1, -1);
+    o.row.assign(1, 0);
+    if (const xmlx::Node root = document.documentElement(); !root.isNull()) {
+        o.elements.push_back(root.raw());
+        o.parent.push_back(0);
+        o.row.push_back(0);
+        AddElementChildren(o, 1, root.raw());
+    }
+    indexChildren(o);
+    return o;
+}
+
 void TXMLTreeModel::load(const xmlx::Document &document)
+{
+    load(document, outline(document));
+}
+
+void TXMLTreeModel::load(const xmlx::Document &document, Outline outline)
 {
     beginResetModel();
     m_document = document;
     m_top = document.node();
     m_loaded = true;
-    m_elements.clear();
-    m_parent.assign(1, -1);
-    m_row.assign(1, 0);
-    if (const xmlx::Node root = document.documentElement(); !root.isNull()) {
-        m_elements.push_back(root.raw());
-        m_parent.push_back(0);
-        m_row.push_back(0);
-        AddElementChildren(1, root.raw());
-    }
-    indexChildren();
+    m_outline = std::move(outline);
     endResetModel();
 }
 
@@ -33,15 +44,11 @@ void TXMLTreeModel::clear()
     m_document = xmlx::Document();
     m_top = xmlx::Node();
     m_loaded = false;
-    m_elements.clear();
-    m_parent.clear();
-    m_row.clear();
-    m_firstChild.clear();
-    m_children.clear();
+    m_outline = Outline();
     endResetModel();
 }
 
-void TXMLTreeModel::AddElementChildren(int treeNode, xmlNodePtr domNode)
+void TXMLTreeModel::AddElementChildren(Outline &o, int treeNode, xmlNodePtr domNode)
 {
     // Walks with its own stack, so any depth fits.
     struct Pending {
@@ -60,25 +67,25 @@ void TXMLTreeModel::AddElementChildren(int treeNode, xmlNodePtr domNode)
             continue;
         }
         top.next = child->next;
-        m_elements.push_back(child);
-        m_parent.push_back(top.parent);
-        m_row.push_back(top.rows++);
+        o.elements.push_back(child);
+        o.parent.push_back(top.parent);
+        o.row.push_back(top.rows++);
         if (child->children)
-            pending.push_back({child->children, int32_t(m_elements.size()), 0});
+            pending.push_back({child->children, int32_t(o.elements.size()), 0});
     }
 }
 
-void TXMLTreeModel::indexChildren()
+void TXMLTreeModel::indexChildren(Outline &o)
 {
-    const size_t nodes = m_elements.size() + 1;
-    m_firstChild.assign(nodes + 1, 0);
+    const size_t nodes = o.elements.size() + 1;
+    o.firstChild.assign(nodes + 1, 0);
     for (size_t a = 1; a < nodes; ++a)
-        ++m_firstChild[size_t(m_parent[a]) + 1];
+        ++o.firstChild[size_t(o.parent[a]) + 1];
     for (size_t a = 1; a <= nodes; ++a)
-        m_firstChild[a] += m_firstChild[a - 1];
-    m_children.assign(nodes - 1, 0);
+        o.firstChild[a] += o.firstChild[a - 1];
+    o.children.assign(nodes - 1, 0);
     for (size_t a = 1; a < nodes; ++a)
-        m_children[size_t(m_firstChild[size_t(m_parent[a])] + m_row[a])] = int32_t(a);
+        o.children[size_t(o.firstChild[size_t(o.parent[a])] + o.row[a])] = int32_t(a);
 }
 
 int TXMLTreeModel::childCountOf(int absolute) const

@@ -28,10 +28,25 @@ public:
     static constexpr int kRootElementImage = 0;
     static constexpr int kRootElementSelectedImage = 1;
 
+    // The numbering of a document's elements. Building it reads the document only, so it
+    // may run on any thread while nothing else uses that document.
+    struct Outline {
+        std::vector<xmlNodePtr> elements;  // absolute index i at i - 1
+        // Per absolute index: the parent's absolute index (-1 for the top) and the row in it.
+        std::vector<int32_t> parent;
+        std::vector<int32_t> row;
+        // The children of absolute index a are children[firstChild[a] .. firstChild[a+1]).
+        std::vector<int32_t> firstChild;
+        std::vector<int32_t> children;
+    };
+    static Outline outline(const xmlx::Document &document);
+
     explicit TXMLTreeModel(QObject *parent = nullptr);
 
     // Rebuilds the tree from the document (an empty document gives "XML Document" alone).
     void load(const xmlx::Document &document);
+    // The same with the document's outline built beforehand.
+    void load(const xmlx::Document &document, Outline outline);
     // Leaves no node at all.
     void clear();
 
@@ -52,18 +67,18 @@ public:
 
 private:
     // Adds the element children of the DOM node below the tree node, and theirs, in order.
-    void AddElementChildren(int treeNode, xmlNodePtr domNode);
-    void indexChildren();
+    static void AddElementChildren(Outline &outline, int treeNode, xmlNodePtr domNode);
+    static void indexChildren(Outline &outline);
     int childCountOf(int absolute) const;
 
     xmlx::Document m_document;
     xmlx::Node m_top;  // the document node as loaded: keeps the walked nodes alive
     bool m_loaded = false;
-    std::vector<xmlNodePtr> m_elements;  // absolute index i at i - 1
-    // Per absolute index: the parent's absolute index (-1 for the top) and the row in it.
-    std::vector<int32_t> m_parent;
-    std::vector<int32_t> m_row;
-    // The children of absolute index a are m_children[m_firstChild[a] .. m_firstChild[a+1]).
-    std::vector<int32_t> m_firstChild;
-    std::vector<int32_t> m_children;
+    Outline m_outline;
+    // Short names for the outline's parts.
+    std::vector<xmlNodePtr> &m_elements = m_outline.elements;
+    std::vector<int32_t> &m_parent = m_outline.parent;
+    std::vector<int32_t> &m_row = m_outline.row;
+    std::vector<int32_t> &m_firstChild = m_outline.firstChild;
+    std::vector<int32_t> &m_children = m_outline.children;
 };

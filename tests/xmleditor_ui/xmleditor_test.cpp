@@ -21,12 +21,14 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -321,4 +323,97 @@ TEST_F(XMLEditorWindowTest, DroppingAnElementOnAnotherMovesItUnderIt)
     EXPECT_EQ(editor->model().document().xml(), QStringLiteral("<r><b><a><x/></a></b></r>"));
     EXPECT_EQ(editor->selectedIndex(), 2);
     EXPECT_TRUE(editor->TreeViewXML->isExpanded(editor->TreeViewXML->currentIndex()));
+}
+
+namespace {
+
+// A document large enough to load in the background and to fill the source pane in pieces:
+// rows of "Malmö" lined up so that the first piece ends inside the "ö".
+QByteArray largeDocument(int *rows)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<r>\r\n";
+    const QByteArray row = "  <c>Malm\xC3\xB6</c>\r\n";  // the "ö"'s second byte at 10
+    const qsizetype pieceEnd = 1 << 20;
+    const qsizetype pad = (pieceEnd - 10 - head.size() - 11) % row.size() + row.size();
+    QByteArray bytes = head + "  <c>" + QByteArray(pad, 'x') + "</c>\r\n";
+    *rows = 1;
+    while (bytes.size() < 5 * (1 << 20)) {
+        bytes += row;
+        ++*rows;
+    }
+    return bytes + "</r>\r\n";
+}
+
+} // namespace
+
+TEST_F(XMLEditorWindowTest, ALargeFileLoadsInTheBackgroundAndRefusesCommandsUntilItIsIn)
+{
+    int rows = 0;
+    const QByteArray bytes = largeDocument(&rows);
+    ASSERT_EQ(bytes.mid((1 << 20) - 1, 2), QByteArray("\xC3\xB6"));
+    const QString path = file("large.xml", bytes);
+    TformXMLEditor *editor = open(path);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->loading());
+    EXPECT_FALSE(editor->dfsSplitter->isEnabled());
+    // Commands issued meanwhile do nothing: the file's document comes in untouched.
+    editor->FileNew->trigger();
+    editor->FormatXML->trigger();
+    EXPECT_FALSE(editor->msgSaveAll());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->loading(); }, 60000));
+
+    EXPECT_TRUE(editor->dfsSplitter->isEnabled());
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("large.xml"));
+    EXPECT_EQ(host.status, QStringLiteral("Load Succeed."));
+    EXPECT_EQ(output.browser.navigations.last(), path);
+    EXPECT_FALSE(editor->model().modified());
+    EXPECT_EQ(editor->model().elementCount(), rows + 1);
+    EXPECT_EQ(editor->selectedIndex(), 0);
+    EXPECT_TRUE(editor->TreeViewXML->isExpanded(editor->TreeViewXML->currentIndex()));
+    // The pieces joined whole, with nothing to undo.
+    QsciScintilla *memo = editor->fraEditor->SynMemo;
+    EXPECT_EQ(source(editor), QString::fromUtf8(bytes));
+    EXPECT_FALSE(memo->isUndoAvailable());
+    EXPECT_FALSE(editor->model().sourceChanged);
+
+    // Commands act again.
+    ASSERT_TRUE(editor->selectByUser(3));
+    EXPECT_EQ(source(editor), QStringLiteral("<c>Malm\u00f6</c>"));
+    editor->FileNew->trigger();
+    EXPECT_EQ(editor->model().elementCount(), 0);
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("XML editor - Untitled"));
+}
+
+TEST_F(XMLEditorWindowTest, ALargeFileThatDoesNotParseReportsBothAttemptsAfterTheLoad)
+{
+    int rows = 0;
+    QByteArray bytes = largeDocument(&rows);
+    bytes.chop(6);  // no end tag for the root
+    TformXMLEditor *editor = open(file("bad.xml", bytes));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->loading(); }, 60000));
+    EXPECT_EQ(host.status, QStringLiteral("Load Error."));
+    EXPECT_EQ(editor->model().elementCount(), 0);
+    EXPECT_TRUE(output.memo.text().startsWith(QStringLiteral("Error: ")));
+    EXPECT_TRUE(output.memo.text().contains(QStringLiteral("File: ")));
+}
+
+TEST_F(XMLEditorWindowTest, ClosingAWindowWhileItLoadsDropsTheLoad)
+{
+    int rows = 0;
+    const QString path = file("large.xml", largeDocument(&rows));
+    TformXMLEditor *editor = open(path);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->loading());
+    ASSERT_TRUE(docs.closeAll());
+    EXPECT_TRUE(docs.windows().isEmpty());
+    EXPECT_FALSE(docs.openFiles().contains(path));
+    // The parse ends with no window to take it.
+    QThreadPool::globalInstance()->waitForDone();
+    QApplication::processEvents();
+
+    editor = open(path);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->loading(); }, 60000));
+    EXPECT_EQ(editor->model().elementCount(), rows + 1);
 }

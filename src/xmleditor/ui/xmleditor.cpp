@@ -20,6 +20,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QThreadPool>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QItemSelectionModel>
@@ -188,13 +191,24 @@ namespace {
 
 class TreeAdapter : public TXMLTreeView {
 public:
-    explicit TreeAdapter(QTreeView *tree) : m_tree(tree) {}
+    TreeAdapter(QTreeView *tree, TXMLTreeSelection *selection)
+        : m_tree(tree), m_selection(selection)
+    {
+    }
     void setUpdatesEnabled(bool on) override { m_tree->setUpdatesEnabled(on); }
     bool canFocus() const override { return m_tree->isVisible() && m_tree->isEnabled(); }
-    void setFocus() override { m_tree->setFocus(); }
+    void setFocus() override
+    {
+        // Taking the focus makes the first row current; the loader selects its node itself.
+        const bool wasFromCode = m_selection->fromCode;
+        m_selection->fromCode = true;
+        m_tree->setFocus();
+        m_selection->fromCode = wasFromCode;
+    }
 
 private:
     QTreeView *m_tree;
+    TXMLTreeSelection *m_selection;
 };
 
 } // namespace
@@ -213,7 +227,7 @@ TformXMLEditor::TformXMLEditor(const TWindowServices &services, const TWindowReq
     buildActions();
     buildLayout();
     buildMenus();
-    m_treeAdapter = std::make_unique<TreeAdapter>(TreeViewXML);
+    m_treeAdapter = std::make_unique<TreeAdapter>(TreeViewXML, m_selection);
     m_model->setTreeView(m_treeAdapter.get());
     m_model->commands().setBoxes(TXMLCommandBoxes{
         [this](const QString &q) { return askYesNo(q); },
@@ -229,6 +243,13 @@ TformXMLEditor::~TformXMLEditor()
 // --- construction ------------------------------------------------------------------------
 
 void TformXMLEditor::run(const std::function<void()> &command)
+{
+    if (loading())
+        return;
+    runAnyway(command);
+}
+
+void TformXMLEditor::runAnyway(const std::function<void()> &command)
 {
     try {
         command();
@@ -729,7 +750,7 @@ void TformXMLEditor::OpenDocument()
     }
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
         sub->showMaximized();
-    run([this] { m_model->OpenDocument(); });
+    runAnyway([this] { m_model->OpenDocument(); });
     // A document made from a template is captioned as the main window asked.
     if (m_model->PathFileName.isEmpty() && !m_requestCaption.isEmpty())
         setCaption(m_requestCaption);
@@ -747,7 +768,8 @@ void TformXMLEditor::showEvent(QShowEvent *event)
 void TformXMLEditor::closeEvent(QCloseEvent *event)
 {
     bool mayClose = false;
-    run([this, &mayClose] { mayClose = m_model->CloseQuery(); });
+    // A window still loading holds nothing to lose: the load is dropped with it.
+    runAnyway([this, &mayClose] { mayClose = m_model->CloseQuery(); });
     if (!mayClose) {
         // A Cancel, or source that does not parse, stops the application's shut-down too:
         // the edits would be lost.
@@ -857,9 +879,120 @@ void TformXMLEditor::fillList(QTreeWidget *list, const std::vector<TNodeRow> &ro
 
 void TformXMLEditor::setSourceText(const QString &text)
 {
+    // A fill still running would add its rest to this text.
+    ++m_fillGeneration;
+    if (m_fill)
+        endSourceFill();
     m_filling = true;
     SetEditorText(*fraEditor->SynMemo, text);
     m_filling = false;
+}
+
+namespace {
+
+// The size of a piece of source text put into the editor between two events.
+constexpr qsizetype kFillPiece = 1 << 20;
+
+}  // namespace
+
+void TformXMLEditor::setSourceBytes(const QByteArray &bytes)
+{
+    QsciScintilla *memo = fraEditor->SynMemo;
+    if (bytes.size() <= kFillPiece || !memo->isUtf8()) {
+        setSourceText(QString::fromUtf8(bytes));
+        return;
+    }
+    setSourceText(QString());
+    // Filled without undo, without drawing (a long line is laid out once, at the end) and
+    // without change notices (the widget's handling of each costs time in the text's size).
+    m_fill = std::make_unique<SourceFill>();
+    m_fill->eventMask = int(memo->SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK));
+    memo->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
+    memo->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
+    memo->setUpdatesEnabled(false);
+    m_fill->bytes = bytes;
+    m_fill->readOnly = memo->isReadOnly();
+    updateLoadingState();
+    const int generation = m_fillGeneration;
+    QTimer::singleShot(0, this, [this, generation] { fillSourceStep(generation); });
+}
+
+void TformXMLEditor::fillSourceStep(int generation)
+{
+    if (!m_fill || generation != m_fillGeneration)
+        return;
+    QsciScintilla *memo = fraEditor->SynMemo;
+    const QByteArray &bytes = m_fill->bytes;
+    qsizetype end = qMin(bytes.size(), m_fill->done + kFillPiece);
+    // Cut between characters, and not inside a CR LF.
+    while (end < bytes.size() && (uchar(bytes.at(end)) & 0xC0) == 0x80)
+        ++end;
+    if (end < bytes.size() && bytes.at(end) == '\n' && bytes.at(end - 1) == '\r')
+        ++end;
+    m_filling = true;
+    memo->setReadOnly(false);
+    memo->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
+                        static_cast<unsigned long>(end - m_fill->done),
+                        bytes.constData() + m_fill->done);
+    memo->setReadOnly(m_fill->readOnly);
+    m_filling = false;
+    m_fill->done = end;
+    if (end < bytes.size()) {
+        QTimer::singleShot(0, this, [this, generation] { fillSourceStep(generation); });
+        return;
+    }
+    endSourceFill();
+}
+
+void TformXMLEditor::endSourceFill()
+{
+    QsciScintilla *memo = fraEditor->SynMemo;
+    memo->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK,
+                        static_cast<unsigned long>(m_fill->eventMask));
+    memo->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
+    memo->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    memo->setUpdatesEnabled(true);
+    m_fill.reset();
+    updateLoadingState();
+}
+
+bool TformXMLEditor::loading() const
+{
+    return m_model->loading() || m_fill;
+}
+
+void TformXMLEditor::updateLoadingState()
+{
+    const bool busy = loading();
+    TBToolbar->setEnabled(!busy);
+    dfsSplitter->setEnabled(!busy);
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void TformXMLEditor::runInBackground(std::function<void()> work, std::function<void()> done)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    auto *watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, done] {
+        watcher->deleteLater();
+        runAnyway(done);
+        updateLoadingState();
+    });
+    watcher->setFuture(promise->future());
+    promise->start();
+    updateLoadingState();
+    // The pool's threads are waited for when the application ends; a window closed
+    // meanwhile has taken its watcher along, and the work's result goes with the task.
+    QThreadPool::globalInstance()->start([promise, work] {
+        try {
+            work();
+        } catch (...) {
+        }
+        promise->finish();
+    });
 }
 
 void TformXMLEditor::setSourceSilver(bool silver)
@@ -886,7 +1019,7 @@ void TformXMLEditor::setSourceSilver(bool silver)
 void TformXMLEditor::showSelectedNode()
 {
     const TNodeDisplay display = m_model->ShowSelectedNode();
-    setSourceText(m_model->ShowElementSource());
+    setSourceBytes(m_model->ShowElementSourceUtf8());
     m_model->sourceChanged = false;
     setSourceSilver(false);
     fillList(ListViewXMLAttr, display.attributes);

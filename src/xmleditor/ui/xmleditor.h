@@ -48,6 +48,9 @@ public:
 
     // The selected tree node's absolute index, -1 for none.
     int selectedIndex() const;
+    // The document is still coming in: parsed in the background, or its source text still
+    // filling the source pane. The window's commands are refused meanwhile.
+    bool loading() const;
     // Selects a node as the user would (the pending edits are applied first).
     bool selectByUser(int absolute);
 
@@ -113,16 +116,24 @@ private:
     void setStyleSheetTabs(bool visible) override;
     QString sourceText() const override;
     QString textPaneText() const override;
+    void runInBackground(std::function<void()> work, std::function<void()> done) override;
 
     void buildActions();
     void buildLayout();
     void buildMenus();
-    // Runs a command, showing any error it raises in the error box.
+    // Runs a command, showing any error it raises in the error box; refused while loading.
     void run(const std::function<void()> &command);
+    void runAnyway(const std::function<void()> &command);
+    // Disables the panes and the tool bar while loading, and enables them after.
+    void updateLoadingState();
+    // Puts the next piece of a large source text into the source pane.
+    void fillSourceStep(int generation);
+    void endSourceFill();
     QAction *treeAction(const char *name, const QString &caption, const QString &hint,
                         const QKeySequence &key, void (TXMLEditorModel::*command)());
     void fillList(QTreeWidget *list, const std::vector<TNodeRow> &rows);
     void setSourceText(const QString &text);
+    void setSourceBytes(const QByteArray &bytes);
     void setSourceSilver(bool silver);
     void TreeViewXMLEdited(int absolute, const QString &label);
     void openNodeMenu(const QPoint &globalPos);
@@ -144,6 +155,15 @@ private:
     bool m_filling = false;      // panes filled from code: not a user edit
     bool m_applying = false;     // a source re-parse runs
     int m_tabIndex = 0;
+    // A large source text going into the source pane in pieces between events.
+    struct SourceFill {
+        QByteArray bytes;
+        qsizetype done = 0;
+        bool readOnly = false;
+        int eventMask = 0;
+    };
+    std::unique_ptr<SourceFill> m_fill;
+    int m_fillGeneration = 0;
     QList<QColor> m_papers;  // the source pane's colours while it is silver
 };
 
