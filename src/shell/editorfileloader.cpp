@@ -2,6 +2,7 @@
 
 #include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <new>
@@ -58,6 +59,19 @@ struct TDocumentSettings {
     }};
     std::array<long, kMessages.size()> values{};
 };
+
+// The bytes from 0x80 up in a file.
+qint64 HighBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 count = 0;
+    for (QByteArray bytes; !(bytes = file.read(TEditorFileLoader::kChunkBytes)).isEmpty();)
+        count += std::count_if(bytes.cbegin(), bytes.cend(),
+                               [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    return count;
+}
 } // namespace
 
 TEditorFileLoader::TEditorFileLoader(QsciScintilla &editor, const QString &path, QObject *parent)
@@ -75,25 +89,13 @@ TEditorFileLoader::TEditorFileLoader(QsciScintilla &editor, const QString &path,
     m_eventMask = m_editor.SendScintilla(B::SCI_GETMODEVENTMASK);
     m_editor.SendScintilla(B::SCI_SETMODEVENTMASK, 0UL);
     start(TTextDocument::markedEncoding(m_file.peek(TTextDocument::kMarkBytes)));
-    // Room for the whole text at once: no copy of the buffer as it grows.
-    const unsigned long bytes = static_cast<unsigned long>(m_file.size() + 1);
     if (m_file.size() <= kSyncBytes) {
-        m_editor.SendScintilla(B::SCI_ALLOCATE, bytes);
+        // Room for the whole text at once: no copy of the buffer as it grows.
+        m_editor.SendScintilla(B::SCI_ALLOCATE, static_cast<unsigned long>(m_file.size() + 1));
         finish();
         return;
     }
-    // Making the room takes the system a while for a large file (it clears every page),
-    // so it is made away from the event loop.
-    m_maker = std::make_unique<QsciScintillaBase>();
-    const long options = m_editor.SendScintilla(B::SCI_GETDOCUMENTOPTIONS);
-    m_document = std::async(std::launch::async, [maker = m_maker.get(), bytes, options] {
-        try {
-            return reinterpret_cast<ILoader *>(
-                maker->SendScintilla(B::SCI_CREATELOADER, bytes, options));
-        } catch (const std::bad_alloc &) {
-            return static_cast<ILoader *>(nullptr);
-        }
-    });
+    makeDocument(false);
     m_timer.start();
 }
 
@@ -102,6 +104,28 @@ TEditorFileLoader::~TEditorFileLoader()
     if (m_document.valid())
         if (ILoader *loader = m_document.get())
             loader->Release();
+}
+
+void TEditorFileLoader::makeDocument(bool latin1)
+{
+    // Room for the whole text at once, so that the buffer is never copied as it grows. The
+    // system takes a while to give that much memory (it clears every page), so the
+    // document is made away from the event loop.
+    m_maker = std::make_unique<QsciScintillaBase>();
+    const long options = m_editor.SendScintilla(B::SCI_GETDOCUMENTOPTIONS);
+    m_document = std::async(std::launch::async, [maker = m_maker.get(), options, latin1,
+                                                 path = m_file.fileName(), size = m_file.size()] {
+        qint64 bytes = size + 1;
+        // As UTF-8, every ISO-8859-1 byte from 0x80 up takes two.
+        if (latin1)
+            bytes += HighBytes(path);
+        try {
+            return reinterpret_cast<ILoader *>(maker->SendScintilla(
+                B::SCI_CREATELOADER, static_cast<unsigned long>(bytes), options));
+        } catch (const std::bad_alloc &) {
+            return static_cast<ILoader *>(nullptr);
+        }
+    });
 }
 
 bool TEditorFileLoader::takeDocument(bool wait)
@@ -115,13 +139,18 @@ bool TEditorFileLoader::takeDocument(bool wait)
     // Without one (no memory for it), the editor's own document grows as the text comes.
     if (!loader)
         return true;
-    const TDocumentSettings settings(m_editor);
     void *document = loader->ConvertToDocument();
-    m_editor.SendScintilla(B::SCI_SETDOCPOINTER, 0UL, document);
+    setDocument(document);
     // The editor holds it now; the loader's reference goes.
     m_editor.SendScintilla(B::SCI_RELEASEDOCUMENT, 0UL, document);
-    settings.apply(m_editor);
     return true;
+}
+
+void TEditorFileLoader::setDocument(void *document)
+{
+    const TDocumentSettings settings(m_editor);
+    m_editor.SendScintilla(B::SCI_SETDOCPOINTER, 0UL, document);
+    settings.apply(m_editor);
 }
 
 void TEditorFileLoader::start(TTextDocument::Encoding encoding)
@@ -154,28 +183,37 @@ void TEditorFileLoader::start(TTextDocument::Encoding encoding)
         break;
     }
     case TTextDocument::Encoding::Utf8:
+        break;
     case TTextDocument::Encoding::Latin1:
+        // A large file's buffer, made for its bytes, goes first (a new, empty document in
+        // its place), then one as large as the converted text is made.
+        if (m_file.size() > kSyncBytes) {
+            setDocument(nullptr);
+            makeDocument(true);
+        }
         break;
     }
 }
 
 void TEditorFileLoader::step()
 {
-    if (!takeDocument(false))
-        return;
     QElapsedTimer slice;
     slice.start();
-    while (m_loading && slice.elapsed() < kSliceMs)
+    while (m_loading && slice.elapsed() < kSliceMs) {
+        if (!takeDocument(false))
+            return;
         if (!readChunk())
             done();
+    }
 }
 
 void TEditorFileLoader::finish()
 {
-    takeDocument(true);
-    while (m_loading)
+    while (m_loading) {
+        takeDocument(true);
         if (!readChunk())
             done();
+    }
 }
 
 bool TEditorFileLoader::readChunk()

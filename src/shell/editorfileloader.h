@@ -7,7 +7,8 @@
 // and keeps no undo history.
 //
 // A large file's buffer, text and styles for the whole file at once, is made on a worker
-// thread as a document of its own: the editor takes it over, empty, before the first chunk.
+// thread as a document of its own: the editor takes it over, empty, before the first chunk
+// (and again, sized for the converted text, when the file turns out to be ISO-8859-1).
 // The editor's QsciDocument handle is not told of the exchange: a loaded editor's
 // document() is not to be shared with another editor.
 #include "textdocument.h"
@@ -64,9 +65,14 @@ private:
         ~ILoader() = default;
     };
 
+    // Starts making the large file's document on a worker, with room for its text read as
+    // UTF-8 or, when latin1, as ISO-8859-1.
+    void makeDocument(bool latin1);
     // Puts the document made on the worker into the editor, waiting for it when wait is
     // true; false while it is still being made.
     bool takeDocument(bool wait);
+    // Shows document (a new, empty one for null) in the editor with the settings it had.
+    void setDocument(void *document);
     void start(TTextDocument::Encoding encoding);
     void step();
     // Reads, converts and appends one chunk; false at the end of the file.
