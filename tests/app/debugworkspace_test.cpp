@@ -247,4 +247,3 @@ TEST_F(DebugWorkspaceDb, RunAndDebugADatabaseScenarioToTheSameOutput)
 }
 
 } // namespace
-

@@ -1,5 +1,7 @@
-// The debugger workspace's markup output in the browser engine's HTML view: an output of
-// more than 2 MB, shown at the end of a debugging run, loads whole.
+// The debugger workspace on a real display: its markup output in the browser engine's HTML
+// view (an output of more than 2 MB, shown at the end of a debugging run, loads whole), and
+// the Scenario Properties dialog it opens while connected.
+#include "database/connectionstate.h"
 #include "debugger/controller.h"
 #include "debugger/ui/workspace.h"
 #include "debugger/ui/workspaceregistry.h"
@@ -7,8 +9,14 @@
 #include "shell/mainwindowintf.h"
 #include "shell/ui/frameoutput.h"
 #include "shell/ui/webhtmlview.h"
+#include "common/folders.h"
+#include "generator/generatorservice.h"
+#include "generator/ui/scenariodialog.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QSqlDatabase>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -116,4 +124,75 @@ TEST(WorkspaceHtml, MarkupOutputOverTwoMegabytesShowsWhole)
     ws.reset();
 }
 
+// Showing the dialog loads the connected database's objects, pumping events meanwhile:
+// the window system's first geometry of the window must not shrink the dialog.
+TEST(WorkspaceScenarioDialog, ShowsAtItsLaidOutSizeWhileLoadingTheObjects)
+{
+    if (qEnvironmentVariableIsEmpty("ORLENTA_TEST_DB_PORT"))
+        GTEST_SKIP() << "ORLENTA_TEST_DB_* not set: run through scripts/test";
+    QTemporaryDir dir;
+    qputenv("ORLENTA_APP_DIR", dir.path().toUtf8());
+    QDir(dir.path()).mkpath(QStringLiteral("dbresource/mysql"));
+    const QString sheetPath = dir.filePath(QStringLiteral("s.xsl"));
+    for (const auto &[path, bytes] :
+         {std::pair{sheetPath, QByteArray("<xsl:stylesheet version='1.0' "
+                                          "xmlns:xsl='http://www.w3.org/1999/XSL/Transform'/>")},
+          {dir.filePath(QStringLiteral("dbresource/mysql/mysql.xdb")),
+           QByteArray("<DATAPACKET><OBJECT_LIST><SQL_QUERY>show tables</SQL_QUERY>"
+                      "</OBJECT_LIST></DATAPACKET>")}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("xcb"));
+    db.setHostName(qEnvironmentVariable("ORLENTA_TEST_DB_HOST", QStringLiteral("127.0.0.1")));
+    db.setPort(qEnvironmentVariableIntValue("ORLENTA_TEST_DB_PORT"));
+    db.setUserName(qEnvironmentVariable("ORLENTA_TEST_DB_USER", QStringLiteral("orlenta")));
+    db.setPassword(qEnvironmentVariable("ORLENTA_TEST_DB_PASSWORD", QStringLiteral("orlenta")));
+    db.setDatabaseName(qEnvironmentVariable("ORLENTA_TEST_DB_NAME", QStringLiteral("orlenta_test")));
+    ASSERT_TRUE(db.open());
+    {
+        TFolderSettings folders;
+        folders.path = dir.path();
+        folders.dirDBResources = QStringLiteral("dbresource");
+        TGeneratorService generator(folders);
+        generator.dataseProvider.setSession(db);
+        TConnectionState connection;
+        connection.isConnect = true;
+        connection.protocol = QStringLiteral("mysql");
+        Host host;
+        TWindowServices services;
+        services.mainWindow = &host;
+        services.boxes = &host;
+        services.folders = &folders;
+        services.connection = &connection;
+        services.generator = &generator;
+        std::unique_ptr<TWorkSpace> ws(OpenInWorkSpace(sheetPath, services));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ws->aToggle->isEnabled(); }, 20000));
+
+        // Run without a control file opens the dialog; it is measured once it is up.
+        QSize shown, minimum;
+        int objects = 0;
+        QTimer::singleShot(500, [&] {
+            auto *dialog = qobject_cast<TformXSLSetting *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            shown = dialog->size();
+            minimum = dialog->minimumSizeHint();
+            objects = dialog->coboTables->count();
+            dialog->reject();
+        });
+        ws->aTest->trigger();
+        EXPECT_GT(objects, 1);
+        EXPECT_TRUE(shown.width() >= minimum.width() && shown.height() >= minimum.height())
+            << shown.width() << "x" << shown.height();
+        EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join(u'|').toStdString();
+        ws.reset();
+        generator.dataseProvider.clearSession();
+    }
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("xcb"));
+}
+
 } // namespace
+

@@ -152,6 +152,9 @@ TformXSLSetting::TformXSLSetting(const TWindowServices &services, QWidget *owner
     FControlFileName = ControlFileName(templatePath);
     restoreScenario(scenarioText);
     FLoading = false;
+    // Sized before its window exists: showing pumps events while it loads the objects,
+    // which would otherwise hand the window's unsized first geometry back to the dialog.
+    adjustSize();
 }
 
 TformXSLSetting::~TformXSLSetting() = default;
