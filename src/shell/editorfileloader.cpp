@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <functional>
 #include <new>
 #include <stdexcept>
 
@@ -72,6 +73,18 @@ qint64 HighBytes(const QString &path)
                                [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     return count;
 }
+
+// The length of text as UTF-8.
+qint64 Utf8Bytes(const QString &text)
+{
+    qint64 bytes = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        // Each half of a surrogate pair counts two of the pair's four.
+        bytes += u < 0x80 ? 1 : u < 0x800 || QChar::isSurrogate(u) ? 2 : 3;
+    }
+    return bytes;
+}
 } // namespace
 
 TEditorFileLoader::TEditorFileLoader(QsciScintilla &editor, const QString &path, QObject *parent)
@@ -95,37 +108,67 @@ TEditorFileLoader::TEditorFileLoader(QsciScintilla &editor, const QString &path,
         finish();
         return;
     }
-    makeDocument(false);
+    makeDocument(m_encoding);
     m_timer.start();
 }
 
 TEditorFileLoader::~TEditorFileLoader()
 {
     if (m_document.valid())
-        if (ILoader *loader = m_document.get())
+        if (ILoader *loader = m_document.get().loader)
             loader->Release();
 }
 
-void TEditorFileLoader::makeDocument(bool latin1)
+TEditorFileLoader::TMade TEditorFileLoader::make(QsciScintillaBase &maker, long options,
+                                                 const QString &path,
+                                                 TTextDocument::Encoding encoding)
+{
+    TMade made;
+    QFile file(path);
+    qint64 bytes = file.size() + 1;
+    switch (encoding) {
+    case TTextDocument::Encoding::Latin1:
+        // As UTF-8, every ISO-8859-1 byte from 0x80 up takes two.
+        bytes += HighBytes(path);
+        break;
+    case TTextDocument::Encoding::Utf16LE:
+    case TTextDocument::Encoding::Utf16BE: {
+        // Whole, so the document decides (an odd length or a lone surrogate is ISO-8859-1).
+        const qint64 size = file.size();
+        QByteArray all;
+        if (file.open(QIODevice::ReadOnly))
+            all = file.readAll();
+        if (all.size() != size) {
+            made.error = QStringLiteral("Cannot read file %1: %2").arg(path, file.errorString());
+            return made;
+        }
+        made.encoding = TTextDocument::detect(all);
+        made.text = TTextDocument::decode(all, made.encoding);
+        all = QByteArray();
+        bytes = Utf8Bytes(made.text) + 1;
+        break;
+    }
+    case TTextDocument::Encoding::Utf8:
+    case TTextDocument::Encoding::Utf8Bom:
+        break;
+    }
+    try {
+        made.loader = reinterpret_cast<ILoader *>(
+            maker.SendScintilla(B::SCI_CREATELOADER, static_cast<unsigned long>(bytes), options));
+    } catch (const std::bad_alloc &) {
+    }
+    return made;
+}
+
+void TEditorFileLoader::makeDocument(TTextDocument::Encoding encoding)
 {
     // Room for the whole text at once, so that the buffer is never copied as it grows. The
     // system takes a while to give that much memory (it clears every page), so the
     // document is made away from the event loop.
     m_maker = std::make_unique<QsciScintillaBase>();
     const long options = m_editor.SendScintilla(B::SCI_GETDOCUMENTOPTIONS);
-    m_document = std::async(std::launch::async, [maker = m_maker.get(), options, latin1,
-                                                 path = m_file.fileName(), size = m_file.size()] {
-        qint64 bytes = size + 1;
-        // As UTF-8, every ISO-8859-1 byte from 0x80 up takes two.
-        if (latin1)
-            bytes += HighBytes(path);
-        try {
-            return reinterpret_cast<ILoader *>(maker->SendScintilla(
-                B::SCI_CREATELOADER, static_cast<unsigned long>(bytes), options));
-        } catch (const std::bad_alloc &) {
-            return static_cast<ILoader *>(nullptr);
-        }
-    });
+    m_document = std::async(std::launch::async, make, std::ref(*m_maker), options,
+                            m_file.fileName(), encoding);
 }
 
 bool TEditorFileLoader::takeDocument(bool wait)
@@ -134,12 +177,22 @@ bool TEditorFileLoader::takeDocument(bool wait)
         return true;
     if (!wait && m_document.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return false;
-    ILoader *loader = m_document.get();
+    TMade made = m_document.get();
     m_maker.reset();
+    if (!made.error.isEmpty()) {
+        m_error = made.error;
+        done();
+        return false;
+    }
+    if (!made.text.isNull()) {
+        m_encoding = made.encoding;
+        m_text = std::move(made.text);
+        m_textPos = 0;
+    }
     // Without one (no memory for it), the editor's own document grows as the text comes.
-    if (!loader)
+    if (!made.loader)
         return true;
-    void *document = loader->ConvertToDocument();
+    void *document = made.loader->ConvertToDocument();
     setDocument(document);
     // The editor holds it now; the loader's reference goes.
     m_editor.SendScintilla(B::SCI_RELEASEDOCUMENT, 0UL, document);
@@ -174,8 +227,10 @@ void TEditorFileLoader::start(TTextDocument::Encoding encoding)
         break;
     case TTextDocument::Encoding::Utf16LE:
     case TTextDocument::Encoding::Utf16BE: {
+        // A large file is decoded on the worker.
+        if (m_file.size() > kSyncBytes)
+            break;
         // Whole, so the document decides (an odd length or a lone surrogate is ISO-8859-1).
-        m_file.seek(0);
         const QByteArray bytes = m_file.readAll();
         m_encoding = TTextDocument::detect(bytes);
         m_text = TTextDocument::decode(bytes, m_encoding);
@@ -189,7 +244,7 @@ void TEditorFileLoader::start(TTextDocument::Encoding encoding)
         // its place), then one as large as the converted text is made.
         if (m_file.size() > kSyncBytes) {
             setDocument(nullptr);
-            makeDocument(true);
+            makeDocument(TTextDocument::Encoding::Latin1);
         }
         break;
     }
@@ -209,11 +264,9 @@ void TEditorFileLoader::step()
 
 void TEditorFileLoader::finish()
 {
-    while (m_loading) {
-        takeDocument(true);
-        if (!readChunk())
+    while (m_loading)
+        if (takeDocument(true) && !readChunk())
             done();
-    }
 }
 
 bool TEditorFileLoader::readChunk()

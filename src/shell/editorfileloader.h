@@ -8,7 +8,8 @@
 //
 // A large file's buffer, text and styles for the whole file at once, is made on a worker
 // thread as a document of its own: the editor takes it over, empty, before the first chunk
-// (and again, sized for the converted text, when the file turns out to be ISO-8859-1).
+// (and again, sized for the converted text, when the file turns out to be ISO-8859-1). A
+// large UTF-16 file is decoded there too.
 // The editor's QsciDocument handle is not told of the exchange: a loaded editor's
 // document() is not to be shared with another editor.
 #include "textdocument.h"
@@ -65,11 +66,21 @@ private:
         ~ILoader() = default;
     };
 
-    // Starts making the large file's document on a worker, with room for its text read as
-    // UTF-8 or, when latin1, as ISO-8859-1.
-    void makeDocument(bool latin1);
-    // Puts the document made on the worker into the editor, waiting for it when wait is
-    // true; false while it is still being made.
+    // What the worker makes: the document, null without memory for it; for a UTF-16 file
+    // also its whole text and the encoding it turned out to have, or why it was not read.
+    struct TMade {
+        ILoader *loader = nullptr;
+        TTextDocument::Encoding encoding = TTextDocument::Encoding::Utf8;
+        QString text;
+        QString error;
+    };
+    static TMade make(QsciScintillaBase &maker, long options, const QString &path,
+                      TTextDocument::Encoding encoding);
+    // Starts making the large file's document on a worker, with room for its text read in
+    // the encoding.
+    void makeDocument(TTextDocument::Encoding encoding);
+    // Puts what the worker made into the editor and the loader, waiting for it when wait is
+    // true; false while it is still being made or when the file could not be read.
     bool takeDocument(bool wait);
     // Shows document (a new, empty one for null) in the editor with the settings it had.
     void setDocument(void *document);
@@ -86,7 +97,7 @@ private:
     // makes the large file's document, so the worker never reaches the visible editor,
     // which may go before the loader does.
     std::unique_ptr<QsciScintillaBase> m_maker;
-    std::future<ILoader *> m_document;
+    std::future<TMade> m_document;
     QFile m_file;
     QTimer m_timer;
     TTextDocument::Encoding m_encoding = TTextDocument::Encoding::Utf8;

@@ -212,20 +212,24 @@ TEST_F(TextEditorTest, ALargeFileLoadsInChunksAndSavesByteForByte)
 {
     auto small = make(writeAll(dir.filePath(QStringLiteral("small.txt")), kJavaLine));
     const QByteArray smallStyles = firstLineStyles(*small->synEdit);
+    const QString utf16 = QString::fromUtf8(largeText("end \xf0\x9f\x98\x80"));
     const struct {
         const char *name;
-        QByteArray tail;
+        QByteArray bytes;
         TTextDocument::Encoding encoding;
     } cases[] = {
-        {"UTF-8", "end", TTextDocument::Encoding::Utf8},
+        {"UTF-8", largeText("end"), TTextDocument::Encoding::Utf8},
         // Invalid UTF-8 past the first chunks: every byte read again as ISO-8859-1.
-        {"not UTF-8 at the end", "caf\xe9", TTextDocument::Encoding::Latin1},
+        {"not UTF-8 at the end", largeText("caf\xe9"), TTextDocument::Encoding::Latin1},
         // Cut off inside a character.
-        {"a cut character", "\xc3", TTextDocument::Encoding::Latin1},
+        {"a cut character", largeText("\xc3"), TTextDocument::Encoding::Latin1},
+        {"UTF-16", QByteArray("\xff\xfe")
+                       + QByteArray(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2),
+         TTextDocument::Encoding::Utf16LE},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray bytes = largeText(c.tail);
+        const QByteArray &bytes = c.bytes;
         const QString path = writeAll(dir.filePath(QStringLiteral("big.txt")), bytes);
         auto editor = make(path);
         EXPECT_TRUE(editor->isLoading());
