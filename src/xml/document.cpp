@@ -17,7 +17,11 @@
 #include <libxml/valid.h>
 #include <libxml/xmlsave.h>
 
+#include <QThread>
+
+#include <algorithm>
 #include <limits>
+#include <thread>
 #include <unordered_map>
 
 namespace xmlx {
@@ -913,6 +917,111 @@ int writeLineEnds(void *context, const char *buffer, int len)
     return len;
 }
 
+constexpr int kSaveOptions = XML_SAVE_NO_DECL | XML_SAVE_AS_XML;
+
+bool isTextNode(const xmlNode *n)
+{
+    return n && n->type == XML_TEXT_NODE;
+}
+
+// A recorded blank as the serialiser writes a text node: a CR as a character reference.
+void writeBlank(detail::LineEndWriter &writer, const std::string &blank)
+{
+    for (const char c : blank) {
+        if (c == '\r')
+            writer.write("&#13;", 5);
+        else
+            writer.write(&c, 1);
+    }
+}
+
+// Writes the nodes from first up to end (not included), children of one element, each with
+// the blanks inside it and the blank after it.
+void writeChildren(detail::LineEndWriter &writer, const detail::Layout *layout,
+                   xmlNodePtr first, xmlNodePtr end)
+{
+    xmlSaveCtxtPtr ctxt = xmlSaveToIO(&writeLineEnds, nullptr, &writer, "UTF-8", kSaveOptions);
+    if (!ctxt)
+        return;
+    for (xmlNodePtr c = first; c != end; c = c->next) {
+        {
+            const detail::LayoutRestorer blanks(layout, c);
+            xmlSaveTree(ctxt, c);
+            xmlSaveFlush(ctxt);
+        }
+        if (!isTextNode(c) && !isTextNode(c->next)) {
+            if (const uint32_t *after = layout->after.find(c))
+                writeBlank(writer, layout->texts[*after]);
+        }
+    }
+    xmlSaveClose(ctxt);
+}
+
+// The document element with many children, written by several threads at once, each taking
+// a run of its children; the runs are joined in order. False when the element's tags cannot
+// be told apart from its content this way (nothing is written then).
+bool writeElementInParallel(detail::LineEndWriter &writer, const detail::Layout *layout,
+                            xmlNodePtr element)
+{
+    std::vector<xmlNodePtr> children;
+    for (xmlNodePtr c = element->children; c; c = c->next)
+        children.push_back(c);
+    const size_t threads = size_t(std::clamp(QThread::idealThreadCount(), 1, 8));
+    if (threads < 2 || children.size() < 64 * threads)
+        return false;
+    // The start tag: the element written without its children ("<name .../>").
+    QByteArray tag;
+    {
+        detail::LineEndWriter tagWriter(nullptr, tag);
+        xmlNodePtr last = element->last;
+        element->children = element->last = nullptr;
+        xmlSaveCtxtPtr ctxt =
+            xmlSaveToIO(&writeLineEnds, nullptr, &tagWriter, "UTF-8", kSaveOptions);
+        if (ctxt) {
+            xmlSaveTree(ctxt, element);
+            xmlSaveClose(ctxt);
+        }
+        element->children = children.front();
+        element->last = last;
+    }
+    if (!tag.endsWith("/>"))
+        return false;
+    tag.chop(2);
+    tag.append('>');
+    writer.write(tag.constData(), size_t(tag.size()));
+    if (!isTextNode(element->children)) {
+        if (const uint32_t *first = layout->first.find(element))
+            writeBlank(writer, layout->texts[*first]);
+    }
+    std::vector<QByteArray> pieces(threads);
+    std::vector<std::thread> workers;
+    const size_t step = (children.size() + threads - 1) / threads;
+    for (size_t t = 0; t < threads; ++t) {
+        const size_t from = t * step;
+        if (from >= children.size())
+            break;
+        xmlNodePtr first = children[from];
+        xmlNodePtr end = from + step < children.size() ? children[from + step] : nullptr;
+        workers.emplace_back([&pieces, t, layout, first, end] {
+            detail::LineEndWriter pieceWriter(layout, pieces[t]);
+            writeChildren(pieceWriter, layout, first, end);
+        });
+    }
+    for (std::thread &w : workers)
+        w.join();
+    for (QByteArray &piece : pieces) {
+        // Serialised content holds no CR of its own: a piece ends with nothing pending.
+        writer.appendConverted(piece);
+        piece = QByteArray();
+    }
+    QByteArray end = "</";
+    if (element->ns && element->ns->prefix)
+        end += reinterpret_cast<const char *>(element->ns->prefix) + QByteArray(":");
+    end += reinterpret_cast<const char *>(element->name) + QByteArray(">");
+    writer.write(end.constData(), size_t(end.size()));
+    return true;
+}
+
 }  // namespace
 
 QByteArray Document::xmlUtf8(qsizetype sizeHint) const
@@ -923,14 +1032,13 @@ QByteArray Document::xmlUtf8(qsizetype sizeHint) const
     if (sizeHint > 0)
         out.reserve(sizeHint);
     detail::LineEndWriter writer(layout, out);
-    xmlSaveCtxtPtr ctxt = xmlSaveToIO(&writeLineEnds, nullptr, &writer, "UTF-8",
-                                      XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
+    xmlSaveCtxtPtr ctxt = xmlSaveToIO(&writeLineEnds, nullptr, &writer, "UTF-8", kSaveOptions);
     if (!ctxt)
         return {};
     for (xmlNodePtr n = doc ? doc->children : nullptr; n; n = n->next) {
-        {
-            const detail::LayoutRestorer blanks(n->type == XML_ELEMENT_NODE ? layout : nullptr,
-                                                n);
+        const bool element = n->type == XML_ELEMENT_NODE;
+        if (!(element && layout && writeElementInParallel(writer, layout, n))) {
+            const detail::LayoutRestorer blanks(element ? layout : nullptr, n);
             xmlSaveTree(ctxt, n);
             xmlSaveFlush(ctxt);
         }

@@ -8,9 +8,13 @@ namespace xmlx::detail {
 
 size_t NodeIds::slotOf(const xmlNode *node) const
 {
-    // Fibonacci hashing of the address (allocations are 16-byte aligned).
-    const auto key = reinterpret_cast<uintptr_t>(node) >> 4;
-    return size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 20) & (m_slots.size() - 1);
+    // Nodes of one memory page land in one block of slots, in the order of their addresses
+    // (allocations are 16-byte aligned); the pages are spread by Fibonacci hashing. Blanks are
+    // recorded and looked up in document order, which mostly follows the addresses, so the
+    // table is walked through rather than hit at random.
+    const auto address = reinterpret_cast<uintptr_t>(node);
+    const uint64_t page = (uint64_t(address >> 12) * 0x9E3779B97F4A7C15ull) >> 32;
+    return size_t((page << 8) | ((address >> 4) & 0xFF)) & (m_slots.size() - 1);
 }
 
 const uint32_t *NodeIds::find(const xmlNode *node) const
@@ -203,8 +207,6 @@ LayoutRestorer::LayoutRestorer(const Layout *layout, xmlNodePtr root) : m_layout
 {
     if (!layout || !root || (layout->after.empty() && layout->first.empty()))
         return;
-    // At most one blank per recorded place; reserved, so the nodes never move.
-    m_blanks.reserve(layout->after.size() + layout->first.size());
     const auto isText = [](const xmlNode *n) { return n && n->type == XML_TEXT_NODE; };
     std::vector<xmlNodePtr> pending;
     if (root->type == XML_ELEMENT_NODE) {
@@ -219,7 +221,7 @@ LayoutRestorer::LayoutRestorer(const Layout *layout, xmlNodePtr root) : m_layout
         pending.pop_back();
         if (!element->children)
             continue;
-        if (const uint32_t *f = layout->first.find(element); f && !isText(element->children))
+        if (const uint32_t *f = isText(element->children) ? nullptr : layout->first.find(element))
             insertAfter(element, nullptr, *f);
         for (xmlNodePtr c = element->children; c; c = c->next) {
             if (!m_blanks.empty() && c == &m_blanks.back())
@@ -238,8 +240,6 @@ LayoutRestorer::LayoutRestorer(const Layout *layout, xmlNodePtr root) : m_layout
 
 void LayoutRestorer::insertAfter(xmlNodePtr parent, xmlNodePtr prev, uint32_t text)
 {
-    if (m_blanks.size() == m_blanks.capacity())
-        return;
     xmlNode &node = m_blanks.emplace_back();
     xmlNodePtr blank = &node;
     blank->type = XML_TEXT_NODE;

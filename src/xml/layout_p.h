@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -67,6 +68,8 @@ class LineEndWriter {
 public:
     LineEndWriter(const Layout *layout, QByteArray &out) : m_layout(layout), m_out(out) {}
     void write(const char *data, size_t size);
+    // Text another writer has converted already, joined with nothing pending.
+    void appendConverted(const QByteArray &text) { m_out.append(text); }
     // The end of the text: the final line break as the file had it.
     void finish();
 
@@ -87,9 +90,9 @@ public:
 private:
     void insertAfter(xmlNodePtr parent, xmlNodePtr prev, uint32_t text);
     const Layout *m_layout;
-    // The blank text nodes linked in, in order; they are no allocations of libxml2's and
-    // are unlinked, never freed, when the restorer goes.
-    std::vector<xmlNode> m_blanks;
+    // The blank text nodes linked in, in order (a deque: they never move); they are no
+    // allocations of libxml2's and are unlinked, never freed, when the restorer goes.
+    std::deque<xmlNode> m_blanks;
 };
 
 }  // namespace xmlx::detail

@@ -909,6 +909,8 @@ void TformXMLEditor::setSourceBytes(const QByteArray &bytes)
     m_fill->eventMask = int(memo->SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK));
     memo->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
     memo->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
+    // Room for the whole text at once: growing the buffer would copy it again and again.
+    memo->SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(bytes.size()));
     memo->setUpdatesEnabled(false);
     m_fill->bytes = bytes;
     m_fill->readOnly = memo->isReadOnly();
