@@ -172,6 +172,10 @@ TEST_F(WorkspaceTest, DebugsTheGeneratedInputOfADatabaseScenarioInItsEncoding)
         settle();
         EXPECT_EQ(ws->lErrors->count(), 0);
     }
+    // Even a window destroyed without closing leaves no generated input behind.
+    const QString input = ws->temporaryInputPath();
+    delete area.subWindowList().constFirst();
+    EXPECT_FALSE(QFile::exists(input));
 }
 
 } // namespace

@@ -162,6 +162,9 @@ TWorkSpace::~TWorkSpace()
     // FormDestroy: the Context values, then the controller (which ends its engine).
     tContext->Model()->Clear();
     ReleaseWorkSpaceController(this);
+    // A window destroyed without closing leaves no generated input behind either.
+    if (!m_tempInput.isEmpty())
+        QFile::remove(m_tempInput);
 }
 
 QAction *TWorkSpace::makeAction(const char *name, const QString &caption, const QString &hint,
