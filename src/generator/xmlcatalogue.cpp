@@ -13,16 +13,12 @@
 #include <QFileInfo>
 
 #include <malloc.h>
+#include <sys/stat.h>
 
 namespace {
 
 const QString kMetadataPath = QStringLiteral("/DATAPACKET/TEMPLATE/METADATA/");
 constexpr qsizetype kKeptObjectXMLLimit = 64 << 20;
-
-struct TOwnedMap {
-    tStringHash map{true, 10};
-    ~TOwnedMap() { map.deleteAll(); }
-};
 
 QString mapText(tStringHash &map, const QString &key)
 {
@@ -139,31 +135,31 @@ void TXMLCatalogue::GenerateFromTemplate(const QString &templatePath, const QStr
     } trim{m_keepObjectXML};
     ClearNameParts();
     SetDBProtocol(m_dbProtocol);
-    TOwnedMap control;
-    LoadControlFileChecked(templatePath, control.map);
+    const std::shared_ptr<tStringHash> controlFile = controlFileOf(templatePath);
+    tStringHash &control = *controlFile;
     SetXSLPathFileName(templatePath);
     // The preparation uses the control file read here instead of reading it again.
     struct TControlScope {
         tStringHash *&current;
         ~TControlScope() { current = nullptr; }
     } controlScope{m_control};
-    m_control = &control.map;
+    m_control = &control;
 
     const QString folder = QFileInfo(templatePath).absolutePath();
     XMLDirName = mirroredFolder(folder, m_metadataRoot);
     OutPutDirName = mirroredFolder(folder, m_outputRoot);
 
-    if (control.map.containsKey(QLatin1String(kKeyPrefix)))
-        PrefixFile = mapText(control.map, QLatin1String(kKeyPrefix));
-    if (control.map.containsKey(QLatin1String(kKeySuffix)))
-        suffix = mapText(control.map, QLatin1String(kKeySuffix));
-    if (control.map.containsKey(QLatin1String(kKeyFileExt)))
-        FileExtension = mapText(control.map, QLatin1String(kKeyFileExt));
+    if (control.containsKey(QLatin1String(kKeyPrefix)))
+        PrefixFile = mapText(control, QLatin1String(kKeyPrefix));
+    if (control.containsKey(QLatin1String(kKeySuffix)))
+        suffix = mapText(control, QLatin1String(kKeySuffix));
+    if (control.containsKey(QLatin1String(kKeyFileExt)))
+        FileExtension = mapText(control, QLatin1String(kKeyFileExt));
 
     SupportKeys = keyCheck;
     XMLGenerateFile = xmlFile;
-    const bool singleFile = IsMetadataFlagSet(QLatin1String(kKeyOnlyFile), control.map);
-    const QStringList resources = mapLines(control.map, QLatin1String(kKeyDbResource));
+    const bool singleFile = IsMetadataFlagSet(QLatin1String(kKeyOnlyFile), control);
+    const QStringList resources = mapLines(control, QLatin1String(kKeyDbResource));
 
     MetadataPathFile = m_defaultDBResource;
     if (!resources.isEmpty() && !singleFile) {
@@ -189,6 +185,38 @@ void TXMLCatalogue::GenerateFromTemplate(const QString &templatePath, const QStr
         MetadataPathFile = PortablePath(row.section(u'|', 0, 0));
         GenerateObject(row.section(u'|', 1, 1));
     }
+}
+
+std::shared_ptr<tStringHash> TXMLCatalogue::controlFileOf(const QString &templatePath)
+{
+    auto map = std::shared_ptr<tStringHash>(new tStringHash(true, 10), [](tStringHash *m) {
+        m->deleteAll();
+        delete m;
+    });
+    if (!m_keepObjectXML) {
+        LoadControlFileChecked(templatePath, *map);
+        return map;
+    }
+    // The same inode, size and modification time (to the nanosecond): the same text.
+    const QString path = ControlFileName(templatePath);
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        LoadControlFileChecked(templatePath, *map);
+        return map;
+    }
+    const TKeptControl seen{quint64(info.st_ino), qint64(info.st_size),
+                            qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                            nullptr};
+    const auto kept = m_controlFiles.constFind(path);
+    if (kept != m_controlFiles.cend() && kept->inode == seen.inode && kept->size == seen.size
+        && kept->modifiedNs == seen.modifiedNs)
+        return kept->map;
+    if (LoadControlFileChecked(templatePath, *map)) {
+        TKeptControl entry = seen;
+        entry.map = map;
+        m_controlFiles.insert(path, entry);
+    }
+    return map;
 }
 
 void TXMLCatalogue::GenerateTemplate(const QString &templatePath, bool xmlFile)
@@ -291,6 +319,7 @@ void TXMLCatalogue::KeepObjectXML(bool keep)
     m_objectXML.clear();
     m_objectXMLBytes = 0;
     m_preparedSheets.clear();
+    m_controlFiles.clear();
 }
 
 void TXMLCatalogue::ClearMetadataPath()

@@ -13,6 +13,8 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
+
 class TXMLCatalogue {
 public:
     // The output, metadata and code-library roots and the application folder come from the
@@ -86,6 +88,9 @@ public:
 
 private:
     TXMLQuery &query();
+    // The template's control file read into a map (empty for none). While XML is kept, a
+    // file read before is used again as long as it is the same file unchanged on disk.
+    std::shared_ptr<class tStringHash> controlFileOf(const QString &templatePath);
     QString xmlFilePath(const QString &xmlFileName) const;
     QString mirroredFolder(const QString &folder, const QString &root) const;
 
@@ -115,5 +120,13 @@ private:
     };
     QHash<QString, TPreparedSheet> m_preparedSheets;
     // The control file of the template GenerateFromTemplate is generating.
-    class tStringHash *m_control = nullptr;
+    tStringHash *m_control = nullptr;
+    // The control files read while XML is kept, by path, with what identified them on disk.
+    struct TKeptControl {
+        quint64 inode = 0;
+        qint64 size = -1;
+        qint64 modifiedNs = 0;
+        std::shared_ptr<tStringHash> map;
+    };
+    QHash<QString, TKeptControl> m_controlFiles;
 };

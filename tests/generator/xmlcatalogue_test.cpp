@@ -215,18 +215,24 @@ TEST_F(Catalogue, KeptPreparedSheetsGiveTheFilesAFreshPreparationGives)
     EXPECT_FALSE(QFile::exists(dao + "1"));
     EXPECT_FALSE(QFile::exists(plain + "1"));
 
-    // A template edited during a run counts for the next object; an included sheet edited
-    // between runs counts from the next run.
+    // A template or control file edited during a run counts for the next object (the
+    // control file keeps its size); an included sheet edited between runs counts from the
+    // next run.
     cat->KeepObjectXML(true);
     cat->GenerateFromTemplate(plain, "customer", false, false);
     writeFile(plain, plainSheet("edited"));
     cat->GenerateFromTemplate(plain, "orders", false, false);
     EXPECT_EQ(output("plain_customer.txt"), "plain v1: id name\r\n");
     EXPECT_EQ(output("plain_orders.txt"), "edited v1: no\r\n");
+    writeFile(app + "/code-library/java/Plain.xctl",
+              controlFile("<ONLY_FILE>false</ONLY_FILE><PREFIX>other_</PREFIX>"
+                          "<FILE_EXT>.txt</FILE_EXT>"));
+    cat->GenerateFromTemplate(plain, "orders", false, false);
+    EXPECT_EQ(output("other_orders.txt"), "edited v1: no\r\n");
     writeFile(part, partSheet("v2"));
     cat->KeepObjectXML(true);
     cat->GenerateFromTemplate(plain, "orders", false, false);
-    EXPECT_EQ(output("plain_orders.txt"), "edited v2: no\r\n");
+    EXPECT_EQ(output("other_orders.txt"), "edited v2: no\r\n");
     cat->KeepObjectXML(false);
 }
 
