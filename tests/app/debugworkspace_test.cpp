@@ -140,12 +140,13 @@ protected:
     }
 
     // The sheet and its control file in the examples folder, opened by the main window.
-    TWorkSpace *openSheet(const QString &name, const QByteArray &testOptions)
+    TWorkSpace *openSheet(const QString &name, const QString &source,
+                          const QByteArray &testOptions)
     {
         const QString xsl = dir.filePath(QStringLiteral("examples/") + name + ".xsl");
         QFile sheet(xsl);
         EXPECT_TRUE(sheet.open(QIODevice::WriteOnly));
-        sheet.write(fixture(QStringLiteral("items.xsl")));
+        sheet.write(fixture(source));
         sheet.close();
         QFile control(dir.filePath(QStringLiteral("examples/") + name + ".xctl"));
         EXPECT_TRUE(control.open(QIODevice::WriteOnly));
@@ -183,23 +184,27 @@ TEST_F(DebugWorkspaceDb, RunAndDebugADatabaseScenarioToTheSameOutput)
     ASSERT_TRUE(services->connection.isConnect);
 
     struct Case {
-        const char *sheet;
+        const char *sheet, *source;
         QByteArray options;
         const char *expected;
     };
+    const QByteArray ownResource = "<SCENARIO>1</SCENARIO><TABLE_JOIN></TABLE_JOIN><OBJECT_NAME>"
+                                   "dbg_scenario_item</OBJECT_NAME><XML_FILE.1>[QS:APP_PATH]/"
+                                   "dbresource/items.xdb</XML_FILE.1>";
     const Case cases[] = {
         // A resource of its own, for the scenario's object, with the table's rows.
-        {"items", "<SCENARIO>1</SCENARIO><TABLE_JOIN></TABLE_JOIN><OBJECT_NAME>"
-                  "dbg_scenario_item</OBJECT_NAME><XML_FILE.1>[QS:APP_PATH]/dbresource/"
-                  "items.xdb</XML_FILE.1>", "items.out"},
+        {"items", "items.xsl", ownResource, "items.out"},
         // The protocol's default resource: the table's metadata only.
-        {"meta", "<SCENARIO>2</SCENARIO><TABLE_JOIN>dbg_scenario_item</TABLE_JOIN>",
+        {"meta", "items.xsl", "<SCENARIO>2</SCENARIO><TABLE_JOIN>dbg_scenario_item</TABLE_JOIN>",
          "items-default.out"},
+        // Markup output of the rows.
+        {"rows", "rows.xsl", ownResource, "rows.out"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sheet);
         const QByteArray expected = fixture(QString::fromLatin1(c.expected));
-        TWorkSpace *ws = openSheet(QString::fromLatin1(c.sheet), c.options);
+        TWorkSpace *ws =
+            openSheet(QString::fromLatin1(c.sheet), QString::fromLatin1(c.source), c.options);
         ASSERT_NE(ws, nullptr);
         TGUIController *controller = ws->Controller();
 
