@@ -9,6 +9,7 @@
 #include "shell/mainwindowintf.h"
 #include "shell/ui/frameoutput.h"
 #include "shell/ui/webhtmlview.h"
+#include "support/testdb.h"
 #include "common/folders.h"
 #include "generator/generatorservice.h"
 #include "generator/ui/scenariodialog.h"
@@ -128,8 +129,7 @@ TEST(WorkspaceHtml, MarkupOutputOverTwoMegabytesShowsWhole)
 // the window system's first geometry of the window must not shrink the dialog.
 TEST(WorkspaceScenarioDialog, ShowsAtItsLaidOutSizeWhileLoadingTheObjects)
 {
-    if (qEnvironmentVariableIsEmpty("ORLENTA_TEST_DB_PORT"))
-        GTEST_SKIP() << "ORLENTA_TEST_DB_* not set: run through scripts/test";
+    ORLENTA_REQUIRE_TEST_DB();
     QTemporaryDir dir;
     qputenv("ORLENTA_APP_DIR", dir.path().toUtf8());
     QDir(dir.path()).mkpath(QStringLiteral("dbresource/mysql"));
@@ -144,13 +144,8 @@ TEST(WorkspaceScenarioDialog, ShowsAtItsLaidOutSizeWhileLoadingTheObjects)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("xcb"));
-    db.setHostName(qEnvironmentVariable("ORLENTA_TEST_DB_HOST", QStringLiteral("127.0.0.1")));
-    db.setPort(qEnvironmentVariableIntValue("ORLENTA_TEST_DB_PORT"));
-    db.setUserName(qEnvironmentVariable("ORLENTA_TEST_DB_USER", QStringLiteral("orlenta")));
-    db.setPassword(qEnvironmentVariable("ORLENTA_TEST_DB_PASSWORD", QStringLiteral("orlenta")));
-    db.setDatabaseName(qEnvironmentVariable("ORLENTA_TEST_DB_NAME", QStringLiteral("orlenta_test")));
-    ASSERT_TRUE(db.open());
+    QSqlDatabase db = testdb::open(QStringLiteral("xcb"));
+    ASSERT_TRUE(db.isOpen());
     {
         TFolderSettings folders;
         folders.path = dir.path();
