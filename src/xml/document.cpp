@@ -966,7 +966,8 @@ bool writeElementInParallel(detail::LineEndWriter &writer, const detail::Layout 
     std::vector<xmlNodePtr> children;
     for (xmlNodePtr c = element->children; c; c = c->next)
         children.push_back(c);
-    const size_t threads = size_t(std::clamp(QThread::idealThreadCount(), 1, 8));
+    // One core is left to the program's window.
+    const size_t threads = size_t(std::clamp(QThread::idealThreadCount() - 1, 1, 8));
     if (threads < 2 || children.size() < 64 * threads)
         return false;
     // The start tag: the element written without its children ("<name .../>").

@@ -909,8 +909,10 @@ void TformXMLEditor::setSourceBytes(const QByteArray &bytes)
     m_fill->eventMask = int(memo->SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK));
     memo->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
     memo->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
-    // Room for the whole text at once: growing the buffer would copy it again and again.
-    memo->SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(bytes.size()));
+    // Room for the whole text at once, and more than a piece to spare at its end: growing the
+    // buffer would copy it again and again.
+    memo->SendScintilla(QsciScintillaBase::SCI_ALLOCATE,
+                        static_cast<unsigned long>(bytes.size() + 2 * kFillPiece));
     memo->setUpdatesEnabled(false);
     m_fill->bytes = bytes;
     m_fill->readOnly = memo->isReadOnly();
