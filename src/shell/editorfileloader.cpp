@@ -112,11 +112,23 @@ TEditorFileLoader::TEditorFileLoader(QsciScintilla &editor, const QString &path,
     m_timer.start();
 }
 
+// The loader object is Scintilla's; this side declares its interface only by layout, so
+// the sanitizer's run-time type check cannot match the two and is left out of these calls.
+__attribute__((no_sanitize("undefined"))) void TEditorFileLoader::ReleaseLoader(ILoader *loader)
+{
+    loader->Release();
+}
+
+__attribute__((no_sanitize("undefined"))) void *TEditorFileLoader::ConvertLoader(ILoader *loader)
+{
+    return loader->ConvertToDocument();
+}
+
 TEditorFileLoader::~TEditorFileLoader()
 {
     if (m_document.valid())
         if (ILoader *loader = m_document.get().loader)
-            loader->Release();
+            ReleaseLoader(loader);
 }
 
 TEditorFileLoader::TMade TEditorFileLoader::make(QsciScintillaBase &maker, long options,
@@ -192,7 +204,7 @@ bool TEditorFileLoader::takeDocument(bool wait)
     // Without one (no memory for it), the editor's own document grows as the text comes.
     if (!made.loader)
         return true;
-    void *document = made.loader->ConvertToDocument();
+    void *document = ConvertLoader(made.loader);
     setDocument(document);
     // The editor holds it now; the loader's reference goes.
     m_editor.SendScintilla(B::SCI_RELEASEDOCUMENT, 0UL, document);

@@ -66,6 +66,9 @@ private:
         ~ILoader() = default;
     };
 
+    static void ReleaseLoader(ILoader *loader);
+    static void *ConvertLoader(ILoader *loader);
+
     // What the worker makes: the document, null without memory for it; for a UTF-16 file
     // also its whole text and the encoding it turned out to have, or why it was not read.
     struct TMade {
