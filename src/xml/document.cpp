@@ -694,9 +694,12 @@ bool parseInto(DocData &data, const ParseInput &in)
     }
 
     const bool keepLayout = s.keepLayout && !s.preserveWhiteSpace;
+    const qint64 inputSize = in.path.isEmpty() ? in.bytes.size() : QFileInfo(in.path).size();
     ParseState state;
-    if (keepLayout)
+    if (keepLayout) {
         state.layout = std::make_unique<detail::Layout>();
+        state.layout->reserveFor(inputSize);
+    }
     xmlDocPtr doc = nullptr;
     if (head.isEmpty()) {
         state.capture.recordOwn(XML_ERR_DOCUMENT_EMPTY, XML_FROM_PARSER,

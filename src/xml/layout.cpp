@@ -2,7 +2,9 @@
 
 #include <libxml/parserInternals.h>
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace xmlx::detail {
 
@@ -14,14 +16,14 @@ size_t NodeIds::slotOf(const xmlNode *node) const
     // table is walked through rather than hit at random.
     const auto address = reinterpret_cast<uintptr_t>(node);
     const uint64_t page = (uint64_t(address >> 12) * 0x9E3779B97F4A7C15ull) >> 32;
-    return size_t((page << 8) | ((address >> 4) & 0xFF)) & (m_slots.size() - 1);
+    return size_t((page << 8) | ((address >> 4) & 0xFF)) & (m_capacity - 1);
 }
 
 const uint32_t *NodeIds::find(const xmlNode *node) const
 {
     if (m_size == 0)
         return nullptr;
-    for (size_t i = slotOf(node);; i = (i + 1) & (m_slots.size() - 1)) {
+    for (size_t i = slotOf(node);; i = (i + 1) & (m_capacity - 1)) {
         const Slot &slot = m_slots[i];
         if (slot.node == node)
             return &slot.id;
@@ -32,9 +34,9 @@ const uint32_t *NodeIds::find(const xmlNode *node) const
 
 void NodeIds::set(const xmlNode *node, uint32_t id)
 {
-    if ((m_size + 1) * 4 > m_slots.size() * 3)
-        grow();
-    for (size_t i = slotOf(node);; i = (i + 1) & (m_slots.size() - 1)) {
+    if ((m_size + 1) * 4 > m_capacity * 3)
+        resize(std::max<size_t>(64, m_capacity * 2));
+    for (size_t i = slotOf(node);; i = (i + 1) & (m_capacity - 1)) {
         Slot &slot = m_slots[i];
         if (slot.node == node) {
             slot.id = id;
@@ -48,14 +50,35 @@ void NodeIds::set(const xmlNode *node, uint32_t id)
     }
 }
 
-void NodeIds::grow()
+void NodeIds::reserve(size_t count)
 {
-    std::vector<Slot> old(std::max<size_t>(64, m_slots.size() * 2));
+    size_t capacity = 64;
+    while (capacity * 3 < count * 4)
+        capacity *= 2;
+    if (capacity > m_capacity)
+        resize(capacity);
+}
+
+void NodeIds::resize(size_t capacity)
+{
+    auto *table = static_cast<Slot *>(std::calloc(capacity, sizeof(Slot)));
+    if (!table)
+        throw std::bad_alloc();
+    std::unique_ptr<Slot[], Free> old(table);
     old.swap(m_slots);
+    const size_t oldCapacity = m_capacity;
+    m_capacity = capacity;
     m_size = 0;
-    for (const Slot &slot : old)
-        if (slot.node)
-            set(slot.node, slot.id);
+    for (size_t i = 0; i < oldCapacity; ++i)
+        if (old[i].node)
+            set(old[i].node, old[i].id);
+}
+
+void Layout::reserveFor(qint64 inputSize)
+{
+    // About a blank in 32 bytes after a node, one in 256 before a first child.
+    after.reserve(size_t(std::max<qint64>(0, inputSize) / 32));
+    first.reserve(size_t(std::max<qint64>(0, inputSize) / 256));
 }
 
 uint32_t Layout::intern(const char *text)

@@ -8,7 +8,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,15 +28,23 @@ public:
     // The node's number; null when it has none.
     const uint32_t *find(const xmlNode *node) const;
     void set(const xmlNode *node, uint32_t id);
+    // Room for that many numbers, made before a parse: growing the table during one would
+    // have the allocator sort through every blank node freed so far.
+    void reserve(size_t count);
 
 private:
     struct Slot {
-        const xmlNode *node = nullptr;
-        uint32_t id = 0;
+        const xmlNode *node;
+        uint32_t id;
+    };
+    struct Free {
+        void operator()(Slot *table) const { std::free(table); }
     };
     size_t slotOf(const xmlNode *node) const;
-    void grow();
-    std::vector<Slot> m_slots;
+    void resize(size_t capacity);
+    // Zeroed by the system (calloc): pages no number reaches stay untouched.
+    std::unique_ptr<Slot[], Free> m_slots;
+    size_t m_capacity = 0;
     size_t m_size = 0;
 };
 
@@ -44,6 +54,8 @@ struct Layout {
     NodeIds first;
     std::vector<std::string> texts;
     std::unordered_map<std::string, uint32_t> index;
+    // Room for the blanks of an input of that many bytes, as indented documents have them.
+    void reserveFor(qint64 inputSize);
     // The text interned last: most blanks repeat the one before.
     uint32_t lastInterned = UINT32_MAX;
     // The file's line break ("\r\n" or "\n") and whether it ended with one.
