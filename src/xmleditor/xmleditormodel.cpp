@@ -427,6 +427,8 @@ void TXMLEditorModel::LoadInBackground(const QString &path, bool navigateAfter)
     struct Work {
         TLoadAttempt first, second;
     };
+    if (!path.isEmpty())
+        m_view.previewSource(path);
     auto work = std::make_shared<Work>();
     // A load started later (the window's own document after the command-line file) wins.
     const int generation = ++m_loadGeneration;

@@ -192,6 +192,9 @@ public:
         work();
         done();
     }
+    // The file a background load reads: the source pane may show its bytes meanwhile, until
+    // the load's own text for node 0 replaces them (or the panes are emptied).
+    virtual void previewSource(const QString &) {}
 };
 
 class TXMLEditorModel {

@@ -394,6 +394,8 @@ TEST_F(XMLEditorWindowTest, ALargeFileThatDoesNotParseReportsBothAttemptsAfterTh
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->loading(); }, 60000));
     EXPECT_EQ(host.status, QStringLiteral("Load Error."));
     EXPECT_EQ(editor->model().elementCount(), 0);
+    // The file's bytes shown while it loaded are gone.
+    EXPECT_EQ(source(editor), QString());
     EXPECT_TRUE(output.memo.text().startsWith(QStringLiteral("Error: ")));
     EXPECT_TRUE(output.memo.text().contains(QStringLiteral("File: ")));
 }
@@ -416,4 +418,20 @@ TEST_F(XMLEditorWindowTest, ClosingAWindowWhileItLoadsDropsTheLoad)
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->loading(); }, 60000));
     EXPECT_EQ(editor->model().elementCount(), rows + 1);
+}
+
+TEST_F(XMLEditorWindowTest, ALargeFileShownWhileItLoadsGivesWayToItsDocumentsText)
+{
+    int rows = 0;
+    QByteArray bytes = largeDocument(&rows);
+    // Written back with double quotes: the file's bytes differ from node 0's text.
+    const qsizetype at = bytes.indexOf("<c>");
+    bytes.replace(at, 3, "<c a='1'>");
+    TformXMLEditor *editor = open(file("quoted.xml", bytes));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->loading(); }, 60000));
+    QByteArray expected = bytes;
+    expected.replace(at, 9, "<c a=\"1\">");
+    EXPECT_EQ(source(editor), QString::fromUtf8(expected));
+    EXPECT_FALSE(editor->fraEditor->SynMemo->isUndoAvailable());
 }

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFutureWatcher>
 #include <QPromise>
@@ -42,6 +43,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <cstring>
 
 namespace {
 
@@ -895,13 +898,9 @@ constexpr qsizetype kFillPiece = 1 << 20;
 
 }  // namespace
 
-void TformXMLEditor::setSourceBytes(const QByteArray &bytes)
+void TformXMLEditor::beginSourceFill(qsizetype size)
 {
     QsciScintilla *memo = fraEditor->SynMemo;
-    if (bytes.size() <= kFillPiece || !memo->isUtf8()) {
-        setSourceText(QString::fromUtf8(bytes));
-        return;
-    }
     setSourceText(QString());
     // Filled without undo, without drawing (a long line is laid out once, at the end) and
     // without change notices (the widget's handling of each costs time in the text's size).
@@ -912,13 +911,50 @@ void TformXMLEditor::setSourceBytes(const QByteArray &bytes)
     // Room for the whole text at once, and more than a piece to spare at its end: growing the
     // buffer would copy it again and again.
     memo->SendScintilla(QsciScintillaBase::SCI_ALLOCATE,
-                        static_cast<unsigned long>(bytes.size() + 2 * kFillPiece));
+                        static_cast<unsigned long>(size + 2 * kFillPiece));
     memo->setUpdatesEnabled(false);
-    m_fill->bytes = bytes;
     m_fill->readOnly = memo->isReadOnly();
     updateLoadingState();
     const int generation = m_fillGeneration;
     QTimer::singleShot(0, this, [this, generation] { fillSourceStep(generation); });
+}
+
+void TformXMLEditor::previewSource(const QString &path)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (!fraEditor->SynMemo->isUtf8() || !file->open(QIODevice::ReadOnly)
+        || file->size() <= kFillPiece)
+        return;
+    beginSourceFill(file->size());
+    m_fill->file = std::move(file);
+}
+
+void TformXMLEditor::setSourceBytes(const QByteArray &bytes)
+{
+    QsciScintilla *memo = fraEditor->SynMemo;
+    if (m_fill && m_fill->file) {
+        // The file's own bytes are going in: they stand where the text is the same.
+        const qsizetype done = m_fill->done;
+        const auto *shown = reinterpret_cast<const char *>(
+            memo->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+        if (done <= bytes.size() && shown && std::memcmp(shown, bytes.constData(), size_t(done)) == 0) {
+            m_fill->file.reset();
+            m_fill->bytes = bytes;
+            if (done == bytes.size()) {
+                endSourceFill();
+            } else {
+                const int generation = m_fillGeneration;
+                QTimer::singleShot(0, this, [this, generation] { fillSourceStep(generation); });
+            }
+            return;
+        }
+    }
+    if (bytes.size() <= kFillPiece || !memo->isUtf8()) {
+        setSourceText(QString::fromUtf8(bytes));
+        return;
+    }
+    beginSourceFill(bytes.size());
+    m_fill->bytes = bytes;
 }
 
 void TformXMLEditor::fillSourceStep(int generation)
@@ -926,22 +962,30 @@ void TformXMLEditor::fillSourceStep(int generation)
     if (!m_fill || generation != m_fillGeneration)
         return;
     QsciScintilla *memo = fraEditor->SynMemo;
-    const QByteArray &bytes = m_fill->bytes;
-    qsizetype end = qMin(bytes.size(), m_fill->done + kFillPiece);
-    // Cut between characters, and not inside a CR LF.
-    while (end < bytes.size() && (uchar(bytes.at(end)) & 0xC0) == 0x80)
-        ++end;
-    if (end < bytes.size() && bytes.at(end) == '\n' && bytes.at(end - 1) == '\r')
-        ++end;
+    QByteArray piece;
+    if (m_fill->file) {
+        // The file as it is, until the load's own text is known; then the rest comes from it.
+        piece = m_fill->file->read(kFillPiece);
+        if (piece.isEmpty())
+            return;
+    } else {
+        const QByteArray &bytes = m_fill->bytes;
+        qsizetype end = qMin(bytes.size(), m_fill->done + kFillPiece);
+        // Cut between characters, and not inside a CR LF.
+        while (end < bytes.size() && (uchar(bytes.at(end)) & 0xC0) == 0x80)
+            ++end;
+        if (end < bytes.size() && bytes.at(end) == '\n' && bytes.at(end - 1) == '\r')
+            ++end;
+        piece = QByteArray::fromRawData(bytes.constData() + m_fill->done, end - m_fill->done);
+    }
     m_filling = true;
     memo->setReadOnly(false);
     memo->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
-                        static_cast<unsigned long>(end - m_fill->done),
-                        bytes.constData() + m_fill->done);
+                        static_cast<unsigned long>(piece.size()), piece.constData());
     memo->setReadOnly(m_fill->readOnly);
     m_filling = false;
-    m_fill->done = end;
-    if (end < bytes.size()) {
+    m_fill->done += piece.size();
+    if (m_fill->file || m_fill->done < m_fill->bytes.size()) {
         QTimer::singleShot(0, this, [this, generation] { fillSourceStep(generation); });
         return;
     }
@@ -980,9 +1024,13 @@ void TformXMLEditor::runInBackground(std::function<void()> work, std::function<v
 {
     auto promise = std::make_shared<QPromise<void>>();
     auto *watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, done] {
+    const int fillGeneration = m_fillGeneration;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, done, fillGeneration] {
         watcher->deleteLater();
         runAnyway(done);
+        // A file shown while it loaded goes unless the load's text took it over.
+        if (m_fill && m_fill->file && m_fillGeneration == fillGeneration)
+            setSourceText(QString());
         updateLoadingState();
     });
     watcher->setFuture(promise->future());

@@ -15,6 +15,7 @@
 #include <memory>
 
 class QAction;
+class QFile;
 class QMenu;
 class QPlainTextEdit;
 class QSplitter;
@@ -117,6 +118,7 @@ private:
     QString sourceText() const override;
     QString textPaneText() const override;
     void runInBackground(std::function<void()> work, std::function<void()> done) override;
+    void previewSource(const QString &path) override;
 
     void buildActions();
     void buildLayout();
@@ -134,6 +136,8 @@ private:
     void fillList(QTreeWidget *list, const std::vector<TNodeRow> &rows);
     void setSourceText(const QString &text);
     void setSourceBytes(const QByteArray &bytes);
+    // Empties the source pane and starts filling it in pieces between events.
+    void beginSourceFill(qsizetype size);
     void setSourceSilver(bool silver);
     void TreeViewXMLEdited(int absolute, const QString &label);
     void openNodeMenu(const QPoint &globalPos);
@@ -157,6 +161,7 @@ private:
     int m_tabIndex = 0;
     // A large source text going into the source pane in pieces between events.
     struct SourceFill {
+        std::unique_ptr<QFile> file;  // read while the load runs, until its text is known
         QByteArray bytes;
         qsizetype done = 0;
         bool readOnly = false;
