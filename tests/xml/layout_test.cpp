@@ -77,3 +77,26 @@ TEST(Layout, EditsKeepTheLayoutAroundThemAndTextStaysAsItIs)
     ASSERT_TRUE(plain.loadXML(QStringLiteral("<a>\n  <b/>\n</a>")));
     EXPECT_EQ(plain.xml(), QStringLiteral("<a><b/></a>\r\n"));
 }
+
+// A document element with many children is written by several threads, each taking a run of
+// them; its tags and the blanks between the runs must come out as one writer gives them.
+TEST(Layout, ADocumentElementWithManyChildrenComesBackWhole)
+{
+    QByteArray bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!--top-->\r\n"
+                       "<p:r xmlns:p=\"urn:p\" a=\"1\">\r\n";
+    const QByteArray kinds[] = {
+        "  <p:e k=\"v\">t</p:e>\r\n",
+        "  <!--c-->\r\n",
+        "  <?pi d?>\r\n",
+        "  <![CDATA[x]]>\r\n",
+        "  text &amp; more<e/>\r\n",
+        "  <f>a&#13;b<g>\r\n    <h/>\r\n  </g></f>",
+    };
+    for (int i = 0; i < 4000; ++i)
+        bytes += kinds[i % std::size(kinds)];
+    bytes += "\r\n</p:r>\r\n";
+    xmlx::Document doc = withLayout();
+    ASSERT_TRUE(doc.loadBytes(bytes)) << doc.parseError().reason.toStdString();
+    EXPECT_EQ(doc.xmlUtf8(), bytes);
+    EXPECT_EQ(doc.xml(), QString::fromUtf8(bytes));
+}
