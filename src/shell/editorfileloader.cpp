@@ -1,65 +1,13 @@
 #include "editorfileloader.h"
 
-#include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <functional>
-#include <new>
 #include <stdexcept>
 
 namespace {
 using B = QsciScintillaBase;
-
-// What Scintilla keeps with a document rather than with the editor showing it: read from
-// the editor's document and set on the one that takes its place.
-struct TDocumentSettings {
-    explicit TDocumentSettings(const QsciScintilla &editor)
-    {
-        for (std::size_t i = 0; i < kMessages.size(); ++i)
-            values[i] = editor.SendScintilla(kMessages[i].get);
-    }
-
-    void apply(QsciScintilla &editor) const
-    {
-        for (std::size_t i = 0; i < kMessages.size(); ++i)
-            editor.SendScintilla(kMessages[i].set, static_cast<unsigned long>(values[i]));
-        // The lexer's state is the document's too; the editor's highlighter sets it again
-        // as QsciScintilla::setLexer does.
-        QsciLexer *lexer = editor.lexer();
-        if (!lexer)
-            return;
-        if (lexer->lexer())
-            editor.SendScintilla(B::SCI_SETLEXERLANGUAGE, 0UL, lexer->lexer());
-        else
-            editor.SendScintilla(B::SCI_SETLEXER, static_cast<unsigned long>(lexer->lexerId()));
-        editor.SendScintilla(B::SCI_SETPROPERTY, "fold", "1");
-        editor.SendScintilla(B::SCI_SETPROPERTY, "fold.html", "1");
-        for (int set = 0; set < kKeywordSets; ++set) {
-            const char *words = lexer->keywords(set + 1);
-            editor.SendScintilla(B::SCI_SETKEYWORDS, static_cast<unsigned long>(set),
-                                 words ? words : "");
-        }
-        lexer->refreshProperties();
-    }
-
-    static constexpr int kKeywordSets = 9;
-    struct Message {
-        unsigned get, set;
-    };
-    static constexpr std::array<Message, 8> kMessages{{
-        {B::SCI_GETCODEPAGE, B::SCI_SETCODEPAGE},
-        {B::SCI_GETEOLMODE, B::SCI_SETEOLMODE},
-        {B::SCI_GETTABWIDTH, B::SCI_SETTABWIDTH},
-        {B::SCI_GETINDENT, B::SCI_SETINDENT},
-        {B::SCI_GETUSETABS, B::SCI_SETUSETABS},
-        {B::SCI_GETTABINDENTS, B::SCI_SETTABINDENTS},
-        {B::SCI_GETBACKSPACEUNINDENTS, B::SCI_SETBACKSPACEUNINDENTS},
-        {B::SCI_GETREADONLY, B::SCI_SETREADONLY},
-    }};
-    std::array<long, kMessages.size()> values{};
-};
 
 // The bytes from 0x80 up in a file.
 qint64 HighBytes(const QString &path)
@@ -112,24 +60,7 @@ TEditorFileLoader::TEditorFileLoader(QsciScintilla &editor, const QString &path,
     m_timer.start();
 }
 
-// The loader object is Scintilla's; this side declares its interface only by layout, so
-// the sanitizer's run-time type check cannot match the two and is left out of these calls.
-__attribute__((no_sanitize("undefined"))) void TEditorFileLoader::ReleaseLoader(ILoader *loader)
-{
-    loader->Release();
-}
-
-__attribute__((no_sanitize("undefined"))) void *TEditorFileLoader::ConvertLoader(ILoader *loader)
-{
-    return loader->ConvertToDocument();
-}
-
-TEditorFileLoader::~TEditorFileLoader()
-{
-    if (m_document.valid())
-        if (ILoader *loader = m_document.get().loader)
-            ReleaseLoader(loader);
-}
+TEditorFileLoader::~TEditorFileLoader() = default;
 
 TEditorFileLoader::TMade TEditorFileLoader::make(QsciScintillaBase &maker, long options,
                                                  const QString &path,
@@ -164,11 +95,7 @@ TEditorFileLoader::TMade TEditorFileLoader::make(QsciScintillaBase &maker, long 
     case TTextDocument::Encoding::Utf8Bom:
         break;
     }
-    try {
-        made.loader = reinterpret_cast<ILoader *>(
-            maker.SendScintilla(B::SCI_CREATELOADER, static_cast<unsigned long>(bytes), options));
-    } catch (const std::bad_alloc &) {
-    }
+    made.document = TEditorBuffer::make(maker, bytes, options);
     return made;
 }
 
@@ -202,20 +129,8 @@ bool TEditorFileLoader::takeDocument(bool wait)
         m_textPos = 0;
     }
     // Without one (no memory for it), the editor's own document grows as the text comes.
-    if (!made.loader)
-        return true;
-    void *document = ConvertLoader(made.loader);
-    setDocument(document);
-    // The editor holds it now; the loader's reference goes.
-    m_editor.SendScintilla(B::SCI_RELEASEDOCUMENT, 0UL, document);
+    made.document.show(m_editor);
     return true;
-}
-
-void TEditorFileLoader::setDocument(void *document)
-{
-    const TDocumentSettings settings(m_editor);
-    m_editor.SendScintilla(B::SCI_SETDOCPOINTER, 0UL, document);
-    settings.apply(m_editor);
 }
 
 void TEditorFileLoader::start(TTextDocument::Encoding encoding)
@@ -255,7 +170,7 @@ void TEditorFileLoader::start(TTextDocument::Encoding encoding)
         // A large file's buffer, made for its bytes, goes first (a new, empty document in
         // its place), then one as large as the converted text is made.
         if (m_file.size() > kSyncBytes) {
-            setDocument(nullptr);
+            TEditorBuffer::setDocument(m_editor, nullptr);
             makeDocument(TTextDocument::Encoding::Latin1);
         }
         break;

@@ -12,6 +12,7 @@
 // large UTF-16 file is decoded there too.
 // The editor's QsciDocument handle is not told of the exchange: a loaded editor's
 // document() is not to be shared with another editor.
+#include "editorbuffer.h"
 #include "textdocument.h"
 
 #include <QElapsedTimer>
@@ -54,25 +55,10 @@ signals:
     void loaded();
 
 private:
-    // Scintilla's loader interface (ILoader): Release and ConvertToDocument are used, AddData
-    // only keeps its place in the table.
-    class ILoader {
-    public:
-        virtual int Release() = 0;
-        virtual int AddData(const char *data, std::ptrdiff_t length) = 0;
-        virtual void *ConvertToDocument() = 0;
-
-    protected:
-        ~ILoader() = default;
-    };
-
-    static void ReleaseLoader(ILoader *loader);
-    static void *ConvertLoader(ILoader *loader);
-
-    // What the worker makes: the document, null without memory for it; for a UTF-16 file
+    // What the worker makes: the document, empty without memory for it; for a UTF-16 file
     // also its whole text and the encoding it turned out to have, or why it was not read.
     struct TMade {
-        ILoader *loader = nullptr;
+        TEditorBuffer document;
         TTextDocument::Encoding encoding = TTextDocument::Encoding::Utf8;
         QString text;
         QString error;
@@ -85,8 +71,6 @@ private:
     // Puts what the worker made into the editor and the loader, waiting for it when wait is
     // true; false while it is still being made or when the file could not be read.
     bool takeDocument(bool wait);
-    // Shows document (a new, empty one for null) in the editor with the settings it had.
-    void setDocument(void *document);
     void start(TTextDocument::Encoding encoding);
     void step();
     // Reads, converts and appends one chunk; false at the end of the file.

@@ -44,6 +44,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -895,6 +896,8 @@ namespace {
 
 // The size of a piece of source text put into the editor between two events.
 constexpr qsizetype kFillPiece = 1 << 20;
+// How often the pane looks whether its document has been made.
+constexpr int kBufferWaitMs = 2;
 
 }  // namespace
 
@@ -909,9 +912,15 @@ void TformXMLEditor::beginSourceFill(qsizetype size)
     memo->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
     memo->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
     // Room for the whole text at once, and more than a piece to spare at its end: growing the
-    // buffer would copy it again and again.
-    memo->SendScintilla(QsciScintillaBase::SCI_ALLOCATE,
-                        static_cast<unsigned long>(size + 2 * kFillPiece));
+    // buffer would copy it again and again. The memory is cleared page by page as the system
+    // hands it out, which would stop the window: the document is made on a worker.
+    m_fill->maker = std::make_unique<QsciScintillaBase>();
+    m_fill->buffer = std::async(
+        std::launch::async,
+        [maker = m_fill->maker.get(), bytes = size + 2 * kFillPiece,
+         options = memo->SendScintilla(QsciScintillaBase::SCI_GETDOCUMENTOPTIONS)] {
+            return TEditorBuffer::make(*maker, bytes, options);
+        });
     memo->setUpdatesEnabled(false);
     m_fill->readOnly = memo->isReadOnly();
     updateLoadingState();
@@ -962,6 +971,17 @@ void TformXMLEditor::fillSourceStep(int generation)
     if (!m_fill || generation != m_fillGeneration)
         return;
     QsciScintilla *memo = fraEditor->SynMemo;
+    if (m_fill->buffer.valid()) {
+        if (m_fill->buffer.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            QTimer::singleShot(kBufferWaitMs, this,
+                               [this, generation] { fillSourceStep(generation); });
+            return;
+        }
+        // Without memory for it, the pane's own document grows as the text comes.
+        TEditorBuffer buffer = m_fill->buffer.get();
+        m_fill->maker.reset();
+        buffer.show(*memo);
+    }
     QByteArray piece;
     if (m_fill->file) {
         // The file as it is, until the load's own text is known; then the rest comes from it.

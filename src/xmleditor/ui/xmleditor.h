@@ -5,6 +5,7 @@
 // document state and every command's logic live in TXMLEditorModel; the window shows it and
 // answers its questions through the main window's services.
 #include "common/messages.h"
+#include "shell/editorbuffer.h"
 #include "shell/windowservices.h"
 #include "xmleditor/xmleditormodel.h"
 
@@ -12,10 +13,12 @@
 #include <QList>
 #include <QWidget>
 
+#include <future>
 #include <memory>
 
 class QAction;
 class QFile;
+class QsciScintillaBase;
 class QMenu;
 class QPlainTextEdit;
 class QSplitter;
@@ -161,6 +164,10 @@ private:
     int m_tabIndex = 0;
     // A large source text going into the source pane in pieces between events.
     struct SourceFill {
+        // The pane's document with room for the whole text, made on a worker by a hidden
+        // editor (declared first, so that the document goes before its maker).
+        std::unique_ptr<QsciScintillaBase> maker;
+        std::future<TEditorBuffer> buffer;
         std::unique_ptr<QFile> file;  // read while the load runs, until its text is known
         QByteArray bytes;
         qsizetype done = 0;
