@@ -896,8 +896,8 @@ namespace {
 
 // The size of a piece of source text put into the editor between two events.
 constexpr qsizetype kFillPiece = 1 << 20;
-// How often the pane looks whether its document has been made.
-constexpr int kBufferWaitMs = 2;
+// How often the pane looks whether a worker has done its part.
+constexpr int kWorkerWaitMs = 2;
 
 }  // namespace
 
@@ -924,8 +924,7 @@ void TformXMLEditor::beginSourceFill(qsizetype size)
     memo->setUpdatesEnabled(false);
     m_fill->readOnly = memo->isReadOnly();
     updateLoadingState();
-    const int generation = m_fillGeneration;
-    QTimer::singleShot(0, this, [this, generation] { fillSourceStep(generation); });
+    scheduleFillStep(0);
 }
 
 void TformXMLEditor::previewSource(const QString &path)
@@ -942,21 +941,19 @@ void TformXMLEditor::setSourceBytes(const QByteArray &bytes)
 {
     QsciScintilla *memo = fraEditor->SynMemo;
     if (m_fill && m_fill->file) {
-        // The file's own bytes are going in: they stand where the text is the same.
+        // The file's own bytes are going in: they stand where the text is the same. The two
+        // are compared on a worker while the pane takes in nothing more.
         const qsizetype done = m_fill->done;
         const auto *shown = reinterpret_cast<const char *>(
             memo->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
-        if (done <= bytes.size() && shown && std::memcmp(shown, bytes.constData(), size_t(done)) == 0) {
-            m_fill->file.reset();
-            m_fill->bytes = bytes;
-            if (done == bytes.size()) {
-                endSourceFill();
-            } else {
-                const int generation = m_fillGeneration;
-                QTimer::singleShot(0, this, [this, generation] { fillSourceStep(generation); });
-            }
-            return;
-        }
+        m_fill->file.reset();
+        m_fill->bytes = bytes;
+        m_fill->same = std::async(std::launch::async, [shown, bytes, done] {
+            return done <= bytes.size()
+                   && (done == 0 || (shown && std::memcmp(shown, bytes.constData(), size_t(done)) == 0));
+        });
+        scheduleFillStep(0);
+        return;
     }
     if (bytes.size() <= kFillPiece || !memo->isUtf8()) {
         setSourceText(QString::fromUtf8(bytes));
@@ -966,15 +963,37 @@ void TformXMLEditor::setSourceBytes(const QByteArray &bytes)
     m_fill->bytes = bytes;
 }
 
+void TformXMLEditor::scheduleFillStep(int delayMs)
+{
+    if (m_fill->stepScheduled)
+        return;
+    m_fill->stepScheduled = true;
+    const int generation = m_fillGeneration;
+    QTimer::singleShot(delayMs, this, [this, generation] { fillSourceStep(generation); });
+}
+
 void TformXMLEditor::fillSourceStep(int generation)
 {
     if (!m_fill || generation != m_fillGeneration)
         return;
+    m_fill->stepScheduled = false;
     QsciScintilla *memo = fraEditor->SynMemo;
+    if (m_fill->same.valid()) {
+        if (m_fill->same.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            scheduleFillStep(kWorkerWaitMs);
+            return;
+        }
+        if (!m_fill->same.get()) {
+            // The text differs from the file: it goes in from its start.
+            const QByteArray bytes = m_fill->bytes;
+            endSourceFill();
+            setSourceBytes(bytes);
+            return;
+        }
+    }
     if (m_fill->buffer.valid()) {
         if (m_fill->buffer.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-            QTimer::singleShot(kBufferWaitMs, this,
-                               [this, generation] { fillSourceStep(generation); });
+            scheduleFillStep(kWorkerWaitMs);
             return;
         }
         // Without memory for it, the pane's own document grows as the text comes.
@@ -998,15 +1017,17 @@ void TformXMLEditor::fillSourceStep(int generation)
             ++end;
         piece = QByteArray::fromRawData(bytes.constData() + m_fill->done, end - m_fill->done);
     }
-    m_filling = true;
-    memo->setReadOnly(false);
-    memo->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
-                        static_cast<unsigned long>(piece.size()), piece.constData());
-    memo->setReadOnly(m_fill->readOnly);
-    m_filling = false;
-    m_fill->done += piece.size();
+    if (!piece.isEmpty()) {
+        m_filling = true;
+        memo->setReadOnly(false);
+        memo->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
+                            static_cast<unsigned long>(piece.size()), piece.constData());
+        memo->setReadOnly(m_fill->readOnly);
+        m_filling = false;
+        m_fill->done += piece.size();
+    }
     if (m_fill->file || m_fill->done < m_fill->bytes.size()) {
-        QTimer::singleShot(0, this, [this, generation] { fillSourceStep(generation); });
+        scheduleFillStep(0);
         return;
     }
     endSourceFill();

@@ -133,6 +133,8 @@ private:
     void updateLoadingState();
     // Puts the next piece of a large source text into the source pane.
     void fillSourceStep(int generation);
+    // Puts the next piece in after delayMs, unless a step is due already.
+    void scheduleFillStep(int delayMs);
     void endSourceFill();
     QAction *treeAction(const char *name, const QString &caption, const QString &hint,
                         const QKeySequence &key, void (TXMLEditorModel::*command)());
@@ -169,9 +171,12 @@ private:
         std::unique_ptr<QsciScintillaBase> maker;
         std::future<TEditorBuffer> buffer;
         std::unique_ptr<QFile> file;  // read while the load runs, until its text is known
+        // Whether the file's bytes shown so far are the text's, compared on a worker.
+        std::future<bool> same;
         QByteArray bytes;
         qsizetype done = 0;
         bool readOnly = false;
+        bool stepScheduled = false;
         int eventMask = 0;
     };
     std::unique_ptr<SourceFill> m_fill;
