@@ -6,17 +6,39 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace xmlx::detail {
+
+namespace {
+
+// A zeroed table. A large one (a document's blanks run to millions) is laid on huge pages
+// where the system has them: hit all over while the parse runs, it would otherwise cost a
+// page fault and an address-translation miss nearly every time.
+void *allocateTable(size_t bytes)
+{
+    constexpr size_t kHugePage = size_t(2) << 20;
+    if (bytes < 4 * kHugePage)
+        return std::calloc(1, bytes);
+    void *memory = nullptr;
+    if (posix_memalign(&memory, kHugePage, bytes) != 0)
+        return nullptr;
+    madvise(memory, bytes, MADV_HUGEPAGE);
+    return std::memset(memory, 0, bytes);
+}
+
+}  // namespace
 
 size_t NodeIds::slotOf(const xmlNode *node) const
 {
-    // Nodes of one memory page land in one block of slots, in the order of their addresses
-    // (allocations are 16-byte aligned); the pages are spread by Fibonacci hashing. Blanks are
-    // recorded and looked up in document order, which mostly follows the addresses, so the
-    // table is walked through rather than hit at random.
+    // Nodes of one memory page land in one block of slots, in the order of their addresses,
+    // a slot for each 128 bytes (a node's size, so that neighbours share a cache line); the
+    // pages are spread by Fibonacci hashing. Blanks are recorded and looked up in document
+    // order, which mostly follows the addresses, so the table is walked through rather than
+    // hit at random.
     const auto address = reinterpret_cast<uintptr_t>(node);
     const uint64_t page = (uint64_t(address >> 12) * 0x9E3779B97F4A7C15ull) >> 32;
-    return size_t((page << 8) | ((address >> 4) & 0xFF)) & (m_capacity - 1);
+    return size_t((page << 5) | ((address >> 7) & 0x1F)) & (m_capacity - 1);
 }
 
 const uint32_t *NodeIds::find(const xmlNode *node) const
@@ -61,7 +83,7 @@ void NodeIds::reserve(size_t count)
 
 void NodeIds::resize(size_t capacity)
 {
-    auto *table = static_cast<Slot *>(std::calloc(capacity, sizeof(Slot)));
+    auto *table = static_cast<Slot *>(allocateTable(capacity * sizeof(Slot)));
     if (!table)
         throw std::bad_alloc();
     std::unique_ptr<Slot[], Free> old(table);

@@ -42,7 +42,7 @@ private:
     };
     size_t slotOf(const xmlNode *node) const;
     void resize(size_t capacity);
-    // Zeroed by the system (calloc): pages no number reaches stay untouched.
+    // Zeroed; freed with std::free.
     std::unique_ptr<Slot[], Free> m_slots;
     size_t m_capacity = 0;
     size_t m_size = 0;

@@ -100,3 +100,16 @@ TEST(Layout, ADocumentElementWithManyChildrenComesBackWhole)
     EXPECT_EQ(doc.xmlUtf8(), bytes);
     EXPECT_EQ(doc.xml(), QString::fromUtf8(bytes));
 }
+
+// Blanks far denser than an indented document's make the blank table grow past the room made
+// for the input, several times, into a table of many megabytes: every blank comes back.
+TEST(Layout, ADocumentDenseWithBlanksComesBackWhole)
+{
+    QByteArray bytes = "<r>\n";
+    for (int i = 0; bytes.size() < (7 << 20); ++i)
+        bytes += i % 3 ? QByteArray("<b/>\n") : QByteArray("<c>\t<d/> </c>\n");
+    bytes += "</r>\n";
+    xmlx::Document doc = withLayout();
+    ASSERT_TRUE(doc.loadBytes(bytes)) << doc.parseError().reason.toStdString();
+    EXPECT_TRUE(doc.xmlUtf8() == bytes);
+}
