@@ -20,6 +20,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <unordered_map>
@@ -964,7 +965,7 @@ void writeChildren(detail::LineEndWriter &writer, const detail::Layout *layout,
 // a run of its children; the runs are joined in order. False when the element's tags cannot
 // be told apart from its content this way (nothing is written then).
 bool writeElementInParallel(detail::LineEndWriter &writer, const detail::Layout *layout,
-                            xmlNodePtr element)
+                            xmlNodePtr element, const Document::ChildRuns *alongside)
 {
     std::vector<xmlNodePtr> children;
     for (xmlNodePtr c = element->children; c; c = c->next)
@@ -997,25 +998,49 @@ bool writeElementInParallel(detail::LineEndWriter &writer, const detail::Layout 
         if (const uint32_t *first = layout->first.find(element))
             writeBlank(writer, layout->texts[*first]);
     }
-    std::vector<QByteArray> pieces(threads);
-    std::vector<std::thread> workers;
     const size_t step = (children.size() + threads - 1) / threads;
-    for (size_t t = 0; t < threads; ++t) {
+    const size_t runs = (children.size() + step - 1) / step;
+    if (alongside)
+        alongside->start(element, runs);
+    std::vector<QByteArray> pieces(runs);
+    std::vector<std::thread> workers;
+    for (size_t t = 0; t < runs; ++t) {
         const size_t from = t * step;
-        if (from >= children.size())
-            break;
         xmlNodePtr first = children[from];
         xmlNodePtr end = from + step < children.size() ? children[from + step] : nullptr;
-        workers.emplace_back([&pieces, t, layout, first, end] {
+        workers.emplace_back([&pieces, t, layout, first, end, alongside] {
+            if (alongside)
+                alongside->visit(t, first, end);
             detail::LineEndWriter pieceWriter(layout, pieces[t]);
             writeChildren(pieceWriter, layout, first, end);
         });
     }
     for (std::thread &w : workers)
         w.join();
+    workers.clear();
+    // Serialised content holds no CR of its own: a piece ends with nothing pending. Each
+    // piece is copied in by all the threads at once and freed before the next, so the text
+    // is never held twice.
+    QByteArray &out = writer.converted();
+    qsizetype at = out.size();
+    qsizetype total = at;
+    for (const QByteArray &piece : pieces)
+        total += piece.size();
+    out.resize(total);
+    char *target = out.data();
     for (QByteArray &piece : pieces) {
-        // Serialised content holds no CR of its own: a piece ends with nothing pending.
-        writer.appendConverted(piece);
+        const size_t size = size_t(piece.size());
+        const size_t part = (size + runs - 1) / runs;
+        for (size_t from = 0; from < size; from += part) {
+            workers.emplace_back([target = target + at + from, source = piece.constData() + from,
+                                  count = std::min(part, size - from)] {
+                std::memcpy(target, source, count);
+            });
+        }
+        for (std::thread &w : workers)
+            w.join();
+        workers.clear();
+        at += piece.size();
         piece = QByteArray();
     }
     QByteArray end = "</";
@@ -1028,7 +1053,7 @@ bool writeElementInParallel(detail::LineEndWriter &writer, const detail::Layout 
 
 }  // namespace
 
-QByteArray Document::xmlUtf8(qsizetype sizeHint) const
+QByteArray Document::xmlUtf8(qsizetype sizeHint, const ChildRuns *alongside) const
 {
     xmlDocPtr doc = raw();
     const detail::Layout *layout = m_data->tree->layout.get();
@@ -1041,7 +1066,7 @@ QByteArray Document::xmlUtf8(qsizetype sizeHint) const
         return {};
     for (xmlNodePtr n = doc ? doc->children : nullptr; n; n = n->next) {
         const bool element = n->type == XML_ELEMENT_NODE;
-        if (!(element && layout && writeElementInParallel(writer, layout, n))) {
+        if (!(element && layout && writeElementInParallel(writer, layout, n, alongside))) {
             const detail::LayoutRestorer blanks(element ? layout : nullptr, n);
             xmlSaveTree(ctxt, n);
             xmlSaveFlush(ctxt);

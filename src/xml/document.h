@@ -30,6 +30,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include <libxml/tree.h>
@@ -93,8 +94,18 @@ public:
     void save(const QString &path) const;
     // Serialisation as text: each top-level node followed by CR LF.
     QString xml() const;
+    // Read-only work over the document element's children that may share the threads which
+    // write them: when several threads write an element, start gets it and the number of
+    // runs its children are cut into, then each run's thread, one per run and all at once
+    // (so visit may wait for the others), calls visit with the run's number and its
+    // children first..end (end excluded) before writing them; nothing else touches their
+    // subtrees meanwhile. Neither is called when one thread writes the text.
+    struct ChildRuns {
+        std::function<void(xmlNodePtr element, size_t runs)> start;
+        std::function<void(size_t run, xmlNodePtr first, xmlNodePtr end)> visit;
+    };
     // The same text in UTF-8, made without a detour through UTF-16; sizeHint reserves room.
-    QByteArray xmlUtf8(qsizetype sizeHint = 0) const;
+    QByteArray xmlUtf8(qsizetype sizeHint = 0, const ChildRuns *alongside = nullptr) const;
 
     // "SelectionNamespaces": "xmlns:a='uri' xmlns:b='uri2'", prefixes for selections.
     void setProperty(const QString &name, const QString &value);

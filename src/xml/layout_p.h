@@ -80,8 +80,9 @@ class LineEndWriter {
 public:
     LineEndWriter(const Layout *layout, QByteArray &out) : m_layout(layout), m_out(out) {}
     void write(const char *data, size_t size);
-    // Text another writer has converted already, joined with nothing pending.
-    void appendConverted(const QByteArray &text) { m_out.append(text); }
+    // The text so far, for text another writer has converted already to be joined on
+    // with nothing pending.
+    QByteArray &converted() { return m_out; }
     // The end of the text: the final line break as the file had it.
     void finish();
 

@@ -26,9 +26,10 @@ void setUp(Document &doc, bool validate, bool resolveExternals)
 
 // Node 0's source: the document's XML text, its declaration rebuilt when it has several
 // pseudo-attributes.
-QByteArray ElementSourceOfDocument(const Document &document, qsizetype sizeHint)
+QByteArray ElementSourceOfDocument(const Document &document, qsizetype sizeHint,
+                                   const Document::ChildRuns *alongside = nullptr)
 {
-    QByteArray text = document.xmlUtf8(sizeHint + sizeHint / 8);
+    QByteArray text = document.xmlUtf8(sizeHint + sizeHint / 8, alongside);
     const QString declaration = DeclarationLine(document);
     if (!declaration.isNull()) {
         const qsizetype end = text.indexOf('\n');
@@ -390,9 +391,11 @@ TLoadAttempt TXMLEditorModel::ParseAttempt(const QString &path, const QString &x
         attempt.parsed = path.isEmpty() ? attempt.document.loadXML(xmlText)
                                         : attempt.document.load(path);
         if (attempt.parsed) {
-            attempt.outline = TXMLTreeModel::outline(attempt.document);
+            // The tree's outline is made by the threads that write the text, as they go.
+            TXMLTreeModel::OutlineInRuns outline(attempt.document);
             const qint64 size = path.isEmpty() ? xmlText.size() : QFileInfo(path).size();
-            attempt.source = ElementSourceOfDocument(attempt.document, size);
+            attempt.source = ElementSourceOfDocument(attempt.document, size, outline.runs());
+            attempt.outline = outline.join();
         }
     } catch (const std::exception &e) {
         attempt.parsed = false;

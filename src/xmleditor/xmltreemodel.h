@@ -13,7 +13,9 @@
 
 #include <QAbstractItemModel>
 
+#include <barrier>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TXMLTreeModel : public QAbstractItemModel {
@@ -40,6 +42,34 @@ public:
         std::vector<int32_t> children;
     };
     static Outline outline(const xmlx::Document &document);
+    // The same outline built while the document's text is written, a run of the document
+    // element's children on each writing thread (runs() goes to xmlUtf8); join() gives it,
+    // built whole when no run came.
+    class OutlineInRuns {
+    public:
+        explicit OutlineInRuns(const xmlx::Document &document);
+        const xmlx::Document::ChildRuns *runs() const { return &m_runs; }
+        Outline join();
+
+    private:
+        // A run's elements numbered by itself from 1, the document element as 0.
+        struct Piece {
+            Outline outline;
+            size_t rootChildren = 0;
+            size_t base = 0, rowBase = 0, childBase = 0;  // where its numbers start
+        };
+        // Once every run is walked: where each run's numbers go, and room for them all.
+        struct LayOut {
+            OutlineInRuns *self;
+            void operator()() noexcept;
+        };
+        void visit(size_t run, xmlNodePtr first, xmlNodePtr end);
+        xmlx::Document m_document;
+        xmlx::Document::ChildRuns m_runs;
+        std::vector<Piece> m_pieces;
+        std::unique_ptr<std::barrier<LayOut>> m_walked;
+        Outline m_outline;
+    };
 
     explicit TXMLTreeModel(QObject *parent = nullptr);
 
@@ -66,8 +96,10 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 private:
-    // Adds the element children of the DOM node below the tree node, and theirs, in order.
-    static void AddElementChildren(Outline &outline, int treeNode, xmlNodePtr domNode);
+    // Adds the elements among first..end (end excluded) below the tree node, and the
+    // elements under them, in order.
+    static void AddElementChildren(Outline &outline, int treeNode, xmlNodePtr first,
+                                   xmlNodePtr end = nullptr);
     static void indexChildren(Outline &outline);
     int childCountOf(int absolute) const;
 

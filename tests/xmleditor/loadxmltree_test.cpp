@@ -1,6 +1,7 @@
 #include "xmleditor/loadxmltree.h"
 
 #include <QAbstractItemModelTester>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,53 @@ TEST(LoadXMLTree, ElementsOnlyInDocumentOrder)
         }
         EXPECT_FALSE(model.indexOfAbsolute(elements + 1).isValid());
         EXPECT_TRUE(model.element(elements).isNull());
+    }
+}
+
+// A document element with thousands of children is written by several threads, each
+// numbering the elements of its run as it goes: the joined outline is the one a single walk
+// makes, runs that hold no element at all included.
+TEST(LoadXMLTree, OutlineMadeWhileWritingIsTheWholeWalks)
+{
+    const QByteArray mixed[] = {
+        "<p:e xmlns:p='urn:p'>t</p:e>", "<!--c-->", "text", "<f><g><h/>x<i/></g><j/></f>",
+        "<?pi d?>", "<k><l/></k>",
+    };
+    struct Case {
+        const char *what;
+        QByteArray children;
+    };
+    Case cases[] = {{"mixed children", {}}, {"elements after a long stretch of comments", {}}};
+    for (int i = 0; i < 4000; ++i) {
+        cases[0].children += "\r\n  " + mixed[i % std::size(mixed)];
+        cases[1].children += i < 3000 ? QByteArray("\r\n  <!--c-->") : "\r\n  <e><f/></e>";
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        xmlx::Document doc;
+        xmlx::ParseSettings settings = doc.parseSettings();
+        settings.keepLayout = true;
+        doc.setParseSettings(settings);
+        doc.setValidateOnParse(false);
+        ASSERT_TRUE(doc.loadBytes("<r>" + c.children + "\r\n</r>\r\n"));
+        TXMLTreeModel::OutlineInRuns inRuns(doc);
+        xmlx::Document::ChildRuns counted = *inRuns.runs();
+        size_t runs = 0;
+        counted.start = [&](xmlNodePtr element, size_t count) {
+            runs = count;
+            inRuns.runs()->start(element, count);
+        };
+        const QByteArray text = doc.xmlUtf8(0, &counted);
+        const TXMLTreeModel::Outline joined = inRuns.join();
+        const TXMLTreeModel::Outline whole = TXMLTreeModel::outline(doc);
+        if (QThread::idealThreadCount() > 2)
+            EXPECT_GT(runs, 1u);
+        EXPECT_EQ(text, doc.xmlUtf8());
+        EXPECT_EQ(joined.elements, whole.elements);
+        EXPECT_EQ(joined.parent, whole.parent);
+        EXPECT_EQ(joined.row, whole.row);
+        EXPECT_EQ(joined.firstChild, whole.firstChild);
+        EXPECT_EQ(joined.children, whole.children);
     }
 }
 
