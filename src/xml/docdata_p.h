@@ -44,7 +44,7 @@ struct DocData {
 std::shared_ptr<Tree> newEmptyTree();
 
 // A copy src -> dst of a subtree (deep) takes src's blanks into dst's tree.
-void copyLayout(const Tree &from, const xmlNode *src, Tree &to, const xmlNode *dst);
+void copyLayout(const Tree &from, const xmlNode *src, Tree &to, xmlNode *dst);
 
 // Refuses data a node of that type cannot hold and still serialise to well-formed XML:
 // "--" in a comment (or a final "-"), "]]>" in a CDATA section, "?>" in a processing

@@ -44,7 +44,7 @@ Tree::~Tree()
         xmlFreeNs(ns);
 }
 
-void copyLayout(const Tree &from, const xmlNode *src, Tree &to, const xmlNode *dst)
+void copyLayout(const Tree &from, const xmlNode *src, Tree &to, xmlNode *dst)
 {
     if (!from.layout || !src || !dst || src->type != XML_ELEMENT_NODE)
         return;
@@ -695,11 +695,9 @@ bool parseInto(DocData &data, const ParseInput &in)
     }
 
     const bool keepLayout = s.keepLayout && !s.preserveWhiteSpace;
-    const qint64 inputSize = in.path.isEmpty() ? in.bytes.size() : QFileInfo(in.path).size();
     ParseState state;
     if (keepLayout) {
         state.layout = std::make_unique<detail::Layout>();
-        state.layout->reserveFor(inputSize);
     }
     xmlDocPtr doc = nullptr;
     if (head.isEmpty()) {
@@ -954,8 +952,8 @@ void writeChildren(detail::LineEndWriter &writer, const detail::Layout *layout,
             xmlSaveFlush(ctxt);
         }
         if (!isTextNode(c) && !isTextNode(c->next)) {
-            if (const uint32_t *after = layout->after.find(c))
-                writeBlank(writer, layout->texts[*after]);
+            if (const uint32_t after = detail::Layout::after(c); after != detail::Layout::kNone)
+                writeBlank(writer, layout->texts[after]);
         }
     }
     xmlSaveClose(ctxt);
@@ -995,8 +993,8 @@ bool writeElementInParallel(detail::LineEndWriter &writer, const detail::Layout 
     tag.append('>');
     writer.write(tag.constData(), size_t(tag.size()));
     if (!isTextNode(element->children)) {
-        if (const uint32_t *first = layout->first.find(element))
-            writeBlank(writer, layout->texts[*first]);
+        if (const uint32_t first = detail::Layout::first(element); first != detail::Layout::kNone)
+            writeBlank(writer, layout->texts[first]);
     }
     const size_t step = (children.size() + threads - 1) / threads;
     const size_t runs = (children.size() + step - 1) / step;
@@ -1258,7 +1256,7 @@ Document Document::clone() const
         data->tree->layout->crlf = layout->crlf;
         data->tree->layout->finalBreak = layout->finalBreak;
         const xmlNode *s = raw()->children;
-        const xmlNode *d = data->tree->doc->children;
+        xmlNode *d = data->tree->doc->children;
         for (; s && d; s = s->next, d = d->next)
             data->tree->layout->copyFrom(*layout, s, d);
     }

@@ -2,106 +2,9 @@
 
 #include <libxml/parserInternals.h>
 
-#include <algorithm>
 #include <cstring>
-#include <new>
-
-#include <sys/mman.h>
 
 namespace xmlx::detail {
-
-namespace {
-
-// A zeroed table. A large one (a document's blanks run to millions) is laid on huge pages
-// where the system has them: hit all over while the parse runs, it would otherwise cost a
-// page fault and an address-translation miss nearly every time.
-void *allocateTable(size_t bytes)
-{
-    constexpr size_t kHugePage = size_t(2) << 20;
-    if (bytes < 4 * kHugePage)
-        return std::calloc(1, bytes);
-    void *memory = nullptr;
-    if (posix_memalign(&memory, kHugePage, bytes) != 0)
-        return nullptr;
-    madvise(memory, bytes, MADV_HUGEPAGE);
-    return std::memset(memory, 0, bytes);
-}
-
-}  // namespace
-
-size_t NodeIds::slotOf(const xmlNode *node) const
-{
-    // Nodes of one memory page land in one block of slots, in the order of their addresses,
-    // a slot for each 128 bytes (a node's size, so that neighbours share a cache line); the
-    // pages are spread by Fibonacci hashing. Blanks are recorded and looked up in document
-    // order, which mostly follows the addresses, so the table is walked through rather than
-    // hit at random.
-    const auto address = reinterpret_cast<uintptr_t>(node);
-    const uint64_t page = (uint64_t(address >> 12) * 0x9E3779B97F4A7C15ull) >> 32;
-    return size_t((page << 5) | ((address >> 7) & 0x1F)) & (m_capacity - 1);
-}
-
-const uint32_t *NodeIds::find(const xmlNode *node) const
-{
-    if (m_size == 0)
-        return nullptr;
-    for (size_t i = slotOf(node);; i = (i + 1) & (m_capacity - 1)) {
-        const Slot &slot = m_slots[i];
-        if (slot.node == node)
-            return &slot.id;
-        if (!slot.node)
-            return nullptr;
-    }
-}
-
-void NodeIds::set(const xmlNode *node, uint32_t id)
-{
-    if ((m_size + 1) * 4 > m_capacity * 3)
-        resize(std::max<size_t>(64, m_capacity * 2));
-    for (size_t i = slotOf(node);; i = (i + 1) & (m_capacity - 1)) {
-        Slot &slot = m_slots[i];
-        if (slot.node == node) {
-            slot.id = id;
-            return;
-        }
-        if (!slot.node) {
-            slot = {node, id};
-            ++m_size;
-            return;
-        }
-    }
-}
-
-void NodeIds::reserve(size_t count)
-{
-    size_t capacity = 64;
-    while (capacity * 3 < count * 4)
-        capacity *= 2;
-    if (capacity > m_capacity)
-        resize(capacity);
-}
-
-void NodeIds::resize(size_t capacity)
-{
-    auto *table = static_cast<Slot *>(allocateTable(capacity * sizeof(Slot)));
-    if (!table)
-        throw std::bad_alloc();
-    std::unique_ptr<Slot[], Free> old(table);
-    old.swap(m_slots);
-    const size_t oldCapacity = m_capacity;
-    m_capacity = capacity;
-    m_size = 0;
-    for (size_t i = 0; i < oldCapacity; ++i)
-        if (old[i].node)
-            set(old[i].node, old[i].id);
-}
-
-void Layout::reserveFor(qint64 inputSize)
-{
-    // About a blank in 32 bytes after a node, one in 256 before a first child.
-    after.reserve(size_t(std::max<qint64>(0, inputSize) / 32));
-    first.reserve(size_t(std::max<qint64>(0, inputSize) / 256));
-}
 
 uint32_t Layout::intern(const char *text)
 {
@@ -123,18 +26,18 @@ void Layout::record(const xmlNode *blank)
 {
     const uint32_t id = intern(reinterpret_cast<const char *>(blank->content));
     if (blank->prev)
-        after.set(blank->prev, id);
+        setAfter(blank->prev, id);
     else if (blank->parent)
-        first.set(blank->parent, id);
+        setFirst(blank->parent, id);
 }
 
-void Layout::copyFrom(const Layout &from, const xmlNode *src, const xmlNode *dst)
+void Layout::copyFrom(const Layout &from, const xmlNode *src, xmlNode *dst)
 {
-    if (from.after.empty() && from.first.empty())
+    if (from.empty())
         return;
     struct Pair {
         const xmlNode *s;
-        const xmlNode *d;
+        xmlNode *d;
     };
     std::vector<Pair> pending{{src, dst}};
     while (!pending.empty()) {
@@ -142,13 +45,13 @@ void Layout::copyFrom(const Layout &from, const xmlNode *src, const xmlNode *dst
         pending.pop_back();
         if (p.s->type != XML_ELEMENT_NODE)
             continue;
-        if (const uint32_t *f = from.first.find(p.s))
-            first.set(p.d, intern(from.texts[*f].c_str()));
+        if (const uint32_t f = first(p.s); f != kNone)
+            setFirst(p.d, intern(from.texts[f].c_str()));
         const xmlNode *s = p.s->children;
-        const xmlNode *d = p.d->children;
+        xmlNode *d = p.d->children;
         for (; s && d; s = s->next, d = d->next) {
-            if (const uint32_t *a = from.after.find(s))
-                after.set(d, intern(from.texts[*a].c_str()));
+            if (const uint32_t a = after(s); a != kNone)
+                setAfter(d, intern(from.texts[a].c_str()));
             if (s->type == XML_ELEMENT_NODE && s->children)
                 pending.push_back({s, d});
         }
@@ -250,7 +153,7 @@ void LineEndWriter::finish()
 
 LayoutRestorer::LayoutRestorer(const Layout *layout, xmlNodePtr root) : m_layout(layout)
 {
-    if (!layout || !root || (layout->after.empty() && layout->first.empty()))
+    if (!layout || !root || layout->empty())
         return;
     const auto isText = [](const xmlNode *n) { return n && n->type == XML_TEXT_NODE; };
     std::vector<xmlNodePtr> pending;
@@ -266,8 +169,9 @@ LayoutRestorer::LayoutRestorer(const Layout *layout, xmlNodePtr root) : m_layout
         pending.pop_back();
         if (!element->children)
             continue;
-        if (const uint32_t *f = isText(element->children) ? nullptr : layout->first.find(element))
-            insertAfter(element, nullptr, *f);
+        if (const uint32_t f = isText(element->children) ? Layout::kNone : Layout::first(element);
+            f != Layout::kNone)
+            insertAfter(element, nullptr, f);
         for (xmlNodePtr c = element->children; c; c = c->next) {
             if (!m_blanks.empty() && c == &m_blanks.back())
                 continue;
@@ -275,8 +179,8 @@ LayoutRestorer::LayoutRestorer(const Layout *layout, xmlNodePtr root) : m_layout
                 pending.push_back(c);
             if (isText(c) || isText(c->next))
                 continue;
-            if (const uint32_t *a = layout->after.find(c)) {
-                insertAfter(element, c, *a);
+            if (const uint32_t a = Layout::after(c); a != Layout::kNone) {
+                insertAfter(element, c, a);
                 c = c->next;
             }
         }

@@ -8,9 +8,7 @@
 #include <QString>
 
 #include <cstdint>
-#include <cstdlib>
 #include <deque>
-#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -19,43 +17,23 @@
 
 namespace xmlx::detail {
 
-// A number per node, in an open-addressing table: a large document records millions of
-// blanks, and looking them up is most of the work of writing it out again.
-class NodeIds {
-public:
-    bool empty() const { return m_size == 0; }
-    size_t size() const { return m_size; }
-    // The node's number; null when it has none.
-    const uint32_t *find(const xmlNode *node) const;
-    void set(const xmlNode *node, uint32_t id);
-    // Room for that many numbers, made before a parse: growing the table during one would
-    // have the allocator sort through every blank node freed so far.
-    void reserve(size_t count);
-
-private:
-    struct Slot {
-        const xmlNode *node;
-        uint32_t id;
-    };
-    struct Free {
-        void operator()(Slot *table) const { std::free(table); }
-    };
-    size_t slotOf(const xmlNode *node) const;
-    void resize(size_t capacity);
-    // Zeroed; freed with std::free.
-    std::unique_ptr<Slot[], Free> m_slots;
-    size_t m_capacity = 0;
-    size_t m_size = 0;
-};
-
 struct Layout {
     // Blanks after a node, and blanks before an element's first child, by index in texts.
-    NodeIds after;
-    NodeIds first;
+    // The indices live in the node itself, in its application field (nothing else of ours
+    // or of the libraries uses it in these documents): the low half the blank after it, the
+    // high half the blank before its first child, each as index + 1. A table beside the
+    // tree would be hit all over while a large document parses; the node is in the cache
+    // anyway. Copies start with the field cleared, so a node never carries another
+    // document's indices.
+    static constexpr uint32_t kNone = UINT32_MAX;
+    static uint32_t after(const xmlNode *node) { return half(node, 0); }
+    static uint32_t first(const xmlNode *node) { return half(node, 32); }
+    static void setAfter(xmlNode *node, uint32_t id) { setHalf(node, 0, id); }
+    static void setFirst(xmlNode *node, uint32_t id) { setHalf(node, 32, id); }
+    // Whether any blank was recorded.
+    bool empty() const { return texts.empty(); }
     std::vector<std::string> texts;
     std::unordered_map<std::string, uint32_t> index;
-    // Room for the blanks of an input of that many bytes, as indented documents have them.
-    void reserveFor(qint64 inputSize);
     // The text interned last: most blanks repeat the one before.
     uint32_t lastInterned = UINT32_MAX;
     // The file's line break ("\r\n" or "\n") and whether it ended with one.
@@ -66,12 +44,27 @@ struct Layout {
     // Records a blank text node about to be dropped.
     void record(const xmlNode *blank);
     // Carries the blanks of the subtree src (of from) over to its copy dst.
-    void copyFrom(const Layout &from, const xmlNode *src, const xmlNode *dst);
+    void copyFrom(const Layout &from, const xmlNode *src, xmlNode *dst);
     // The line ends of the input: its first line break and its end.
     void noteLineEnds(QByteArrayView head, QByteArrayView tail);
     // A serialisation with each top-level node followed by CR LF, in the file's line ends.
     QString applyLineEnds(const QString &text) const;
     QByteArray applyLineEnds(const QByteArray &bytes) const;
+
+private:
+    static_assert(sizeof(void *) >= sizeof(uint64_t), "two indices fit a node's pointer field");
+    static uint32_t half(const xmlNode *node, int shift)
+    {
+        const auto bits = uint64_t(reinterpret_cast<uintptr_t>(node->_private));
+        return uint32_t(bits >> shift) - 1;  // 0 (none) wraps to kNone
+    }
+    static void setHalf(xmlNode *node, int shift, uint32_t id)
+    {
+        auto bits = uint64_t(reinterpret_cast<uintptr_t>(node->_private));
+        bits &= ~(uint64_t(UINT32_MAX) << shift);
+        bits |= uint64_t(id + 1) << shift;
+        node->_private = reinterpret_cast<void *>(uintptr_t(bits));
+    }
 };
 
 // Writes serialised text into out as it comes, in the file's line ends (as

@@ -101,8 +101,8 @@ TEST(Layout, ADocumentElementWithManyChildrenComesBackWhole)
     EXPECT_EQ(doc.xml(), QString::fromUtf8(bytes));
 }
 
-// Blanks far denser than an indented document's make the blank table grow past the room made
-// for the input, several times, into a table of many megabytes: every blank comes back.
+// Blanks far denser than an indented document's, megabytes of them, one after nearly every
+// node and one before nearly every first child: every blank comes back.
 TEST(Layout, ADocumentDenseWithBlanksComesBackWhole)
 {
     QByteArray bytes = "<r>\n";
