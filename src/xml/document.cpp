@@ -173,6 +173,11 @@ struct ParseState {
     std::vector<Open> open;  // the elements being parsed, outermost first
     // Where dropped blanks are recorded (loads that keep the layout).
     std::unique_ptr<detail::Layout> layout;
+    // Whitespace that starts a text node of the innermost element is held back: when no
+    // other text follows it is dropped without ever becoming a node (an indented document
+    // has millions of them).
+    std::string heldBlank;
+    bool holding = false;
 };
 
 ParseState *stateOf(void *ctx)
@@ -187,6 +192,46 @@ ParseState *strippingState(void *ctx)
     return state && state->strippedWhileParsing() && state->main == ctx ? state : nullptr;
 }
 
+bool isBlankRun(const xmlChar *ch, int len)
+{
+    for (int i = 0; i < len; ++i) {
+        if (!isXmlBlank(ch[i]))
+            return false;
+    }
+    return true;
+}
+
+// The held whitespace turns out to start a text node: it becomes one.
+void releaseHeldBlank(void *ctx, ParseState &state)
+{
+    if (!state.holding)
+        return;
+    state.holding = false;
+    xmlSAX2Characters(ctx, BAD_CAST state.heldBlank.data(), int(state.heldBlank.size()));
+}
+
+void noteCharacters(void *ctx, const xmlChar *ch, int len)
+{
+    if (ParseState *state = strippingState(ctx)) {
+        const auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+        const bool blank = isBlankRun(ch, len);
+        if (state->holding) {
+            if (blank) {
+                state->heldBlank.append(reinterpret_cast<const char *>(ch), size_t(len));
+                return;
+            }
+            releaseHeldBlank(ctx, *state);
+        } else if (blank && ctxt->node && !state->open.empty()
+                   && state->open.back().element == ctxt->node && !state->open.back().preserve
+                   && !(ctxt->node->last && ctxt->node->last->type == XML_TEXT_NODE)) {
+            state->heldBlank.assign(reinterpret_cast<const char *>(ch), size_t(len));
+            state->holding = true;
+            return;
+        }
+    }
+    xmlSAX2Characters(ctx, ch, len);
+}
+
 // Called before anything but text joins the current element: its last child, a text node
 // that is now complete, goes when it is whitespace only and the element keeps no blanks.
 void dropEndedBlankText(void *ctx)
@@ -196,11 +241,18 @@ void dropEndedBlankText(void *ctx)
         return;
     const auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     xmlNodePtr element = ctxt->node;
-    if (!element)
-        return;
-    if (state->open.empty() || state->open.back().element != element) {
+    if (!element || state->open.empty() || state->open.back().element != element) {
         // Lost track of the elements: the finished tree is stripped instead.
-        state->stripping = false;
+        releaseHeldBlank(ctx, *state);
+        if (element)
+            state->stripping = false;
+        return;
+    }
+    if (state->holding) {
+        // Whitespace only, held since it came: it never becomes a node.
+        state->holding = false;
+        if (state->layout)
+            state->layout->record(element, element->last, state->heldBlank.c_str());
         return;
     }
     xmlNodePtr last = element->last;
@@ -386,6 +438,9 @@ xmlDocPtr parseOnce(const ParseInput &in, int options, const ParseSettings &sett
     ctxt->sax->startDocument = &noteStartDocument;
     ctxt->sax->startElementNs = &noteStartElement;
     if (!settings.preserveWhiteSpace) {
+        // Both, so that the parser never tells blanks apart itself.
+        ctxt->sax->characters = &noteCharacters;
+        ctxt->sax->ignorableWhitespace = &noteCharacters;
         ctxt->sax->endElementNs = &noteEndElement;
         ctxt->sax->comment = &noteComment;
         ctxt->sax->processingInstruction = &noteProcessingInstruction;

@@ -24,11 +24,16 @@ uint32_t Layout::intern(const char *text)
 
 void Layout::record(const xmlNode *blank)
 {
-    const uint32_t id = intern(reinterpret_cast<const char *>(blank->content));
-    if (blank->prev)
-        setAfter(blank->prev, id);
-    else if (blank->parent)
-        setFirst(blank->parent, id);
+    record(blank->parent, blank->prev, reinterpret_cast<const char *>(blank->content));
+}
+
+void Layout::record(xmlNode *parent, xmlNode *prev, const char *text)
+{
+    const uint32_t id = intern(text);
+    if (prev)
+        setAfter(prev, id);
+    else if (parent)
+        setFirst(parent, id);
 }
 
 void Layout::copyFrom(const Layout &from, const xmlNode *src, xmlNode *dst)

@@ -43,6 +43,9 @@ struct Layout {
     uint32_t intern(const char *text);
     // Records a blank text node about to be dropped.
     void record(const xmlNode *blank);
+    // Records blank text that stood after prev in parent (before its first child when prev
+    // is null).
+    void record(xmlNode *parent, xmlNode *prev, const char *text);
     // Carries the blanks of the subtree src (of from) over to its copy dst.
     void copyFrom(const Layout &from, const xmlNode *src, xmlNode *dst);
     // The line ends of the input: its first line break and its end.

@@ -113,3 +113,29 @@ TEST(Layout, ADocumentDenseWithBlanksComesBackWhole)
     ASSERT_TRUE(doc.loadBytes(bytes)) << doc.parseError().reason.toStdString();
     EXPECT_TRUE(doc.xmlUtf8() == bytes);
 }
+
+// Whitespace is only dropped where it is a whole text node: blanks that begin or end text, run
+// on past the parser's buffer, or stand under xml:space="preserve" stay in the document's text.
+TEST(Layout, BlanksNextToTextStayText)
+{
+    const QByteArray spaces(400, ' ');
+    const struct {
+        QByteArray xml;
+        QString text;  // the document element's text
+        int children;
+    } cases[] = {
+        {"<a>\n  &amp;\n  <b/>\n</a>", QStringLiteral("\n  &\n  "), 2},
+        {"<a>\n  <![CDATA[x]]>\n</a>", QStringLiteral("x"), 1},
+        {"<a>" + spaces + "x<b/>" + spaces + "</a>", spaces + QStringLiteral("x"), 2},
+        {"<a>" + spaces + "<b/>" + spaces + "</a>", QString(), 1},
+        {"<a>\n <b xml:space=\"preserve\">\n  <c/>\n </b>\n</a>", QStringLiteral("\n  \n "), 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.xml.constData());
+        xmlx::Document doc = withLayout();
+        ASSERT_TRUE(doc.loadBytes(c.xml));
+        EXPECT_EQ(doc.documentElement().text(), c.text);
+        EXPECT_EQ(doc.documentElement().childNodes().length(), c.children);
+        EXPECT_EQ(doc.xmlUtf8(), c.xml);
+    }
+}
