@@ -123,6 +123,48 @@ TEST(WebHtmlView, TextsInMemoryOfAnySizeResolveAgainstTheirBase)
     EXPECT_EQ(p.web->view()->url(), QUrl(QStringLiteral("about:blank")));
 }
 
+// A large file asked for while the HTML page is hidden is read when the page shows, not
+// before; a small one loads at once.
+TEST(WebHtmlView, ALargeFileWaitsUntilThePageShows)
+{
+    NoBoxes boxes;
+    TfraOutput pane{boxes, new TWebHtmlView};
+    auto *web = static_cast<TWebHtmlView *>(pane.web());
+    pane.resize(500, 300);
+    pane.setActivePage(IOutputPane::tabXml);
+    pane.show();
+    QTemporaryDir dir;
+    // A page the engine reads quickly, however long: most of it a comment.
+    const auto write = [&](const QString &name, int padding) {
+        QFile out(dir.filePath(name));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("<html><body><p>shown</p><!--");
+        out.write(QByteArray(padding, ' '));
+        out.write("--></body></html>");
+        return out.fileName();
+    };
+    const QString large = write(QStringLiteral("large.html"), 6 << 20);
+    const QString small = write(QStringLiteral("small.html"), 10);
+
+    QSignalSpy started(web, &THtmlView::loadStarted);
+    web->navigate(large);
+    QTest::qWait(1000);
+    EXPECT_EQ(started.count(), 0);
+    EXPECT_TRUE(web->view()->url().isEmpty());
+    EXPECT_EQ(web->url(), QUrl::fromLocalFile(large).toString());
+
+    QSignalSpy loaded(web, &THtmlView::loadFinished);
+    pane.setActivePage(IOutputPane::tabHtml);
+    ASSERT_TRUE(loaded.wait(60000));
+    EXPECT_EQ(web->view()->url(), QUrl::fromLocalFile(large));
+
+    pane.setActivePage(IOutputPane::tabXml);
+    QSignalSpy smallLoaded(web, &THtmlView::loadFinished);
+    web->navigate(small);
+    ASSERT_TRUE(smallLoaded.wait(60000));
+    EXPECT_EQ(web->view()->url(), QUrl::fromLocalFile(small));
+}
+
 } // namespace
 
 int main(int argc, char **argv)

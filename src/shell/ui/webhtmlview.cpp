@@ -14,6 +14,9 @@ namespace {
 
 // The engine's in-memory load takes at most 2 MB of encoded page (its data URL limit).
 constexpr qsizetype kLargestInMemoryPage = 1536 * 1024;
+// Local files larger than this are loaded only once the view shows: the engine takes seconds
+// to minutes and gigabytes over a document of 100 MB, which a hidden page should not cost.
+constexpr qint64 kLargestUnseenFile = 4 * 1024 * 1024;
 
 QUrl urlOf(const QString &text)
 {
@@ -73,11 +76,29 @@ TWebHtmlView::~TWebHtmlView() = default;
 
 void TWebHtmlView::navigate(const QString &url)
 {
-    m_view->load(urlOf(url));
+    const QUrl target = urlOf(url);
+    if (!isVisible() && target.isLocalFile()
+        && QFileInfo(target.toLocalFile()).size() > kLargestUnseenFile) {
+        m_pending = target;
+        return;
+    }
+    m_pending.clear();
+    m_view->load(target);
+}
+
+void TWebHtmlView::showEvent(QShowEvent *event)
+{
+    THtmlView::showEvent(event);
+    if (!m_pending.isEmpty()) {
+        const QUrl target = m_pending;
+        m_pending.clear();
+        m_view->load(target);
+    }
 }
 
 void TWebHtmlView::setHtml(const QString &html, const QUrl &baseUrl)
 {
+    m_pending.clear();
     const QByteArray bytes = html.toUtf8();
     if (bytes.size() <= kLargestInMemoryPage) {
         m_largePage.reset();
@@ -103,6 +124,7 @@ void TWebHtmlView::setHtml(const QString &html, const QUrl &baseUrl)
 
 void TWebHtmlView::stop()
 {
+    m_pending.clear();
     m_view->stop();
 }
 
@@ -118,5 +140,5 @@ QString TWebHtmlView::title() const
 
 QString TWebHtmlView::url() const
 {
-    return m_view->url().toString();
+    return m_pending.isEmpty() ? m_view->url().toString() : m_pending.toString();
 }

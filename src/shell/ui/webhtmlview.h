@@ -31,8 +31,13 @@ public:
 
     QWebEngineView *view() const { return m_view; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QWebEngineView *m_view = nullptr;
     // A text too large for the engine's in-memory load, shown from a file.
     std::unique_ptr<QTemporaryFile> m_largePage;
+    // A large file asked for while the view was hidden: loaded when it shows.
+    QUrl m_pending;
 };
