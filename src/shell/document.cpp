@@ -64,6 +64,10 @@ bool TDocument::saveTo(const QString &path)
         if (m_textSource)
             file.text = m_textSource();
         file.save(path);
+        // The window's editor holds the text: a copy kept here would only double the memory
+        // of a large document after every save.
+        if (m_textSource)
+            file.text = QString();
         m_file = std::move(file);
     } catch (const std::exception &e) {
         m_host.ShowError(QString::fromUtf8(e.what()));

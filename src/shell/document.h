@@ -35,7 +35,8 @@ public:
     QString displayName() const;
     bool isModified() const { return m_modified; }
     void setModified(bool modified);
-    // The text as last loaded or saved.
+    // The text as loaded or given, for the window to show; a save from the window's editor
+    // (the text source) lets it go.
     const QString &text() const { return m_file.text; }
     TTextDocument::Encoding encoding() const { return m_file.encoding; }
     TTextDocument::LineEnd lineEnd() const { return m_file.lineEnd; }

@@ -50,6 +50,8 @@ TEST_F(DocumentTest, SavingWritesTheWindowsTextInTheFilesEncodingAndClearsModifi
     EXPECT_FALSE(doc.isModified());
     EXPECT_EQ(changes, 2);
     EXPECT_TRUE(host.errors.isEmpty());
+    // The editor holds the text; the document keeps no copy of it.
+    EXPECT_TRUE(doc.text().isEmpty());
 }
 
 TEST_F(DocumentTest, AFailedSaveShowsTheErrorAndKeepsTheDocumentAsItWas)
