@@ -3,6 +3,7 @@
 
 #include "common/apppath.h"
 #include "common/constants.h"
+#include "common/storedtext.h"
 #include "common/stringhash.h"
 #include "common/stringlist.h"
 #include "common/xmlparseexception.h"
@@ -640,30 +641,6 @@ QString ControlFileName(const QString &templatePath)
 
 namespace {
 
-// A control file's bytes as text: a byte-order mark or the declared encoding decides.
-QString decodeControlFile(const QByteArray &bytes)
-{
-    if (auto bom = QStringConverter::encodingForData(bytes)) {
-        QStringDecoder decoder(*bom);
-        return decoder.decode(bytes);
-    }
-    static const QRegularExpression encodingRe(
-        QStringLiteral("^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']([A-Za-z0-9._-]+)[\"']"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m =
-        encodingRe.match(QString::fromLatin1(bytes.left(200)));
-    if (m.hasMatch()) {
-        QStringDecoder decoder(m.captured(1).toLatin1().constData());
-        if (decoder.isValid())
-            return decoder.decode(bytes);
-    }
-    // Otherwise UTF-8; bytes that are not UTF-8 come from a Windows code page, read as
-    // ISO-8859-1.
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(bytes);
-    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
-}
-
 // The application folder as it may stand inside XML text.
 QString xmlEscaped(const QString &text)
 {
@@ -782,7 +759,7 @@ bool LoadControlFile(const QString &templatePath, tStringHash &map)
         QFile file(ControlFileName(templatePath));
         if (!file.exists() || !file.open(QIODevice::ReadOnly))
             return false;
-        const QByteArray utf8 = expandPlaceholder(decodeControlFile(file.readAll())).toUtf8();
+        const QByteArray utf8 = expandPlaceholder(DecodeStoredXml(file.readAll())).toUtf8();
 
         xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
         if (!ctxt)

@@ -7,6 +7,7 @@
 #include "xml/document.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <QSaveFile>
 
@@ -121,6 +122,14 @@ QByteArray ControlFileBytes(const QString &text)
 {
     if (text.startsWith(QLatin1String(kUtf8Declaration)))
         return text.toUtf8();
+    // A file saved as UTF-16 keeps its declaration in the text read from it; the parser
+    // takes such a declaration only with UTF-16 bytes.
+    static const QRegularExpression utf16(
+        QStringLiteral("^<\\?xml[^>]*encoding\\s*=\\s*[\"']UTF-16[\"']"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (utf16.match(text).hasMatch())
+        return QByteArray("\xFF\xFE")
+               + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
     return Latin1Bytes(text);
 }
 

@@ -33,8 +33,9 @@ public:
 // outside ISO-8859-1 the declaration names UTF-8 instead, since a name can't hold a
 // character reference.
 QString ControlFileText(const TControlNode &root);
-// The text as bytes of the encoding its declaration names: UTF-8, or ISO-8859-1 with the
-// characters outside it in texts as character references.
+// The text as bytes of the encoding its declaration names: UTF-8, UTF-16 (little-endian,
+// with a byte-order mark), or ISO-8859-1 with the characters outside it in texts as
+// character references.
 QByteArray ControlFileBytes(const QString &text);
 // Parses a stored control file (any line ends, the encoding its declaration names).
 // Whitespace-only text is dropped. Raises EGeneratorError with the parser's reason.

@@ -1,4 +1,5 @@
 #include "generator/qbfile.h"
+#include "common/storedtext.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -144,10 +145,7 @@ void Save(const QString &path, const TQBOptions &options, const TQBModelData &mo
 
 QStringList SplitLines(const QByteArray &bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
+    const QString text = DecodeStoredText(bytes);
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {

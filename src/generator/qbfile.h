@@ -50,7 +50,8 @@ QByteArray Write(const TQBOptions &options, const TQBModelData &model);
 // Writes the file in one step (the old file stays whole when the write fails).
 void Save(const QString &path, const TQBOptions &options, const TQBModelData &model);
 
-// The text's lines (UTF-8 when the bytes are valid UTF-8, else ISO-8859-1).
+// The text's lines (a byte-order mark's encoding, else UTF-8 when the bytes are valid
+// UTF-8, else Windows-1252).
 QStringList SplitLines(const QByteArray &bytes);
 QString NotQueryFileText(const QString &path);
 // Reads the lines into a new model. A table whose field list cannot be read is skipped,

@@ -2,6 +2,7 @@
 
 #include "common/apppath.h"
 #include "common/constants.h"
+#include "common/storedtext.h"
 #include "common/regeneratedfile.h"
 #include "common/xmlparseexception.h"
 #include "generator/dataseprovider.h"
@@ -90,11 +91,9 @@ QString ReadTextLines(const QString &path)
     } else if (auto declared = declaredEncoding(bytes)) {
         text = QStringDecoder(*declared).decode(bytes);
     } else {
-        // UTF-8 when the bytes are valid UTF-8, else the Latin-1 the original wrote.
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        text = utf8.decode(bytes);
-        if (utf8.hasError())
-            text = QString::fromLatin1(bytes);
+        // UTF-8 when the bytes are valid UTF-8, else the Windows code page the original
+        // wrote.
+        text = DecodeStoredText(bytes);
     }
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);

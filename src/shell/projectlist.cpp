@@ -1,8 +1,9 @@
 #include "projectlist.h"
 
+#include "common/storedtext.h"
+
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <stdexcept>
 
 namespace {
@@ -40,11 +41,11 @@ QList<QByteArray> splitLines(const QByteArray &bytes)
     return lines;
 }
 
+// Each line on its own: a list written in the Windows code page may have had UTF-8 lines
+// appended here. A byte-order mark before the first line is dropped.
 QString decodeLine(const QByteArray &line)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8(line);
-    return utf8.hasError() ? QString::fromLatin1(line) : text;
+    return DecodeStoredText(line);
 }
 } // namespace
 

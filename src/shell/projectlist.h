@@ -27,7 +27,7 @@ public:
     bool RemoveFilePath(const QString &path);
     bool DeleteList();
     // Every non-empty line without "[", in file order, "\" read as "/"; empty when the
-    // file does not exist. Lines are UTF-8, or Latin-1 when not valid UTF-8.
+    // file does not exist. Lines are UTF-8, or Windows-1252 when not valid UTF-8.
     QStringList GetFiles() const;
 
     // The part of a stored path after its last "/" or "\".

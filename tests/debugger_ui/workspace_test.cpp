@@ -2,6 +2,7 @@
 // document manager, run and debugged to the end on an XML-file scenario, and closed.
 #include "workspacefixture.h"
 
+#include "debugger/scenariodocument.h"
 #include "debugger/ui/errorlist.h"
 
 #include <QComboBox>
@@ -180,3 +181,40 @@ TEST_F(WorkspaceTest, DebugsTheGeneratedInputOfADatabaseScenarioInItsEncoding)
 
 } // namespace
 
+
+namespace {
+
+TEST_F(WorkspaceTest, ReadsAControlFileSavedOnWindowsInItsOwnEncoding)
+{
+    // The scenario's XML file below the application folder, a name outside ASCII, CR LF.
+    const QString body = QString::fromUtf8(
+        "<DATAPACKET>\r\n\t<TEMPLATE>\r\n\t\t<METADATA>\r\n\t\t\t<TEST_OPTIONS>\r\n"
+        "\t\t\t\t<SCENARIO>3</SCENARIO>\r\n"
+        "\t\t\t\t<XML_FILE.3>[QS:APP_PATH]\\in\\café.xml</XML_FILE.3>\r\n"
+        "\t\t\t</TEST_OPTIONS>\r\n\t\t</METADATA>\r\n\t</TEMPLATE>\r\n</DATAPACKET>");
+    const QString utf16 = "<?xml version='1.0' encoding='UTF-16'?>\r\n" + body;
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"ISO-8859-1", "<?xml version='1.0' encoding='iso-8859-1'?>\r\n" + body.toLatin1()},
+        {"UTF-16 with mark",
+         "\xFF\xFE" + QByteArray(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2)},
+    };
+    const QString sheet = file("s.xsl", kSheet);
+    TWorkSpace *ws = open(sheet);
+    ASSERT_NE(ws, nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        file("s.xctl", c.bytes);
+        ws->setScenarioText(QString());
+        ws->LoadScenario();
+        QString input;
+        const TScenarioDocument scenario = BuildScenarioDocument(ws->scenarioText(), sheet, input);
+        EXPECT_EQ(scenario.kind, 3);
+        EXPECT_EQ(scenario.xmlFile, app.path() + QString::fromUtf8("/in/café.xml"));
+        QFile::remove(input);
+    }
+}
+
+} // namespace

@@ -63,4 +63,17 @@ TEST(ControlFile, MalformedFileIsAnErrorAndFailedSaveKeepsTheOldFile)
                  EGeneratorError);
 }
 
+TEST(ControlFile, TextReadFromAWindowsFileParsesAgain)
+{
+    // The scenario text the debugger keeps is the file's text, declaration included.
+    for (const char *encoding : {"iso-8859-1", "windows-1252", "UTF-16"}) {
+        SCOPED_TRACE(encoding);
+        const QString text = QString("<?xml version='1.0' encoding='%1'?>\r\n").arg(encoding)
+                             + QString::fromUtf8("<DATAPACKET><X>café €</X></DATAPACKET>");
+        const TControlNode root = ParseControlFile(ControlFileBytes(text));
+        ASSERT_NE(root.findFirst("X"), nullptr);
+        EXPECT_EQ(root.findFirst("X")->text, QString::fromUtf8("café €"));
+    }
+}
+
 } // namespace

@@ -228,6 +228,14 @@ TEST(ScenarioRules, UrlHistory)
     EXPECT_TRUE(WriteUrlHistory(path, {"http://a/x.xml", "http://b/y.xml"})); // makes "log"
     EXPECT_EQ(readFile(path), "http://a/x.xml\r\nhttp://b/y.xml\r\n");
     EXPECT_EQ(ReadUrlHistory(path), QStringList({"http://a/x.xml", "http://b/y.xml"}));
+    // Saved on Windows: its code page, CR LF, an empty line, no final line end; or UTF-16.
+    writeFile(path, "http://a/caf\xE9.xml?p=\x80\r\n\r\nhttp://b/y.xml");
+    const QStringList windows{QString::fromUtf8("http://a/café.xml?p=€"), "", "http://b/y.xml"};
+    EXPECT_EQ(ReadUrlHistory(path), windows);
+    const QString text = windows.join("\r\n");
+    writeFile(path, "\xFF\xFE" + QByteArray(reinterpret_cast<const char *>(text.utf16()),
+                                             text.size() * 2));
+    EXPECT_EQ(ReadUrlHistory(path), windows);
     // A history that is a folder can't be read: it is empty.
     QDir().mkpath(dir.path() + "/bad.dat");
     EXPECT_TRUE(ReadUrlHistory(dir.path() + "/bad.dat").isEmpty());

@@ -46,13 +46,14 @@ TEST(ControlFile, ListFileOperations)
 
     list.CreateNew();
     EXPECT_EQ(readAll(list.fileName()), QByteArray("[FILES]\r\n"));
-    // A file saved elsewhere: "\" paths, a Latin-1 name, a bracketed line, a blank line and
-    // no final line end.
+    // A file saved on Windows: "\" paths, names in its code page, a bracketed line, a blank
+    // line and no final line end.
     writeAll(list.fileName(), "[FILES]\r\nC:\\w\\a.xml\r\n/x/[old]/b.xsl\n\r\n/y/caf\xe9.xml\r\n"
-                              "/z/a.xml");
+                              "/e/\x80.xml\r\n/z/a.xml");
     list.CreateNew();  // an existing list stays
     EXPECT_EQ(list.GetFiles(), (QStringList{"C:/w/a.xml", QString::fromUtf8("/y/café.xml"),
-                                            "/z/a.xml"}));
+                                            QString::fromUtf8("/e/€.xml"), "/z/a.xml"}));
+    ASSERT_TRUE(list.RemoveFile(QString::fromUtf8("€.xml")));
     ASSERT_TRUE(list.AddFile(QString::fromUtf8("/n/ünï.sql")));
     EXPECT_EQ(list.GetFiles().constLast(), QString::fromUtf8("/n/ünï.sql"));
     // Every line of that file name goes; the others keep their bytes.

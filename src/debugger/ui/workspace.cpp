@@ -2,6 +2,7 @@
 
 #include "common/apppath.h"
 #include "common/debugrecords.h"
+#include "common/storedtext.h"
 #include "common/xmlparseexception.h"
 #include "common/xmlutils.h"
 #include "database/connectionstate.h"
@@ -935,7 +936,7 @@ void TWorkSpace::LoadScenario()
     QFile control(ControlFileName(sheet));
     if (control.exists()) {
         if (control.open(QIODevice::ReadOnly))
-            m_scenarioText = QString::fromUtf8(control.readAll());
+            m_scenarioText = DecodeStoredXml(control.readAll());
     } else {
         aSettingExecute();
     }

@@ -1,12 +1,12 @@
 #include "generator/ui/scenariorules.h"
 
 #include "common/apppath.h"
+#include "common/storedtext.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTextStream>
 
 namespace {
 
@@ -58,12 +58,23 @@ TAddRowRule AddResourceRowRule(bool useXmlLog, bool gridEnabled, bool multipleFi
 QStringList ReadUrlHistory(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly))
         return {};
+    // Written on Windows in its code page, with CR LF line ends.
+    const QString text = DecodeStoredText(file.readAll());
     QStringList urls;
-    QTextStream in(&file);
-    while (!in.atEnd())
-        urls << in.readLine();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\n' && c != u'\r')
+            continue;
+        urls << text.mid(start, i - start);
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        urls << text.mid(start);
     return urls;
 }
 

@@ -40,7 +40,8 @@ enum class TAddRowRule {
 };
 TAddRowRule AddResourceRowRule(bool useXmlLog, bool gridEnabled, bool multipleFiles, int rows);
 
-// The URL history: one URL per line. A file that is missing or can't be read gives none.
+// The URL history: one URL per line (the Windows code page or UTF-8, any line ends). A
+// file that is missing or can't be read gives none.
 QStringList ReadUrlHistory(const QString &path);
 // Writes the list, making the folder when it is missing. False when it can't be written.
 bool WriteUrlHistory(const QString &path, const QStringList &urls);

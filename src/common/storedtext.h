@@ -1,0 +1,20 @@
+#pragma once
+// The text of files a Windows program may have written: the project lists, the URL history,
+// scripts and query models were saved in the Windows code page, and an editor there may
+// have saved them with a byte-order mark.
+#include <QByteArrayView>
+#include <QString>
+
+// The bytes as Windows-1252 text: 0x80 is the euro sign and 0x93/0x94 curly quotes, not the
+// control characters ISO-8859-1 puts there. The five bytes the code page leaves undefined
+// keep their ISO-8859-1 meaning.
+QString FromWindows1252(QByteArrayView bytes);
+
+// A stored text file's bytes as text: the encoding a byte-order mark names (UTF-8, UTF-16,
+// UTF-32; the mark itself dropped); else UTF-8 when the bytes are valid UTF-8; else
+// Windows-1252.
+QString DecodeStoredText(QByteArrayView bytes);
+
+// A stored XML file's bytes as text: a byte-order mark, else the encoding its declaration
+// names, else as DecodeStoredText.
+QString DecodeStoredXml(QByteArrayView bytes);
