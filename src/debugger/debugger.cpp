@@ -372,8 +372,8 @@ QString TDebugger::QueueStyleSheet(const QString &href, xmlNodePtr element)
     if (m_current) {
         // A relative href names a file beside the sheet that holds it; a public URI the
         // XML catalogs map names their local file.
-        QString local = href;
-        const QUrl url(href);
+        QString local = xmlx::sheetHrefAsUri(href);
+        const QUrl url(local);
         if (url.isLocalFile())
             local = url.toLocalFile();
         else if (const QString mapped = xmlx::catalogLocalFile(href); !mapped.isEmpty())

@@ -35,6 +35,25 @@ namespace {
 xsltSecurityPrefsPtr g_prefs = nullptr;
 xsltDocLoaderFunc g_defaultLoader = nullptr;
 
+// The hrefs of a sheet's top-level xsl:import and xsl:include elements, as URI references.
+void hrefsAsUris(xmlDocPtr sheet)
+{
+    xmlNodePtr root = sheet ? xmlDocGetRootElement(sheet) : nullptr;
+    for (xmlNodePtr c = root ? root->children : nullptr; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE || !c->ns || !xmlStrEqual(c->ns->href, BAD_CAST kXslNamespace)
+            || !(xmlStrEqual(c->name, BAD_CAST "import") || xmlStrEqual(c->name, BAD_CAST "include")))
+            continue;
+        xmlChar *href = xmlGetNoNsProp(c, BAD_CAST "href");
+        if (!href)
+            continue;
+        const QString written = QString::fromUtf8(reinterpret_cast<const char *>(href));
+        xmlFree(href);
+        const QString uri = sheetHrefAsUri(written);
+        if (uri != written)
+            xmlSetProp(c, BAD_CAST "href", BAD_CAST uri.toUtf8().constData());
+    }
+}
+
 // Documents read by document() follow the system's whitespace rule, as inputs do; a sheet
 // of the transformation read by document() (document('') first of all) comes as written.
 xmlDocPtr loadWithSystemRules(const xmlChar *uri, xmlDictPtr dict, int options, void *ctxt,
@@ -51,6 +70,8 @@ xmlDocPtr loadWithSystemRules(const xmlChar *uri, xmlDictPtr dict, int options, 
     xmlDocPtr doc = g_defaultLoader(uri, dict, options | XML_PARSE_NONET, ctxt, type);
     if (doc && type == XSLT_LOAD_DOCUMENT)
         stripWhitespace(reinterpret_cast<xmlNodePtr>(doc), false);
+    if (doc && type == XSLT_LOAD_STYLESHEET)
+        hrefsAsUris(doc);
     return doc;
 }
 
@@ -377,6 +398,18 @@ void initialize()
     ensureMessageRouting();
 }
 
+QString sheetHrefAsUri(const QString &href)
+{
+    if (!href.contains(u'\\'))
+        return href;
+    const QString scheme = QUrl(href).scheme();
+    // A one-letter scheme is a drive letter.
+    if (scheme.size() > 1 && scheme.compare(QLatin1String("file"), Qt::CaseInsensitive) != 0)
+        return href;
+    QString uri = href;
+    return uri.replace(u'\\', u'/');
+}
+
 QString catalogLocalFile(const QString &uri)
 {
     initialize();
@@ -476,6 +509,7 @@ std::shared_ptr<CompiledStyleSheet> compileStyleSheet(const Document &sheet)
         xmlFreeDoc(copy);
         throw TransformError(expansionTooLargeMessage().toStdString());
     }
+    hrefsAsUris(copy);
     TransformErrors errors;
     xsltStylesheetPtr style = nullptr;
     {

@@ -48,6 +48,11 @@ xsltSecurityPrefsPtr securityPrefs();
 // layers name the sheets they import), or an empty string when they map it to none.
 QString catalogLocalFile(const QString &uri);
 
+// An import or include href as a URI reference: sheets written on Windows name their
+// neighbours with backslashes ("..\common\lib.xsl"), which are no separators in a URI; in a
+// relative path, a drive path or a file URI they become slashes. Other hrefs stay as written.
+QString sheetHrefAsUri(const QString &href);
+
 // Settings of a style sheet load: XSLT's data model; whitespace-only text dropped except
 // inside xsl:text and under xml:space="preserve"; no validation; local externals read.
 ParseSettings styleSheetSettings();

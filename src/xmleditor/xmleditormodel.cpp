@@ -1,6 +1,7 @@
 #include "xmleditor/xmleditormodel.h"
 
 #include "xmleditor/formatxml.h"
+#include "xml/transform.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -224,8 +225,10 @@ std::optional<QString> ParseStyleSheetHref(const QString &data)
     return std::nullopt;
 }
 
-QString ResolveStyleSheetHref(const QString &href, const QString &documentFile)
+QString ResolveStyleSheetHref(const QString &written, const QString &documentFile)
 {
+    // Documents written on Windows may name their sheet with backslashes.
+    const QString href = xmlx::sheetHrefAsUri(written);
     if (href.isEmpty() || QDir::isAbsolutePath(href) || documentFile.isEmpty())
         return href;
     return QFileInfo(documentFile).absoluteDir().filePath(href);

@@ -512,6 +512,8 @@ TEST(XMLEditorRules, StyleSheetHrefs)
     EXPECT_EQ(ResolveStyleSheetHref(QStringLiteral("/abs/s.xsl"), QStringLiteral("/d/doc.xml")),
               QStringLiteral("/abs/s.xsl"));
     EXPECT_EQ(ResolveStyleSheetHref(QStringLiteral("s.xsl"), QString()), QStringLiteral("s.xsl"));
+    EXPECT_EQ(ResolveStyleSheetHref(QStringLiteral("..\\xsl\\s.xsl"), QStringLiteral("/d/e/doc.xml")),
+              QStringLiteral("/d/e/../xsl/s.xsl"));
 }
 
 TEST_F(XMLEditorModelTest, TheStyleSheetTabsFollowTheFirstXmlStylesheetInstruction)
