@@ -79,9 +79,16 @@ const Case kCases[] = {
     {"round_half_even", "begin Writeln(IntToStr(Round(0.5)) + IntToStr(Round(1.5)) + IntToStr(Round(-2.5))); end.",
      "02-2\n"},
     {"format_floats", "begin Writeln(Format('%.2f|%8.3f|%e|%n', [3.14159, 2.5, 1234.5, 1234567.891])); end.",
-     "3.14|   2.500|1.23450000000000E+003|1,234,567.89\n"},
-    {"format_exponent_of_infinity", "begin Writeln(Format('%e|%.3e', [Exp(1000), -0.00012])); end.",
-     "INF|-1.20E-004\n"},
+     "3.14|   2.500|1.2345000000000000E+003|1,234,567.89\n"},
+    {"float_faults_are_math_errors",
+     "var z: Double; begin z := 0;\n"
+     " try Writeln(Format('%e', [Exp(z + 1000)])); except on E: EMathError do Writeln(E.ClassName); end;\n"
+     " try Writeln(FloatToStr(1e300 * (z + 1e300))); except on E: EOverflow do Writeln(E.Message); end;\n"
+     " try z := z / z; except on E: EInvalidOp do Writeln(E.Message); end;\n"
+     " try z := Ln(z); except on E: EZeroDivide do Writeln(E.Message); end;\n"
+     " Writeln(Format('%.3e', [-0.00012])); end.",
+     "EOverflow\nFloating point overflow\nInvalid floating point operation\n"
+     "Floating point division by zero\n-1.20E-004\n"},
     {"str_to_int_hex_prefixes", "begin Writeln(IntToStr(StrToInt('$1f') + StrToInt('x10') + StrToInt('0X1')) + ' ' +\n"
      "IntToStr(StrToIntDef('1x', -1))); end.", "48 -1\n"},
     {"upcase_letters_only", "var c: Char; begin c := UpCase('q'); Writeln(c + UpCase('Z') + UpCase('1') + UpCase(#233)); end.",
@@ -141,7 +148,7 @@ const Case kCases[] = {
      " try Writeln(Format('%d', ['s'])); except on E: EConvertError do Writeln(E.Message); end;\n"
      " try SetLength(s, MaxInt); except on E: ERangeError do Writeln(E.Message); end;\n"
      "end.",
-     "range\nstring range\nnil\ndiv\n'z' is not a valid integer value\n"
+     "range\nstring range\nnil\ndiv\n\"z\" is an invalid integer\n"
      "Format '%d' invalid or incompatible with argument\nString too long\n"},
     {"padding_and_older_names",
      "var a: array of Integer; begin SetArrayLength(a, 3);\n"
@@ -180,7 +187,7 @@ const Case kCases[] = {
      " if ExceptionType = ErNoError then Writeln('[' + ExceptionParam + ']');\n"
      "end.",
      "no value\nDivision by zero: Division by zero\nOut of range: x\n"
-     "again 'q' is not a valid integer value\n[]\n"},
+     "again \"q\" is an invalid integer\n[]\n"},
     {"out_is_a_name_outside_parameters",
      "var out: string; procedure P(out s: string); begin s := 'o'; end; begin P(out); Writeln(out); end.", "o\n"},
 
@@ -423,7 +430,7 @@ TEST(Interpreter, RealsIgnoreTheLocalesDecimalComma)
     std::setlocale(LC_NUMERIC, "C");
     unsetenv("LOCPATH");
     ASSERT_TRUE(o.ran) << o.errors;
-    EXPECT_EQ(o.output, "1.5 2.25 2.0002 1.50 1.50000000000000E+000 1.5 1,500.00\n");
+    EXPECT_EQ(o.output, "1.5 2.25 2.0002 1.50 1.5000000000000000E+000 1.5 1,500.00\n");
 }
 
 TEST(Interpreter, HostStopsALongCompile)

@@ -514,7 +514,7 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
                 const std::string &s = S(c, bc.args[0], h);
                 auto v = parseInt(s, false);
                 if (!v)
-                    convertError("'" + s + "' is not a valid integer value", bc.pos);
+                    convertError("\"" + s + "\" is an invalid integer", bc.pos);
                 return Value::ofInt(*v);
             }, intT, args);
         return call([](Ctx &c, BuiltinCall &bc) {
@@ -522,7 +522,7 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
             const std::string &s = S(c, bc.args[0], h);
             auto v = parseInt(s, true);
             if (!v)
-                convertError("'" + s + "' is not a valid integer value", bc.pos);
+                convertError("\"" + s + "\" is an invalid integer", bc.pos);
             return Value::ofInt(*v);
         }, i64T, args);
     case Builtin::StrToIntDef:
@@ -547,7 +547,7 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
             const std::string &s = S(c, bc.args[0], h);
             auto v = parseFloat(s);
             if (!v)
-                convertError("'" + s + "' is not a valid floating point value", bc.pos);
+                convertError("\"" + s + "\" is an invalid float", bc.pos);
             return Value::ofReal(*v);
         }, realT, args);
     case Builtin::BoolToStr:
@@ -779,6 +779,8 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
                                         })
                                       : Fn([](Ctx &c, BuiltinCall &bc) {
                                             double v = bc.args[0]->r(c);
+                                            if (std::isinf(v * v) && std::isfinite(v))
+                                                raiseAt("EOverflow", "Floating point overflow", bc.pos);
                                             return Value::ofReal(v * v);
                                         }),
                     realT, args);
@@ -804,11 +806,20 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
             break;
         case Builtin::Sin: fn = [](Ctx &c, BuiltinCall &bc) { return Value::ofReal(std::sin(bc.args[0]->r(c))); }; break;
         case Builtin::Cos: fn = [](Ctx &c, BuiltinCall &bc) { return Value::ofReal(std::cos(bc.args[0]->r(c))); }; break;
-        case Builtin::Exp: fn = [](Ctx &c, BuiltinCall &bc) { return Value::ofReal(std::exp(bc.args[0]->r(c))); }; break;
+        case Builtin::Exp:
+            fn = [](Ctx &c, BuiltinCall &bc) {
+                double v = bc.args[0]->r(c), r = std::exp(v);
+                if (std::isinf(r) && std::isfinite(v))
+                    raiseAt("EOverflow", "Floating point overflow", bc.pos);
+                return Value::ofReal(r);
+            };
+            break;
         case Builtin::Ln:
             fn = [](Ctx &c, BuiltinCall &bc) {
                 double v = bc.args[0]->r(c);
-                if (v <= 0)
+                if (v == 0)
+                    raiseAt("EZeroDivide", "Floating point division by zero", bc.pos);
+                if (v < 0 || std::isnan(v))
                     raiseAt("EInvalidOp", "Invalid floating point operation", bc.pos);
                 return Value::ofReal(std::log(v));
             };

@@ -227,22 +227,36 @@ struct StrIndexExpr final : Expr {
 
 // ---- operators ----
 
+// Operands are evaluated left to right, as the source reads, whatever order the C++
+// compiler would choose for the arguments of one call.
 template <class Op>
 struct IntBin final : Expr {
     Expr *a = nullptr, *b = nullptr;
-    int64_t i(Ctx &c) override { return Op::f(a->i(c), b->i(c), pos); }
+    int64_t i(Ctx &c) override
+    {
+        int64_t x = a->i(c);
+        return Op::f(x, b->i(c), pos);
+    }
 };
 
 template <class Op>
 struct RealBin final : Expr {
     Expr *a = nullptr, *b = nullptr;
-    double r(Ctx &c) override { return Op::f(a->r(c), b->r(c), pos); }
+    double r(Ctx &c) override
+    {
+        double x = a->r(c);
+        return Op::f(x, b->r(c), pos);
+    }
 };
 
 template <class Op>
 struct RealCmp final : Expr {
     Expr *a = nullptr, *b = nullptr;
-    int64_t i(Ctx &c) override { return Op::f(a->r(c), b->r(c)); }
+    int64_t i(Ctx &c) override
+    {
+        double x = a->r(c);
+        return Op::f(x, b->r(c));
+    }
 };
 
 template <class Op>
@@ -522,7 +536,9 @@ struct OuterVar final : Expr {
     double r(Ctx &c) override { return real ? ref(c)->d : double(ref(c)->i); }
 };
 
-enum class ArgKind : uint8_t { Ord, Real, Val, Deep, Ref };
+// ArrRef: a static array passed to a var open array. The routine works on a
+// dynamic copy whose elements go back into the static array when it returns.
+enum class ArgKind : uint8_t { Ord, Real, Val, Deep, Ref, ArrRef };
 
 struct ArgSpec {
     Expr *e;
@@ -541,6 +557,7 @@ struct UserCall final : Expr {
     Routine *routine = nullptr;
     std::vector<ArgSpec> args;
     int keeps = 0;  // var arguments that are array elements or record fields
+    int arrRefs = 0;  // static arrays passed to var open arrays
     int linkHops = -1;  // nested callee: frames to climb from the caller's to its parent's
     UserCall() { fresh = true; }
 
@@ -578,6 +595,26 @@ struct UserCall final : Expr {
             keep = keepMore.data();
         }
         int kept = 0;
+        struct CopyBack {
+            Value dst, tmp;
+            const Type *elem;
+        };
+        struct CopiesBack {
+            std::vector<CopyBack> v;
+            ~CopiesBack()
+            {
+                for (CopyBack &cb : v) {
+                    ArrObj *d = cb.dst.arr(), *t = cb.tmp.arr();
+                    if (!d || !t)
+                        continue;
+                    size_t n = std::min(d->v.size(), t->v.size());
+                    for (size_t k = 0; k < n; ++k)
+                        d->v[k] = cb.elem->deep() ? deepCopy(t->v[k], cb.elem) : t->v[k];
+                }
+            }
+        } copies;
+        if (arrRefs)
+            copies.v.reserve(size_t(arrRefs));
         Value *argSlots = nfp;
         if (R->hasLink) {
             Value *link = c.fp;
@@ -602,6 +639,12 @@ struct UserCall final : Expr {
                 else
                     argSlots[k].p = a.e->ref(c);
                 break;
+            case ArgKind::ArrRef: {
+                const Value &st = *a.e->ref(c);
+                copies.v.push_back({st, deepCopy(st, a.type), a.type->elem});
+                argSlots[k].p = &copies.v.back().tmp;
+                break;
+            }
             }
         }
         for (auto &[slot, t] : R->inits)

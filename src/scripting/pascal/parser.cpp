@@ -69,15 +69,26 @@ struct OpLe { static int64_t f(int64_t a, int64_t b, SrcPos) { return a <= b; } 
 struct OpGt { static int64_t f(int64_t a, int64_t b, SrcPos) { return a > b; } static bool f(double a, double b) { return a > b; } static bool f(int a, int b) { return a > b; } };
 struct OpGe { static int64_t f(int64_t a, int64_t b, SrcPos) { return a >= b; } static bool f(double a, double b) { return a >= b; } static bool f(int a, int b) { return a >= b; } };
 
-struct RAdd { static double f(double a, double b, SrcPos) { return a + b; } };
-struct RSub { static double f(double a, double b, SrcPos) { return a - b; } };
-struct RMul { static double f(double a, double b, SrcPos) { return a * b; } };
+// Real arithmetic raises the processor's faults: a finite result that is too large
+// is an overflow, zero divided by zero an invalid operation.
+double overflowCheck(double r, double a, double b, SrcPos pos)
+{
+    if (std::isinf(r) && std::isfinite(a) && std::isfinite(b))
+        raiseAt("EOverflow", "Floating point overflow", pos);
+    return r;
+}
+struct RAdd { static double f(double a, double b, SrcPos pos) { return overflowCheck(a + b, a, b, pos); } };
+struct RSub { static double f(double a, double b, SrcPos pos) { return overflowCheck(a - b, a, b, pos); } };
+struct RMul { static double f(double a, double b, SrcPos pos) { return overflowCheck(a * b, a, b, pos); } };
 struct RDiv {
     static double f(double a, double b, SrcPos pos)
     {
-        if (b == 0)
+        if (b == 0) {
+            if (a == 0 || std::isnan(a))
+                raiseAt("EInvalidOp", "Invalid floating point operation", pos);
             raiseAt("EZeroDivide", "Floating point division by zero", pos);
-        return a / b;
+        }
+        return overflowCheck(a / b, a, b, pos);
     }
 };
 
@@ -2222,6 +2233,12 @@ Expr *Parser::callRoutine(Routine *r, const std::vector<Expr *> &args, SrcPos po
             if (!a->lvalue || a->readonly) {
                 error(a->pos, "Variable required");
                 ok = false;
+                continue;
+            }
+            if (prm.type->kind == Kind::DynArray && a->type->kind == Kind::StaticArray &&
+                sameType(a->type->elem, prm.type->elem)) {
+                c->args.push_back({a, ArgKind::ArrRef, Narrow::None, a->type});
+                ++c->arrRefs;
                 continue;
             }
             if (!sameType(a->type, prm.type)) {

@@ -161,11 +161,17 @@ struct BuiltinClasses {
             return Value();
         };
         exc->props.push_back(msg);
-        for (const char *n : {"EConvertError", "EDivByZero", "ERangeError", "EAccessViolation",
-                              "EZeroDivide", "EInvalidOp", "EInvalidCast", "EInvalidPointer",
-                              "EStackOverflow", "EAbort", "EDatabaseError", "EStringListError",
-                              "EFOpenError", "EFCreateError", "EOutOfMemory"})
+        for (const char *n : {"EConvertError", "EAccessViolation", "EInvalidCast",
+                              "EInvalidPointer", "EStackOverflow", "EAbort", "EDatabaseError",
+                              "EStringListError", "EFOpenError", "EFCreateError", "EOutOfMemory"})
             add(n, exc);
+        // Integer and floating-point faults each have a common ancestor to catch them by.
+        ClassInfo *intError = add("EIntError", exc);
+        for (const char *n : {"EDivByZero", "ERangeError"})
+            add(n, intError);
+        ClassInfo *mathError = add("EMathError", exc);
+        for (const char *n : {"EZeroDivide", "EInvalidOp", "EOverflow"})
+            add(n, mathError);
     }
 };
 

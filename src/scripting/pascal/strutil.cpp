@@ -336,8 +336,9 @@ std::string formatStr(const std::string &fmt, const std::vector<FmtArg> &args)
             else
                 invalid();
             if (type == 'e') {
-                // three-digit exponent with sign: 1.00000000000000E+003
-                std::string s = expText(v, prec < 0 ? 14 : std::max(prec - 1, 0));
+                // Three-digit exponent with sign; 17 significant digits unless a
+                // precision is given: 1.0000000000000000E+003.
+                std::string s = expText(v, prec < 0 ? 16 : std::max(prec - 1, 0));
                 size_t e = s.find('E');
                 if (e == std::string::npos || e + 2 > s.size()) {
                     piece = s;  // INF, NAN
@@ -346,10 +347,14 @@ std::string formatStr(const std::string &fmt, const std::vector<FmtArg> &args)
                     piece = s.substr(0, e + 2) + std::string(3 - std::min<size_t>(ex.size(), 3), '0') + ex;
                 }
             } else if (type == 'g') {
-                piece = generalFloat(v, prec < 0 ? 15 : prec);
+                // 17 significant digits unless a precision is given
+                piece = generalFloat(v, prec < 0 ? 17 : prec);
             } else {
                 int digits = prec < 0 ? 2 : prec;
                 piece = fixedText(tieAwayFromZero(v, digits), digits);
+                // a negative value that rounds to zero prints without its sign
+                if (piece[0] == '-' && piece.find_first_not_of("0.", 1) == std::string::npos)
+                    piece.erase(0, 1);
                 if (type == 'n' || type == 'm') {
                     std::string s = piece;
                     bool neg = !s.empty() && s[0] == '-';
@@ -359,6 +364,8 @@ std::string formatStr(const std::string &fmt, const std::vector<FmtArg> &args)
                     std::string ip = dot == std::string::npos ? s : s.substr(0, dot);
                     std::string fp = dot == std::string::npos ? "" : s.substr(dot);
                     piece = (neg ? "-" : "") + thousands(ip) + fp;
+                    if (type == 'm')  // the default currency sign follows the amount
+                        piece += '$';
                 }
             }
             break;
