@@ -17,6 +17,9 @@ const char *const TDataseProvider::OracleDriverMissingText =
 
 namespace {
 
+// The character set number of binary strings (BINARY, VARBINARY, BLOB, GEOMETRY).
+constexpr unsigned kBinaryCharset = 63;
+
 // The MySQL driver's buffered result behind a plain (unprepared) query, or nullptr.
 MYSQL_RES *mySqlResult(const QSqlQuery &query)
 {
@@ -47,30 +50,28 @@ public:
     {
         // The driver's text of a string or (at high precision) a decimal field is its
         // UTF-8 bytes as the server sent them, and an integer's is its number printed
-        // again, which is the server's text unless that has leading zeros. Such values are decoded here once per row instead of going through a
-        // QVariant and the driver's number parsing per value; other fields go through the
-        // driver.
-        const MYSQL_ROW row = (m_mySql && !Eof()) ? m_mySql->current_row : nullptr;
+        // again, which is the server's text unless that has leading zeros. Such values are
+        // decoded here once per row instead of going through a QVariant and the driver's
+        // number parsing per value. Dates, times and BIT fields are made from the server's
+        // value too (see Via); other fields go through the driver.
+        const MYSQL_ROW row = currentRow();
         const unsigned long *lengths = row ? mysql_fetch_lengths(m_mySql) : nullptr;
         if (!lengths)
             return TDataSet::RowText();
         const int fields = FieldCount();
         QStringList texts;
         texts.reserve(fields);
-        for (int i = 0; i < fields; ++i) {
-            const char *value = row[i];
-            const qsizetype length = qsizetype(lengths[i]);
-            const Via via = m_via[i];
-            if (via != Via::Driver && !value)
-                texts << QString();
-            else if (via == Via::Text)
-                texts << QString::fromUtf8(value, length);
-            else if (via == Via::Integer && isCanonicalInteger(value, length))
-                texts << QString::fromLatin1(value, length);
-            else
-                texts << FieldText(i);
-        }
+        for (int i = 0; i < fields; ++i)
+            texts << serverText(i, row[i], qsizetype(lengths[i]));
         return texts;
+    }
+    QString FieldText(int index) const override
+    {
+        const MYSQL_ROW row = currentRow();
+        const unsigned long *lengths = row ? mysql_fetch_lengths(m_mySql) : nullptr;
+        if (!lengths || index < 0 || index >= FieldCount())
+            return TDataSet::FieldText(index);
+        return serverText(index, row[index], qsizetype(lengths[index]));
     }
     int FieldCount() const override { return m_active ? m_record.count() : 0; }
     QString FieldName(int index) const override { return m_record.fieldName(index); }
@@ -83,7 +84,22 @@ public:
     }
     QVariant Value(int index) const override
     {
-        return Eof() ? QVariant() : m_query.value(index);
+        if (Eof())
+            return QVariant();
+        // The driver reads a BIT field's bytes as text and a text field of a binary
+        // collation (JSON, *_bin) as bytes: both are taken from the server's value here.
+        const MYSQL_ROW row = currentRow();
+        if (row && index >= 0 && index < int(m_via.size())
+            && (m_via[index] == Via::Bits || m_via[index] == Via::BinaryText)) {
+            const unsigned long *lengths = mysql_fetch_lengths(m_mySql);
+            if (!row[index] || !lengths)
+                return m_via[index] == Via::Bits ? QVariant(QMetaType::fromType<qulonglong>())
+                                                 : QVariant(QMetaType::fromType<QString>());
+            if (m_via[index] == Via::Bits)
+                return QVariant(bitsValue(row[index], qsizetype(lengths[index])));
+            return QVariant(QString::fromUtf8(row[index], qsizetype(lengths[index])));
+        }
+        return m_query.value(index);
     }
     bool Active() const override { return m_active; }
     void Close() override
@@ -93,7 +109,41 @@ public:
     }
 
 private:
-    enum class Via : char { Driver, Text, Integer };
+    // How a field's text is made: by the driver, or from the server's value as UTF-8 text
+    // (strings, decimals, dates and times as the server writes them, so zero dates and
+    // fractions of a second stay), as an integer, or as the number a BIT field's bytes hold.
+    enum class Via : char { Driver, Text, BinaryText, Integer, Bits };
+
+    MYSQL_ROW currentRow() const { return (m_mySql && !Eof()) ? m_mySql->current_row : nullptr; }
+
+    static qulonglong bitsValue(const char *bytes, qsizetype length)
+    {
+        qulonglong value = 0;
+        for (qsizetype i = 0; i < length; ++i)
+            value = (value << 8) | uchar(bytes[i]);
+        return value;
+    }
+
+    QString serverText(int i, const char *value, qsizetype length) const
+    {
+        const Via via = m_via[i];
+        if (via != Via::Driver && !value)
+            return QString();
+        switch (via) {
+        case Via::Text:
+        case Via::BinaryText:
+            return QString::fromUtf8(value, length);
+        case Via::Bits:
+            return QString::number(bitsValue(value, length));
+        case Via::Integer:
+            if (isCanonicalInteger(value, length))
+                return QString::fromLatin1(value, length);
+            break;
+        case Via::Driver:
+            break;
+        }
+        return TDataSet::FieldText(i);
+    }
 
     // "0", or digits after an optional minus without a leading zero.
     static bool isCanonicalInteger(const char *text, qsizetype length)
@@ -119,10 +169,26 @@ private:
         m_via.assign(fields, Via::Driver);
         for (int i = 0; i < fields; ++i) {
             const MYSQL_FIELD *field = mysql_fetch_field_direct(m_mySql, unsigned(i));
+            if (field && field->type == MYSQL_TYPE_BIT) {
+                m_via[i] = Via::Bits;
+                continue;
+            }
+            if (field
+                && (field->type == MYSQL_TYPE_DATE || field->type == MYSQL_TYPE_NEWDATE
+                    || field->type == MYSQL_TYPE_DATETIME || field->type == MYSQL_TYPE_TIMESTAMP
+                    || field->type == MYSQL_TYPE_TIME)) {
+                m_via[i] = Via::Text;
+                continue;
+            }
             switch (m_record.field(i).metaType().id()) {
             case QMetaType::QString:
             case QMetaType::Double:
                 m_via[i] = Via::Text;
+                break;
+            case QMetaType::QByteArray:
+                // Only the binary character set holds bytes; any other is text.
+                if (field && field->charsetnr != kBinaryCharset)
+                    m_via[i] = Via::BinaryText;
                 break;
             case QMetaType::Char:
             case QMetaType::UChar:

@@ -29,8 +29,9 @@ public:
     virtual void Close() = 0;
 
     bool IsNull(int index) const { return Value(index).isNull(); }
-    // The value as text: NULL is "", dates and times in ISO form, bytes as Latin-1.
-    QString FieldText(int index) const { return ValueToText(Value(index)); }
+    // The value as text: NULL is "", dates and times in ISO form, bytes as Latin-1. A
+    // database's result may give its server's own text instead.
+    virtual QString FieldText(int index) const { return ValueToText(Value(index)); }
     // FieldText of every field of the current record.
     virtual QStringList RowText() const;
     // True when the set has at least one record (also for forward-only results).

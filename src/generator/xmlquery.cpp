@@ -52,6 +52,25 @@ QStringView trimmedText(QStringView text)
     return text.mid(from, to - from);
 }
 
+// The text with each character XML can't hold (control characters other than tab, line
+// feed and carriage return, as in binary column data, a zero byte included, and broken
+// surrogates) replaced by the replacement character, as the generator writes them.
+QString xmlCharacters(const QString &text)
+{
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if ((c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c.isSurrogate()
+            || c.unicode() >= 0xFFFE)
+            out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+
 } // namespace
 
 QString TXMLQuery::workingFile() const
@@ -454,7 +473,7 @@ void TXMLQuery::DataSetToXML(TDataSet *dataSet, xmlx::Node parent, const QString
             xmlx::Node record = parent.appendChild(document.createElement(elementName));
             for (int i = 0; i < dataSet->FieldCount(); ++i) {
                 xmlx::Node field = document.createElement(dataSet->FieldName(i));
-                field.setText(dataSet->FieldText(i));
+                field.setText(xmlCharacters(dataSet->FieldText(i)));
                 record.appendChild(field);
             }
         }

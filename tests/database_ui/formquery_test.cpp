@@ -287,6 +287,29 @@ TEST_F(FormQueryTest, F8RunsAResourceForTheChosenTableAndAStatementTwice)
                                        "</DATAPACKET>")));
 }
 
+TEST_F(FormQueryTest, ValuesOfEveryColumnTypeReachTheGridAndTheXml)
+{
+    ORLENTA_REQUIRE_TEST_DB();
+    connect();
+    TformQuery &form = make();
+    setText(form, QStringLiteral("select bits, stamp6, day, note from `odd types` where id < 3 "
+                                 "order by id"));
+    press(form, Qt::Key_F8);
+    ASSERT_TRUE(host.errors.isEmpty()) << host.errors.join('\n').toStdString();
+    ASSERT_EQ(output.grid.model()->rowCount(), 2);
+    EXPECT_EQ(gridRow(0), QStringList({"129", "2024-02-29 23:59:58.123456", "2024-02-29",
+                                       QString::fromUtf8("ü 😀")}));
+    EXPECT_EQ(gridRow(1), QStringList({"0", "0000-00-00 00:00:00.000000", "0000-00-00", ""}));
+    EXPECT_EQ(output.edit.text(),
+              IndentXML(QString::fromUtf8(
+                  "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><DATAPACKET><ROW>"
+                  "<bits><![CDATA[129]]></bits><stamp6><![CDATA[2024-02-29 23:59:58.123456]]>"
+                  "</stamp6><day><![CDATA[2024-02-29]]></day><note><![CDATA[ü ]]>&#128512;</note>"
+                  "</ROW><ROW><bits><![CDATA[0]]></bits><stamp6><![CDATA[0000-00-00 "
+                  "00:00:00.000000]]></stamp6><day><![CDATA[0000-00-00]]></day><note><![CDATA[]]>"
+                  "</note></ROW></DATAPACKET>")));
+}
+
 TEST_F(FormQueryTest, TheSchemaTreeAndItsDropsInsertAtTheCaret)
 {
     ORLENTA_REQUIRE_TEST_DB();
