@@ -34,10 +34,11 @@ public:
                                                 const QString &value = QString()) const;
 
     static Dialect DialectOf(const QSqlDatabase &session);
-    // The statement text that OpenQuery sends. MySQL: a plain name ([A-Za-z0-9_$]) goes in
-    // as it is; inside '...' or "..." the value is escaped for the literal; inside
-    // backticks they are doubled; any other bare value is quoted with backticks, so data
-    // can't change the statement's shape. Oracle: an SQL literal with inner ' doubled.
+    // The statement text that OpenQuery sends. MySQL: a plain name ([A-Za-z0-9_$], not
+    // beginning with a digit, not a reserved word) goes in as it is; inside '...' or "..."
+    // the value is escaped for the literal; inside backticks they are doubled; any other
+    // bare value is quoted with backticks, so data can't change the statement's shape.
+    // Oracle: an SQL literal with inner ' doubled.
     // With namesOnly, a bare placeholder stands for a name in both dialects: a plain name
     // goes in as it is, any other value as a quoted identifier (Oracle "...").
     static QString BuildStatement(Dialect dialect, const QString &statement,

@@ -1,7 +1,10 @@
 // Every MariaDB column type through the database paths, over the fixture table `odd types`:
-// the query factory's text of each value, and the generator's XML and the wizard log's
-// elements built from them.
+// the query factory's text of each value, the generator's XML and the wizard log's elements
+// built from them, and tables and columns whose names are not plain names.
+#include "database/connectionstate.h"
+#include "database/databaselists.h"
 #include "generator/dataseprovider.h"
+#include "generator/sqlbuilder.h"
 #include "generator/xmlquery.h"
 #include "support/testdb.h"
 #include "testsession.h"
@@ -180,6 +183,75 @@ TEST_F(ColumnTypes, WizardLogElementsHoldOnlyCharactersXmlAllows)
     };
     for (const auto &c : cases)
         EXPECT_EQ(back.selectSingleNode(QString::fromLatin1(c.path)).text(), c.text) << c.path;
+}
+
+TEST_F(ColumnTypes, NamesThatAreNotPlainWorkInEveryList)
+{
+    TConnectionState state;
+    state.isConnect = true;
+    state.DBActive = 1;
+    TDatabaseTableLists lists(state, provider);
+    const std::optional<QStringList> tables = lists.OpenTableList();
+    ASSERT_TRUE(tables.has_value());
+    for (const char *name : {"odd types", "Group", "all bytes"})
+        EXPECT_TRUE(tables->contains(QString::fromLatin1(name))) << name;
+
+    // A blank, a reserved word: the column list and a resource's statements name them.
+    const struct {
+        const char *table;
+        QStringList fields, types;
+    } cases[] = {
+        {"Group", {"id", "Full Name", "select"}, {"int(11)", "varchar(40)", "int(11)"}},
+        {"all bytes", {"b"}, {"varbinary(256)"}},
+    };
+    for (const auto &c : cases) {
+        QStringList fields, types;
+        for (const TColumnInfo &column : lists.OpenColumnList(QString::fromLatin1(c.table))) {
+            fields << column.Field;
+            types << column.Type;
+        }
+        EXPECT_EQ(fields, c.fields) << c.table;
+        EXPECT_EQ(types, c.types) << c.table;
+    }
+    EXPECT_EQ(generate(QStringLiteral("<K>show keys from [QS:NAME] where Key_name = 'PRIMARY'"
+                                      "</K><N>[QS:NAME]</N><S>select count(*) as n from "
+                                      "[QS:NAME]</S>"),
+                       QStringLiteral("Group"))
+                  .toStdString(),
+              std::string("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><DATAPACKET><K></K>"
+                         "<N>Group</N><S><n><![CDATA[4]]></n></S></DATAPACKET>"));
+
+    // The mapper's statement over them runs.
+    TQBModelData model;
+    const auto window = [](const QString &name, const QStringList &fields) {
+        TQBTableWindow w;
+        w.name = w.alias = name;
+        w.fields = QStringList(QStringLiteral("*")) + fields;
+        w.checked = QList<bool>(w.fields.size(), false);
+        return w;
+    };
+    model.tables = {window("odd types", {"id", "bit one", "select"}),
+                    window("Group", {"id", "Full Name", "select"})};
+    model.links = {{"odd types", 1, "Group", 1, 0, 1}};
+    model.columns = {{"select", "odd types", "Show", "", "", ""},
+                     {"Full Name", "Group", "Show", "", "", ""},
+                     {"bit one", "odd types", "Show", "", "", ""},
+                     {"id", "odd types", "", "Desc", "", ""}};
+    const std::optional<QString> sql = QBSql::Build(model, true, QBSql::Dialect::MySql);
+    ASSERT_TRUE(sql.has_value());
+    EXPECT_EQ(*sql, QStringLiteral("SELECT `odd types`.`select`,\n`Group`.`Full Name`,\n"
+                                   "`odd types`.`bit one`\nFROM `odd types` `odd types` LEFT "
+                                   "OUTER JOIN `Group` `Group` ON `odd types`.id=`Group`.id\n"
+                                   "ORDER BY `odd types`.id DESC"));
+    auto set = provider.OpenQuery(*sql);
+    ASSERT_NE(set, nullptr);
+    QList<QStringList> rows;
+    for (; !set->Eof(); set->Next())
+        rows << set->RowText();
+    EXPECT_EQ(rows, (QList<QStringList>{{"", "", ""},
+                                        {"", "", ""},
+                                        {"0", "", "0"},
+                                        {"7", QString::fromUtf8("àé 中文 😀"), "1"}}));
 }
 
 } // namespace
