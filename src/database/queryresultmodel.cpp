@@ -45,7 +45,12 @@ QVariant TQueryResultModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return QVariant();
-    return m_rows.at(index.row()).value(index.column());
+    const QString value = m_rows.at(index.row()).value(index.column());
+    // A cell shows the start of a long text: laying out megabytes of it again on every
+    // paint would hold up the window for seconds. The whole value stays the edit value.
+    if (role == Qt::DisplayRole && value.size() > kDisplayLength)
+        return QString(value.left(kDisplayLength) + QChar(0x2026));
+    return value;
 }
 
 QVariant TQueryResultModel::headerData(int section, Qt::Orientation orientation, int role) const

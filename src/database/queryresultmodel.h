@@ -25,6 +25,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
+    // The characters of a value a cell shows; a longer value shows them and "…".
+    static constexpr int kDisplayLength = 4096;
+
 private:
     QStringList m_columns;
     QList<QStringList> m_rows;

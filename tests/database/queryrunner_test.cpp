@@ -91,6 +91,17 @@ TEST(QueryRunner, ValuesAsTheFactoryGivesThemAndThePlaceholderReplaced)
               QStringList({"1", "ada", "1234.50", "1843-07-01", "2020-01-02 03:04:05"}));
     EXPECT_EQ(rowOf(h.model, 1), QStringList({"2", "", "0.00", "", ""}));
 
+    // A text of megabytes: the cell shows its start, the edit value is whole.
+    h.ending = Ending();
+    ASSERT_TRUE(h.runner.runQuery(h.settings(),
+                                  QStringLiteral("select body from `odd types` where id = 4")));
+    ASSERT_TRUE(h.waitEnd());
+    ASSERT_EQ(h.model.rowCount(), 1);
+    const QString body = h.model.index(0, 0).data(Qt::EditRole).toString();
+    EXPECT_EQ(body.size(), 3200000);
+    EXPECT_EQ(h.model.index(0, 0).data().toString(),
+              body.left(TQueryResultModel::kDisplayLength) + QChar(0x2026));
+
     // A statement without a result set empties the grid and ends Done.
     h.ending = Ending();
     ASSERT_TRUE(h.runner.runQuery(h.settings(), QStringLiteral("set @a = 1")));
