@@ -545,6 +545,7 @@ struct ArgSpec {
     ArgKind kind;
     Narrow n;
     const Type *type;
+    bool clearOut = false;
 };
 
 [[noreturn]] void stackOverflow(Ctx &c, SrcPos pos);
@@ -638,6 +639,8 @@ struct UserCall final : Expr {
                     argSlots[k].p = a.e->refKeep(c, keep[kept++]);
                 else
                     argSlots[k].p = a.e->ref(c);
+                if (a.clearOut)
+                    clearManaged(*argSlots[k].p, a.type);
                 break;
             case ArgKind::ArrRef: {
                 const Value &st = *a.e->ref(c);

@@ -971,14 +971,17 @@ std::vector<Param> Parser::parseParams()
             names.push_back(expectIdent());
         while (accept(Tok::Comma));
         Type *t = builtinType(Kind::Error);
-        if (accept(Tok::Colon))
+        bool open = false;
+        if (accept(Tok::Colon)) {
+            open = is(Tok::kArray);
             t = parseTypeRef();
-        else
+        } else {
             unexpected("':'");
+        }
         if (is(Tok::Eq))
             syntax(cur().pos, "Default parameter values are not supported");
         for (auto &n : names)
-            params.push_back({n, t, mode});
+            params.push_back({n, t, mode, open});
     } while (accept(Tok::Semi));
     expect(Tok::RParen);
     return params;
@@ -2254,6 +2257,10 @@ Expr *Parser::callRoutine(Routine *r, const std::vector<Expr *> &args, SrcPos po
             }
         }
         c->args.push_back(argSpec(a, prm));
+        // An out parameter starts without the strings and dynamic arrays it held;
+        // an open array keeps its elements.
+        if (prm.mode == ParamMode::Out && prm.type->managed() && !prm.open)
+            c->args.back().clearOut = true;
         if (c->args.back().kind == ArgKind::Ref && !dynamic_cast<LocalVar *>(a) &&
             !dynamic_cast<GlobalVar *>(a) && !dynamic_cast<RefParam *>(a))
             ++c->keeps;

@@ -73,6 +73,24 @@ Value initValue(const Type *t)
     return Value();
 }
 
+void clearManaged(Value &v, const Type *t)
+{
+    if (t->kind == Kind::String && t->hi >= 0)  // a string[n] is held in place
+        return;
+    if (t->kind == Kind::String || t->kind == Kind::DynArray) {
+        v = Value();
+        return;
+    }
+    ArrObj *a = t->deep() ? v.arr() : nullptr;
+    if (!a)
+        return;
+    for (size_t k = 0; k < a->v.size(); ++k) {
+        const Type *et = t->kind == Kind::Record ? t->fields[k].second : t->elem;
+        if (et->managed())
+            clearManaged(a->v[k], et);
+    }
+}
+
 Value deepCopy(const Value &v, const Type *t)
 {
     ArrObj *src = v.arr();

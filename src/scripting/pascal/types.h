@@ -55,6 +55,7 @@ struct Param {
     std::string name;
     Type *type = nullptr;
     ParamMode mode = ParamMode::Value;
+    bool open = false;  // written "array of T" in the parameter list
 };
 
 struct Ctx;
@@ -163,5 +164,8 @@ std::string typeName(const Type *t);
 
 Value initValue(const Type *t);
 Value deepCopy(const Value &v, const Type *t);
+// Empties the strings and dynamic arrays a value holds, also within records and
+// static arrays; other values are left as they are.
+void clearManaged(Value &v, const Type *t);
 
 } // namespace pascal
