@@ -29,6 +29,41 @@ std::mt19937_64 &rng()
     raiseAt("EConvertError", msg, pos);
 }
 
+// Levels of dynamic arrays nested in a type: array of array of T has two.
+int dynDims(const Type *t)
+{
+    int n = 0;
+    for (; t && t->kind == Kind::DynArray; t = t->elem)
+        ++n;
+    return n;
+}
+constexpr int kMaxSetLengthDims = 64;
+
+// Gives the array in slot the first length, and each of its elements the next
+// ones. The array becomes unique, as other holders keep the old contents.
+void resizeDynArray(Value &slot, const Type *t, const int64_t *dims, size_t nd)
+{
+    int64_t n = dims[0];
+    if (n == 0) {
+        slot.release();
+        return;
+    }
+    const Type *elem = t->elem;
+    auto *a = new ArrObj;
+    Value nv = Value::ofHeap(a);
+    ArrObj *old = slot.arr();
+    size_t keep = old ? std::min(old->v.size(), size_t(n)) : 0;
+    a->v.reserve(size_t(n));
+    for (size_t k = 0; k < keep; ++k)
+        a->v.push_back(elem->deep() ? deepCopy(old->v[k], elem) : old->v[k]);
+    for (size_t k = keep; k < size_t(n); ++k)
+        a->v.push_back(initValue(elem));
+    if (nd > 1)
+        for (Value &e : a->v)
+            resizeDynArray(e, elem, dims + 1, nd - 1);
+    slot = std::move(nv);
+}
+
 enum ErrorCode {
     ErNoError, erCannotImport, erInvalidType, ErInternalError, erInvalidHeader, erInvalidOpcode,
     erInvalidOpcodeParameter, erNoMainProc, erOutOfGlobalVarsRange, erOutOfProcRange, ErOutOfRange,
@@ -252,10 +287,12 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
         return errExpr(pos);
     }
     case Builtin::SetLength: {
-        if (!argc(2, 2))
+        int levels = args.empty() ? 1 : std::clamp(dynDims(args[0]->type), 1, kMaxSetLengthDims);
+        if (!argc(2, 1 + size_t(levels)))
             return errExpr(pos);
         args[0] = requireVar(args[0], args[0]->pos);
-        int_(1);
+        for (size_t k = 1; k < args.size(); ++k)
+            int_(k);
         if (failed())
             return errExpr(pos);
         Type *t = args[0]->type;
@@ -276,27 +313,16 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
             error(args[0]->pos, "Incompatible types: 'array' and '" + typeName(t) + "'");
             return errExpr(pos);
         }
+        // SetLength(a, n [, m ...]): one length for each level of nested dynamic arrays.
         auto *c = static_cast<BuiltinCall *>(call([](Ctx &c, BuiltinCall &bc) {
-            int64_t n = bc.args[1]->i(c);
-            if (n < 0 || n > (1LL << 26))
-                raiseAt("ERangeError", "Invalid array length " + std::to_string(n), bc.pos);
-            Value *p = bc.args[0]->ref(c);
-            const Type *elem = bc.argTypes[0]->elem;
-            if (n == 0) {
-                p->release();
-                return Value();
+            int64_t dims[kMaxSetLengthDims];
+            size_t nd = bc.args.size() - 1;
+            for (size_t k = 0; k < nd; ++k) {
+                dims[k] = bc.args[k + 1]->i(c);
+                if (dims[k] < 0 || dims[k] > (1LL << 26))
+                    raiseAt("ERangeError", "Invalid array length " + std::to_string(dims[k]), bc.pos);
             }
-            // The array becomes unique, as other holders keep the old contents.
-            auto *a = new ArrObj;
-            Value nv = Value::ofHeap(a);
-            ArrObj *old = p->arr();
-            size_t keep = old ? std::min(old->v.size(), size_t(n)) : 0;
-            a->v.reserve(size_t(n));
-            for (size_t k = 0; k < keep; ++k)
-                a->v.push_back(elem->deep() ? deepCopy(old->v[k], elem) : old->v[k]);
-            for (size_t k = keep; k < size_t(n); ++k)
-                a->v.push_back(initValue(elem));
-            *p = std::move(nv);
+            resizeDynArray(*bc.args[0]->ref(c), bc.argTypes[0], dims, nd);
             return Value();
         }, voidT, args));
         return c;
