@@ -697,6 +697,32 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
     case Builtin::Dec: {
         if (!argc(1, 2))
             return errExpr(pos);
+        if (auto *si = dynamic_cast<StrIndexExpr *>(args[0]);
+            si && si->base->lvalue && !si->base->readonly) {
+            // Inc(s[i]) and Dec(s[i]): the character of the string, changed in place.
+            if (args.size() == 2)
+                int_(1);
+            else
+                args.push_back(constInt(pos, 1, i64T));
+            if (failed())
+                return errExpr(pos);
+            auto *c = static_cast<BuiltinCall *>(call(
+                Fn([](Ctx &c, BuiltinCall &bc) {
+                    int64_t d = bc.args[2]->i(c);
+                    int64_t k = bc.args[1]->i(c);
+                    Value *p = bc.args[0]->ref(c);
+                    if (k < 1 || uint64_t(k) > p->str().size())
+                        rangeError(k, bc.pos);
+                    if (p->h->rc > 1)  // copy on write
+                        *p = Value::ofStr(p->str());
+                    char &ch = static_cast<StrObj *>(p->h)->s[size_t(k - 1)];
+                    ch = char(uint8_t(ch) + uint64_t(bc.extra ? d : 0 - uint64_t(d)));
+                    return Value();
+                }),
+                voidT, {si->base, si->index, args[1]}));
+            c->extra = b == Builtin::Inc;
+            return c;
+        }
         args[0] = requireVar(args[0], args[0]->pos);
         if (args.size() == 2)
             int_(1);
