@@ -538,7 +538,8 @@ struct OuterVar final : Expr {
 
 // ArrRef: a static array passed to a var open array. The routine works on a
 // dynamic copy whose elements go back into the static array when it returns.
-enum class ArgKind : uint8_t { Ord, Real, Val, Deep, Ref, ArrRef };
+// CharRef: a character of a string passed to a var Char, likewise written back.
+enum class ArgKind : uint8_t { Ord, Real, Val, Deep, Ref, ArrRef, CharRef };
 
 struct ArgSpec {
     Expr *e;
@@ -558,7 +559,7 @@ struct UserCall final : Expr {
     Routine *routine = nullptr;
     std::vector<ArgSpec> args;
     int keeps = 0;  // var arguments that are array elements or record fields
-    int arrRefs = 0;  // static arrays passed to var open arrays
+    int copyBacks = 0;  // ArrRef and CharRef arguments
     int linkHops = -1;  // nested callee: frames to climb from the caller's to its parent's
     UserCall() { fresh = true; }
 
@@ -598,13 +599,25 @@ struct UserCall final : Expr {
         int kept = 0;
         struct CopyBack {
             Value dst, tmp;
-            const Type *elem;
+            const Type *elem = nullptr;
+            Value *str = nullptr;  // CharRef: the string, and the container it lies in
+            Value keep;
+            size_t at = 0;
         };
         struct CopiesBack {
             std::vector<CopyBack> v;
             ~CopiesBack()
             {
                 for (CopyBack &cb : v) {
+                    if (cb.str) {
+                        Value *p = cb.str;
+                        if (cb.at > p->str().size())
+                            continue;
+                        if (p->h->rc > 1)  // copy on write
+                            *p = Value::ofStr(p->str());
+                        static_cast<StrObj *>(p->h)->s[cb.at - 1] = char(cb.tmp.i);
+                        continue;
+                    }
                     ArrObj *d = cb.dst.arr(), *t = cb.tmp.arr();
                     if (!d || !t)
                         continue;
@@ -614,8 +627,8 @@ struct UserCall final : Expr {
                 }
             }
         } copies;
-        if (arrRefs)
-            copies.v.reserve(size_t(arrRefs));
+        if (copyBacks)
+            copies.v.reserve(size_t(copyBacks));
         Value *argSlots = nfp;
         if (R->hasLink) {
             Value *link = c.fp;
@@ -645,6 +658,19 @@ struct UserCall final : Expr {
             case ArgKind::ArrRef: {
                 const Value &st = *a.e->ref(c);
                 copies.v.push_back({st, deepCopy(st, a.type), a.type->elem});
+                argSlots[k].p = &copies.v.back().tmp;
+                break;
+            }
+            case ArgKind::CharRef: {
+                auto *si = static_cast<StrIndexExpr *>(a.e);
+                int64_t at = si->index->i(c);
+                CopyBack cb;
+                cb.str = si->base->refKeep(c, cb.keep);
+                if (at < 1 || uint64_t(at) > cb.str->str().size())
+                    rangeError(at, si->pos);
+                cb.at = size_t(at);
+                cb.tmp = Value::ofInt(uint8_t(cb.str->str()[cb.at - 1]));
+                copies.v.push_back(std::move(cb));
                 argSlots[k].p = &copies.v.back().tmp;
                 break;
             }

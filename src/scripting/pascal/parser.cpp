@@ -2233,6 +2233,12 @@ Expr *Parser::callRoutine(Routine *r, const std::vector<Expr *> &args, SrcPos po
                 ok = false;
                 continue;
             }
+            if (auto *si = dynamic_cast<StrIndexExpr *>(a);
+                si && si->base->lvalue && !si->base->readonly && prm.type->kind == Kind::Char) {
+                c->args.push_back({a, ArgKind::CharRef, Narrow::None, prm.type});
+                ++c->copyBacks;
+                continue;
+            }
             if (!a->lvalue || a->readonly) {
                 error(a->pos, "Variable required");
                 ok = false;
@@ -2241,7 +2247,7 @@ Expr *Parser::callRoutine(Routine *r, const std::vector<Expr *> &args, SrcPos po
             if (prm.type->kind == Kind::DynArray && a->type->kind == Kind::StaticArray &&
                 sameType(a->type->elem, prm.type->elem)) {
                 c->args.push_back({a, ArgKind::ArrRef, Narrow::None, a->type});
-                ++c->arrRefs;
+                ++c->copyBacks;
                 continue;
             }
             if (!sameType(a->type, prm.type)) {
