@@ -335,6 +335,11 @@ std::string formatStr(const std::string &fmt, const std::vector<FmtArg> &args)
                 v = a.d + 0.0;  // negative zero prints as 0
             else
                 invalid();
+            // At most 17 significant digits, and 18 decimals (17 with thousands separators).
+            if (type == 'e' || type == 'g')
+                prec = std::min(prec, 17);
+            else
+                prec = std::min(prec, type == 'n' ? 17 : 18);
             if (type == 'e') {
                 // Three-digit exponent with sign; 17 significant digits unless a
                 // precision is given: 1.0000000000000000E+003.
