@@ -36,6 +36,16 @@ QString FromWindows1252(QByteArrayView bytes)
     return text;
 }
 
+char ToWindows1252(char32_t character)
+{
+    if (character < 0x80 || (character >= 0xA0 && character <= 0xFF))
+        return char(character);
+    for (int k = 0; k < 32; ++k)
+        if (kHighControls[k] == character)
+            return char(0x80 + k);
+    return '?';
+}
+
 QString DecodeStoredText(QByteArrayView bytes)
 {
     bool marked = false;
@@ -45,6 +55,25 @@ QString DecodeStoredText(QByteArrayView bytes)
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     text = utf8.decode(bytes);
     return utf8.hasError() ? FromWindows1252(bytes) : text;
+}
+
+QStringList StoredTextLines(QByteArrayView bytes)
+{
+    const QString text = DecodeStoredText(bytes);
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\n' && c != u'\r')
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines << text.mid(start);
+    return lines;
 }
 
 QString DecodeStoredXml(QByteArrayView bytes)

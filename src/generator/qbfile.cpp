@@ -145,21 +145,7 @@ void Save(const QString &path, const TQBOptions &options, const TQBModelData &mo
 
 QStringList SplitLines(const QByteArray &bytes)
 {
-    const QString text = DecodeStoredText(bytes);
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != u'\n' && c != u'\r')
-            continue;
-        lines << text.mid(start, i - start);
-        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines << text.mid(start);
-    return lines;
+    return StoredTextLines(bytes);
 }
 
 QString NotQueryFileText(const QString &path)

@@ -751,9 +751,8 @@ bool parseInto(DocData &data, const ParseInput &in)
 
     const bool keepLayout = s.keepLayout && !s.preserveWhiteSpace;
     ParseState state;
-    if (keepLayout) {
+    if (keepLayout)
         state.layout = std::make_unique<detail::Layout>();
-    }
     xmlDocPtr doc = nullptr;
     if (head.isEmpty()) {
         state.capture.recordOwn(XML_ERR_DOCUMENT_EMPTY, XML_FROM_PARSER,
@@ -896,6 +895,15 @@ void Document::setDocumentElement(const Node &element)
 
 namespace {
 
+// Serialised text goes through a line-end writer as the serialiser hands it out.
+int writeLineEnds(void *context, const char *buffer, int len)
+{
+    static_cast<detail::LineEndWriter *>(context)->write(buffer, size_t(len));
+    return len;
+}
+
+constexpr int kSaveOptions = XML_SAVE_NO_DECL | XML_SAVE_AS_XML;
+
 // Encoding named by the declaration node, or UTF-8.
 QByteArray declaredEncoding(xmlDocPtr doc)
 {
@@ -932,23 +940,20 @@ QByteArray encodedDocument(const Document &document)
     }
     const detail::Layout *layout = document.data()->tree->layout.get();
     const detail::LayoutRestorer blanks(layout, reinterpret_cast<xmlNodePtr>(doc));
-    xmlBufferPtr buffer = xmlBufferCreate();
-    xmlSaveCtxtPtr ctxt = xmlSaveToBuffer(buffer, encoding.constData(),
-                                          XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
-    if (!ctxt) {
-        xmlBufferFree(buffer);
+    QByteArray bytes;
+    detail::LineEndWriter writer(layout, bytes);
+    xmlSaveCtxtPtr ctxt =
+        xmlSaveToIO(&writeLineEnds, nullptr, &writer, encoding.constData(), kSaveOptions);
+    if (!ctxt)
         throw DomError(("Unsupported encoding: " + encoding).toStdString());
-    }
     for (xmlNodePtr n = doc->children; n; n = n->next) {
         xmlSaveTree(ctxt, n);
         xmlSaveFlush(ctxt);
-        xmlBufferCCat(buffer, "\r\n");
+        writer.write("\r\n", 2);
     }
     xmlSaveClose(ctxt);
-    QByteArray bytes(reinterpret_cast<const char *>(xmlBufferContent(buffer)),
-                     xmlBufferLength(buffer));
-    xmlBufferFree(buffer);
-    return layout ? layout->applyLineEnds(bytes) : bytes;
+    writer.finish();
+    return bytes;
 }
 
 }  // namespace
@@ -967,14 +972,6 @@ QString Document::xml() const
 }
 
 namespace {
-
-int writeLineEnds(void *context, const char *buffer, int len)
-{
-    static_cast<detail::LineEndWriter *>(context)->write(buffer, size_t(len));
-    return len;
-}
-
-constexpr int kSaveOptions = XML_SAVE_NO_DECL | XML_SAVE_AS_XML;
 
 bool isTextNode(const xmlNode *n)
 {

@@ -70,49 +70,6 @@ void Layout::noteLineEnds(QByteArrayView head, QByteArrayView tail)
     finalBreak = !tail.isEmpty() && (tail.back() == '\n' || tail.back() == '\r');
 }
 
-namespace {
-
-template <typename Text, typename Char>
-Text convertLineEnds(const Text &text, bool crlf, bool finalBreak, Char cr, Char lf)
-{
-    Text out;
-    out.reserve(text.size() + text.size() / 16);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const auto c = text.at(i);
-        if (c == cr && i + 1 < text.size() && text.at(i + 1) == lf) {
-            // A separator between top-level nodes (the only CR serialising writes).
-            if (crlf)
-                out.append(cr);
-            out.append(lf);
-            ++i;
-        } else if (c == lf && crlf) {
-            out.append(cr);
-            out.append(lf);
-        } else {
-            out.append(c);
-        }
-    }
-    if (!finalBreak) {
-        if (out.endsWith(lf))
-            out.chop(1);
-        if (out.endsWith(cr))
-            out.chop(1);
-    }
-    return out;
-}
-
-}  // namespace
-
-QString Layout::applyLineEnds(const QString &text) const
-{
-    return convertLineEnds(text, crlf, finalBreak, QChar(u'\r'), QChar(u'\n'));
-}
-
-QByteArray Layout::applyLineEnds(const QByteArray &bytes) const
-{
-    return convertLineEnds(bytes, crlf, finalBreak, '\r', '\n');
-}
-
 void LineEndWriter::write(const char *data, size_t size)
 {
     if (!m_layout) {

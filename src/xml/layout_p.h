@@ -5,7 +5,6 @@
 // nodes they stood by, and only between two nodes that are not text, so that the text the
 // document holds never changes.
 #include <QByteArray>
-#include <QString>
 
 #include <cstdint>
 #include <deque>
@@ -50,9 +49,6 @@ struct Layout {
     void copyFrom(const Layout &from, const xmlNode *src, xmlNode *dst);
     // The line ends of the input: its first line break and its end.
     void noteLineEnds(QByteArrayView head, QByteArrayView tail);
-    // A serialisation with each top-level node followed by CR LF, in the file's line ends.
-    QString applyLineEnds(const QString &text) const;
-    QByteArray applyLineEnds(const QByteArray &bytes) const;
 
 private:
     static_assert(sizeof(void *) >= sizeof(uint64_t), "two indices fit a node's pointer field");
@@ -70,8 +66,9 @@ private:
     }
 };
 
-// Writes serialised text into out as it comes, in the file's line ends (as
-// Layout::applyLineEnds does with the whole text); without a layout it copies.
+// Writes a serialisation (each top-level node followed by CR LF) into out as it comes, in
+// the file's line ends: every line break as the file's, the final one only when the file
+// had it. Without a layout it copies.
 class LineEndWriter {
 public:
     LineEndWriter(const Layout *layout, QByteArray &out) : m_layout(layout), m_out(out) {}

@@ -61,21 +61,7 @@ QStringList ReadUrlHistory(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     // Written on Windows in its code page, with CR LF line ends.
-    const QString text = DecodeStoredText(file.readAll());
-    QStringList urls;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != u'\n' && c != u'\r')
-            continue;
-        urls << text.mid(start, i - start);
-        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        urls << text.mid(start);
-    return urls;
+    return StoredTextLines(file.readAll());
 }
 
 bool WriteUrlHistory(const QString &path, const QStringList &urls)
