@@ -7,7 +7,7 @@ ORLENTA_PACKAGES=(
   g++ cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev qt6-webengine-dev xvfb
   libqt6sql6-mysql libqt6sql6-sqlite qt6-qpa-plugins libmariadb-dev
-  libxml2-dev libxslt1-dev libxml2-utils xsltproc
+  libxml2-dev libxslt1-dev libxml2-utils xsltproc libxlsxwriter-dev xlsx2csv
   libgtest-dev libgmock-dev libbenchmark-dev
   mariadb-server mariadb-client
   fp-compiler xdg-utils python3 gawk shellcheck
