@@ -3,7 +3,6 @@
 #include "debugger/scanpattern.h"
 
 #include <QMap>
-#include <QSet>
 
 #include <algorithm>
 #include <numeric>
@@ -221,8 +220,6 @@ private:
     xmlNsPtr m_ns = nullptr;
     QString m_p;
     QHash<xmlNodePtr, int> m_position;
-    // The variables that hold the text of a terminating message.
-    QSet<xmlNodePtr> m_terminating;
 };
 
 void TSheetInstrumenting::run(const QString &sourceText,
@@ -403,13 +400,10 @@ void TSheetInstrumenting::convertMessages()
             xmlUnlinkNode(c);
             xmlAddChild(v, c);
         }
+        // The message's attributes stay behind: a terminating message is reported
+        // like any other and the transformation goes on.
         m_position.insert(v, m_position.value(m, 0));
         xmlReplaceNode(m, v);
-        if (xmlChar *terminate = xmlGetProp(m, BAD_CAST "terminate")) {
-            if (xmlStrEqual(terminate, BAD_CAST "yes"))
-                m_terminating.insert(v);
-            xmlFree(terminate);
-        }
         xmlFreeNode(m);
     }
 }
@@ -565,15 +559,6 @@ void TSheetInstrumenting::treatVariable(xmlNodePtr e, int id)
         record(id, e);
         if (name.startsWith(QLatin1String(MessageVariablePrefix))) {
             insertBefore(e->parent, e, entryProbe(id));
-            // A terminating message still ends the transformation with its text, once
-            // it is reported.
-            if (m_terminating.contains(e)) {
-                xmlNodePtr stop = newElement("message");
-                xmlSetProp(stop, BAD_CAST "terminate", BAD_CAST "yes");
-                xmlNodePtr value = xmlNewChild(stop, m_ns, BAD_CAST "value-of", nullptr);
-                xmlSetProp(value, BAD_CAST "select", BAD_CAST utf8(QLatin1Char('$') + name).constData());
-                insertAfter(e, stop);
-            }
             insertAfter(e, reportProbe(id, name));
             insertAfter(e, issueProbe(id));
         } else {

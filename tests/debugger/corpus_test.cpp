@@ -152,25 +152,57 @@ TEST(DebuggerCorpus, CircularIncludeIsReportedAndNeverLoops)
     EXPECT_TRUE(c.State & StyleStale);
 }
 
-TEST(DebuggerCorpus, ATerminatingMessageEndsTheRunAsInThePlainTransformation)
+TEST(DebuggerCorpus, ATerminatingMessageIsReportedAndTheRunGoesOn)
 {
+    // The message stands in the item template and is reached on the third of four items.
     const QString sheet = Fixture(QStringLiteral("message-terminate.xsl"));
-    const QString input = Fixture(QStringLiteral("corpus/input.xml"));
-    const QString text = QStringLiteral("Please give the template, 3 cds wait");
+    const QString input = Fixture(QStringLiteral("items.xml"));
     try {
         PlainTransform(sheet, input);
         ADD_FAILURE() << "the plain transformation went on";
     } catch (const xmlx::TransformError &e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(text)) << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("Stopped at c"))) << e.what();
     }
-    for (const quint8 mode : {quint8(RunModeRun), quint8(RunModeStepIn)}) {
-        SCOPED_TRACE(int(mode));
-        TRecordingWorkspace ws;
-        QString error;
-        runToEnd(sheet, input, ws, mode, &error);
-        EXPECT_TRUE(error.contains(text)) << error.toStdString();
-        EXPECT_FALSE(ws.has(WM_STOPSESSION));
+
+    // Breakpoints on the message (line 9) and on the instruction after it (line 11).
+    TRecordingWorkspace ws;
+    TGUIController c(&ws);
+    c.OpenStyleSheet(sheet);
+    ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_XSLREADY); }));
+    ASSERT_TRUE(c.ToggleBreakpoint(9));
+    ASSERT_TRUE(c.ToggleBreakpoint(11));
+    std::vector<int> lines;
+    QStringList items;
+    ws.onMessage = [&](const TRecordedMessage &m) {
+        if (m.number != WM_NEWCONTEXTARRIVE)
+            return;
+        lines.push_back(c.CurrentDocument->CurrentLine);
+        items << m.nodes.firstNodePath;
+        c.SetRunMode(RunModeRun);
+        c.Resume();
+    };
+    c.Stop(true);
+    c.SetXMLSource(input);
+    c.SetRunMode(RunModeRun);
+    c.Start();
+    ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_STOPSESSION); }));
+    // The message and the value-of inside it share line 9.
+    EXPECT_EQ(lines, (std::vector<int>{11, 11, 9, 9, 11, 11}));
+    const QString item = QStringLiteral("/#document[1]/items[1]/item[%1]");
+    EXPECT_EQ(items, (QStringList{item.arg(1), item.arg(2), item.arg(3), item.arg(3), item.arg(3),
+                                  item.arg(4)}));
+    QStringList messages;
+    for (const auto &m : ws.messages) {
+        EXPECT_FALSE(m.number == WM_LOGADD && m.kind == TLogRecordHolder::TextEntry) << m.text.toStdString();
+        if (m.number == WM_LOGADD && m.kind == TLogRecordHolder::MessageEntry) {
+            QString t;
+            for (const auto &n : m.nodes.nodes)
+                t += n.xml();
+            messages << t;
+        }
     }
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Stopped at c")});
+    EXPECT_EQ(c.Output().mid(6).toStdString(), "<?xml version=\"1.0\"?>\n<out>a;b;c;d;</out>\n");
 }
 
 TEST(DebuggerCorpus, MessagesAndVariablesArriveAsOwnedSnapshots)
