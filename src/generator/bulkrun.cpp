@@ -155,9 +155,10 @@ void TCatalogueGenerator::EndRun()
 
 void TCatalogueGenerator::GenerateFromTemplate(const QString &templatePath,
                                                const QString &objectName, bool xmlFile,
-                                               bool keyCheck)
+                                               bool keyCheck, const QString &dbResource)
 {
-    m_catalogue.GenerateFromTemplate(PortablePath(templatePath), objectName, xmlFile, keyCheck);
+    m_catalogue.GenerateFromTemplate(PortablePath(templatePath), objectName, xmlFile, keyCheck,
+                                     PortablePath(dbResource));
 }
 
 void TCatalogueGenerator::GenerateTemplate(const QString &templatePath, bool xmlFile)
@@ -300,7 +301,8 @@ void TBulkRun::GenerateObjectTemplates()
                 break;
             const QString &name = objects[i].name;
             try {
-                m_generator.GenerateFromTemplate(row.templatePath, name, xmlFile, keyCheck);
+                m_generator.GenerateFromTemplate(row.templatePath, name, xmlFile, keyCheck,
+                                                 row.dbResource);
                 // After every object, more often than every tenth: one generation is the
                 // longest the window waits.
                 m_view.pump();

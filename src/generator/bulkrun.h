@@ -74,8 +74,10 @@ public:
     virtual ~ITemplateGenerator() = default;
     // Forgets the metadata loaded last, so the next template loads its own afresh.
     virtual void ClearMetadataPath() = 0;
+    // The object is one of dbResource's, which generates it.
     virtual void GenerateFromTemplate(const QString &templatePath, const QString &objectName,
-                                      bool xmlFile, bool keyCheck) = 0;
+                                      bool xmlFile, bool keyCheck,
+                                      const QString &dbResource) = 0;
     virtual void GenerateTemplate(const QString &templatePath, bool xmlFile) = 0;
     // The run has ended: whatever it kept for its own length goes.
     virtual void EndRun() {}
@@ -87,7 +89,7 @@ public:
     explicit TCatalogueGenerator(TXMLCatalogue &catalogue) : m_catalogue(catalogue) {}
     void ClearMetadataPath() override;
     void GenerateFromTemplate(const QString &templatePath, const QString &objectName,
-                              bool xmlFile, bool keyCheck) override;
+                              bool xmlFile, bool keyCheck, const QString &dbResource) override;
     void GenerateTemplate(const QString &templatePath, bool xmlFile) override;
     void EndRun() override;
 

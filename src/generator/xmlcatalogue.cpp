@@ -121,7 +121,8 @@ QString TXMLCatalogue::xmlFilePath(const QString &xmlFileName) const
 }
 
 void TXMLCatalogue::GenerateFromTemplate(const QString &templatePath, const QString &objectName,
-                                         bool xmlFile, bool keyCheck)
+                                         bool xmlFile, bool keyCheck,
+                                         const QString &dbResource)
 {
     // A generation leaves large freed buffers behind: hand them back afterwards, unless a
     // bulk run goes on, which hands them back once at its end.
@@ -162,7 +163,9 @@ void TXMLCatalogue::GenerateFromTemplate(const QString &templatePath, const QStr
     const QStringList resources = mapLines(control, QLatin1String(kKeyDbResource));
 
     MetadataPathFile = m_defaultDBResource;
-    if (!resources.isEmpty() && !singleFile) {
+    if (!singleFile && !dbResource.isEmpty()) {
+        MetadataPathFile = dbResource;
+    } else if (!resources.isEmpty() && !singleFile) {
         // One bare path in this mode; a "path|object" line names its path first.
         MetadataPathFile = PortablePath(TrimText(resources.first().section(u'|', 0, 0)));
     }

@@ -43,8 +43,10 @@ public:
     QString defaultDBResource() const { return m_defaultDBResource; }
     TPrepareXSL &prepareXSL() { return m_prepareXSL; }
 
+    // A one-file-per-object template generates the object with dbResource, the resource
+    // it was listed from; empty takes the control file's first resource (or the default).
     void GenerateFromTemplate(const QString &templatePath, const QString &objectName,
-                              bool xmlFile, bool keyCheck);
+                              bool xmlFile, bool keyCheck, const QString &dbResource = {});
     void GenerateTemplate(const QString &templatePath, bool xmlFile);
     void GenerateObject(const QString &name);
     void GenerateToFile(const QString &name, const QString &xmlFileName);

@@ -34,7 +34,7 @@ public:
     void ClearMetadataPath() override { ++clears; }
     void EndRun() override { ++ends; }
     void GenerateFromTemplate(const QString &templatePath, const QString &objectName,
-                              bool xmlFile, bool keyCheck) override
+                              bool xmlFile, bool keyCheck, const QString &) override
     {
         call(QStringLiteral("%1|%2|%3|%4").arg(templatePath, objectName).arg(xmlFile).arg(keyCheck),
              templatePath + u'|' + objectName);

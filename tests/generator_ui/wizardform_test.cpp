@@ -7,6 +7,7 @@
 #include "database/connectionstate.h"
 #include "generator/bulkfiles.h"
 #include "generator/fakeprovider.h"
+#include "generator/generatorservice.h"
 #include "shell/commands.h"
 #include "shell/commandtable.h"
 #include "shell/fakehost.h"
@@ -46,7 +47,8 @@ public:
     QStringList calls;
     std::function<void()> afterCall;
     void ClearMetadataPath() override {}
-    void GenerateFromTemplate(const QString &t, const QString &o, bool, bool) override
+    void GenerateFromTemplate(const QString &t, const QString &o, bool, bool,
+                              const QString &) override
     {
         calls << QFileInfo(t).fileName() + u'|' + o;
         if (afterCall)
@@ -249,6 +251,56 @@ TEST_F(WizardFormTest, AFailingObjectListBlocksTheRun)
     EXPECT_TRUE(host.errors[0].startsWith("The database resource " + resources
                                           + "/mysql.xdb not was loaded, error: "));
     EXPECT_EQ(host.errors[1], "The bulk generation not can be executed");
+}
+
+TEST_F(WizardFormTest, EachObjectIsGeneratedWithTheResourceItCameFrom)
+{
+    // One template, two resources: tables from the first, views from the second, each
+    // listing its object's parts with its own statement.
+    const QString tables = dir.path() + "/dbresource/mysql/tables.xdb";
+    const QString views = dir.path() + "/dbresource/mysql/views.xdb";
+    writeFile(tables, "<DATAPACKET><OBJECT_LIST><SQL_QUERY generate='not'>show tables</SQL_QUERY>"
+                      "<TYPE>TABLE</TYPE></OBJECT_LIST>"
+                      "<PART>show columns from [QS:NAME]</PART></DATAPACKET>");
+    writeFile(views, "<DATAPACKET><OBJECT_LIST><SQL_QUERY generate='not'>show views</SQL_QUERY>"
+                     "<TYPE>VIEW</TYPE></OBJECT_LIST>"
+                     "<PART>show view [QS:NAME]</PART></DATAPACKET>");
+    provider.answers["show tables"] = {{"t"}, {{"orders"}}};
+    provider.answers["show views"] = {{"v"}, {{"totals"}}};
+    provider.answers["show columns from orders"] = {{"Field"}, {{"no"}}};
+    provider.answers["show view totals"] = {{"Field"}, {{"sum"}}};
+    TFolderSettings generatorFolders = folders;
+    TGeneratorService generatorService(generatorFolders);
+    generatorService.xmlQuery.dataSetProvider = &provider;
+    generatorService.xmlQuery.setWorkingFile(dir.path() + "/log/bxmldb.xml");
+    generatorService.catalogue.SetDBProtocol("mysql");
+    services.generator = &generatorService;
+
+    TLibraryNode root = tree({{"list.xsl", "<ONLY_FILE>false</ONLY_FILE><FILE_EXT>.txt</FILE_EXT>"
+                                           "<DB_RESOURCE><ROW><PATH>" + tables.toUtf8()
+                                               + "</PATH></ROW><ROW><PATH>" + views.toUtf8()
+                                               + "</PATH></ROW></DB_RESOURCE>"}});
+    writeFile(lib + "/common/java/list.xsl",
+              "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+              "<xsl:output method='text'/><xsl:template match='/'>[QS:NAME]:"
+              "<xsl:for-each select='//Field'><xsl:text> </xsl:text><xsl:value-of select='.'/>"
+              "</xsl:for-each>"
+              "</xsl:template></xsl:stylesheet>");
+    auto form = TformConfigGen::Create(services, root, true, resources);
+    ASSERT_TRUE(form);
+    form->setQueryProvider(&provider);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->loaded(); }, 5000));
+    EXPECT_EQ(form->statusText(2), "Objects 2");
+    clickShape(*form, 3);
+    QTest::mouseClick(form->BuFinish, Qt::LeftButton);
+
+    EXPECT_EQ(form->virtualTable().rowCount(), 0)
+        << form->virtualTable().rows().value(0).join(" | ").toStdString();
+    EXPECT_EQ(form->statusText(0), "Generated 2 files");
+    const QString out = dir.path() + "/output/common/java/";
+    EXPECT_EQ(readFile(out + "orders.txt"), "orders: no\r\n");
+    EXPECT_EQ(readFile(out + "totals.txt"), "totals: sum\r\n");
 }
 
 // The navigators as the wizard command reaches them.

@@ -34,7 +34,8 @@ constexpr int kPathRole = Qt::UserRole + 1;
 // Without a generator service every generation fails with this error row.
 struct TNoGenerator : ITemplateGenerator {
     void ClearMetadataPath() override {}
-    void GenerateFromTemplate(const QString &, const QString &, bool, bool) override
+    void GenerateFromTemplate(const QString &, const QString &, bool, bool,
+                              const QString &) override
     {
         throw std::runtime_error("No template generator");
     }
