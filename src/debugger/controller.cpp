@@ -471,7 +471,13 @@ bool TGUIController::EvaluateXPath(const QString &expression, TXmlNodeList &node
 
 void TGUIController::UpdateActions()
 {
-    const bool run = (State & (XMLSourceGiven | XMLStale)) && (State & (StyleAnalysed | StyleStale));
+    // Run and Start Debugging wait for the analysis's report; Start Debugging then needs
+    // an input, unless the workspace makes one when debugging starts.
+    const bool reported = AnalysisReported();
+    const bool run = reported
+                     && (((State & (XMLSourceGiven | XMLStale)) && (State & (StyleAnalysed | StyleStale)))
+                         || m_workspace->PreparesInput());
+    m_workspace->SetActionEnabled(QStringLiteral("aTest"), reported);
     m_workspace->SetActionEnabled(QStringLiteral("aRun"), run);
     const bool active = IsActive();
     for (const char *a : {"aStop", "aStepIn", "aStepOver", "aStepOut"})

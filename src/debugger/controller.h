@@ -54,6 +54,9 @@ public:
 
     void OpenStyleSheet(const QString &path);
     void UpdateActions();
+    // Whether the analysis has reported on the main style sheet (its document holds
+    // the first tab): before that, a run would give the input the sheet's place.
+    bool AnalysisReported() const { return Document(StyleSheetPath) != nullptr; }
     bool CanPass(int position, const QString &key) const;
     int PositionToLine(int position) const;
     // Writes text to path in the encoding it declares; a failure (a character that

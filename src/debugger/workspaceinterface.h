@@ -35,6 +35,9 @@ public:
     virtual void SetOutputHighlighter(bool html) = 0;
 
     virtual void SetActionEnabled(const QString &action, bool enabled) = 0;
+    // Whether starting to debug makes the input itself, from the sheet's test scenario
+    // (asking for one when there is none): no input need be chosen before.
+    virtual bool PreparesInput() const { return false; }
     virtual void SetCaption(const QString &caption) = 0;
 
     // The object that receives the controller's posted messages.

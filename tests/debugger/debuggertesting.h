@@ -55,6 +55,7 @@ public:
     }
     void SetOutputHighlighter(bool html) override { htmlHighlighter = html; }
     void SetActionEnabled(const QString &a, bool e) override { actions[a] = e; }
+    bool PreparesInput() const override { return preparesInput; }
     void SetCaption(const QString &c) override { caption = c; }
     QObject *MessageReceiver() override { return this; }
 
@@ -65,6 +66,7 @@ public:
     QString editorText;
     int caretLine = 1, caretColumn = 1;
     QStringList tabs;
+    bool preparesInput = false;
     int selectedTab = -1;
     QString saveAs;
     int saveDialogs = 0;

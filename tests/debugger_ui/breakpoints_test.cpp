@@ -130,7 +130,7 @@ TEST_F(BreakpointsTest, F5AndGutterClicksToggleItemsMarksAndRedLines)
     EXPECT_EQ(gutter->MarkOf(13, false), PicBreakpointStale);
     EXPECT_TRUE(gutter->IsRedLine(13));
     EXPECT_EQ(gutter->MarkOf(7, false), -1);
-    EXPECT_TRUE(ws->aRun->isEnabled() == false);
+    EXPECT_TRUE(ws->aRun->isEnabled()) << "debugging analyses the edited sheet again";
 }
 
 TEST_F(BreakpointsTest, ItemsFollowTheUsersLineEdits)

@@ -49,7 +49,7 @@ TEST_F(WorkspaceTest, TheWindowsKeysComeBeforeTheMainWindowsAndGiveWayWhenOff)
         {"F7", "main F7"},          // the steps are off while no session runs
         {"F8", "main F8"},
         {"Shift+F7", "main Shift+F7"},
-        {"Ctrl+F9", "main Ctrl+F9"}, // Start Debugging is off without an input
+        {"Ctrl+F9", "aRun"},         // Start Debugging is on once the analysis has reported
         {"Ctrl+F2", "main Ctrl+F2"}, // and Stop without a session
         {"Ctrl+E", "aEditWatch"},
         {"Ctrl+D", "aDropWatch"},

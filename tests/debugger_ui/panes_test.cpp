@@ -164,7 +164,7 @@ TEST_F(PanesTest, ADebugSessionFillsThePanesAndStepsWithTheKeys)
     ws->SetCaret(9, 1);
     ws->SynMemo->setFocus();
     QTest::keyClick(ws->SynMemo, Qt::Key_F5);
-    EXPECT_FALSE(ws->aRun->isEnabled()) << "no input before the first Run";
+    EXPECT_TRUE(ws->aRun->isEnabled()) << "the scenario is at hand before any Run";
     ws->aTest->trigger();
     ASSERT_TRUE(ws->aRun->isEnabled());
     ws->aRun->trigger();

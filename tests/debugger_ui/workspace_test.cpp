@@ -4,6 +4,7 @@
 
 #include "debugger/scenariodocument.h"
 #include "debugger/ui/errorlist.h"
+#include "generator/ui/scenariodialog.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -74,7 +75,7 @@ TEST_F(WorkspaceTest, DebugsAnXmlFileScenarioToTheEndAndRunsIt)
     TWorkSpace *ws = open(sheet);
     ASSERT_NE(ws, nullptr);
     ws->setScenarioText(xmlFileScenario(input));
-    EXPECT_FALSE(ws->aRun->isEnabled());
+    EXPECT_TRUE(ws->aRun->isEnabled()) << "a scenario is at hand";
 
     // Run: the main window's output is shown and the XML file becomes the input.
     host.runOutput = QStringLiteral("1;2;<end&");
@@ -108,6 +109,87 @@ TEST_F(WorkspaceTest, DebugsAnXmlFileScenarioToTheEndAndRunsIt)
         << output.edit.text().toStdString();
 }
 
+TEST_F(WorkspaceTest, RunAndStartDebuggingWaitForTheAnalysisOfANewlyOpenedSheet)
+{
+    // A sheet large enough to be still analysing while the keys are pressed.
+    QByteArray big = kSheet;
+    QByteArray templates;
+    for (int i = 0; i < 15000; ++i)
+        templates += "<xsl:template name=\"t" + QByteArray::number(i)
+                     + "\"><xsl:value-of select=\"'" + QByteArray::number(i) + "'\"/></xsl:template>\r\n";
+    big.replace("</xsl:stylesheet>", templates + "</xsl:stylesheet>");
+    const QString sheet = file("s.xsl", big);
+    const QString input = file("in.xml", kInput);
+    file("s.xctl", xmlFileScenario(input).toLatin1());
+    manager.OpenFile(sheet);
+    auto *ws = qobject_cast<TWorkSpace *>(area.subWindowList().constLast()->widget());
+    ASSERT_NE(ws, nullptr);
+    EXPECT_FALSE(ws->aTest->isEnabled());
+    EXPECT_FALSE(ws->aRun->isEnabled());
+    while (!ws->Controller()->AnalysisReported()) {
+        ws->aTest->trigger();
+        ws->aRun->trigger();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(host.runs.isEmpty());
+    EXPECT_TRUE(host.builds.isEmpty());
+    ASSERT_TRUE(waitAnalysed(ws));
+    EXPECT_TRUE(ws->aTest->isEnabled());
+
+    // Once reported, Run keeps the sheet in the first tab and passes it as the style sheet.
+    ws->aTest->trigger();
+    ASSERT_EQ(host.runs.size(), 1);
+    EXPECT_EQ(host.runs[0].XSLFileName, sheet);
+    ASSERT_EQ(ws->TabSet->count(), 2);
+    EXPECT_EQ(ws->TabSet->tabText(0), "s.xsl");
+    EXPECT_EQ(ws->TabSet->tabText(1), "in.xml");
+    EXPECT_EQ(ws->Controller()->StyleSheetPath, sheet);
+    EXPECT_EQ(ws->Controller()->XMLSourcePath, input);
+    // Saving keeps every document under its own name.
+    ws->msgSaveAll();
+    EXPECT_EQ(ws->windowTitle(), "s.xsl");
+    EXPECT_EQ(ws->PathFileName(), sheet);
+    EXPECT_EQ(bytesOf(input), kInput);
+}
+
+TEST_F(WorkspaceTest, StartDebuggingWorksWithoutARunAndAsksForAMissingScenario)
+{
+    // The control file holds the scenario: debugging needs no Run first.
+    const QString sheet = file("s.xsl", kSheet);
+    const QString input = file("in.xml", kInput);
+    file("s.xctl", xmlFileScenario(input).toLatin1());
+    TWorkSpace *ws = open(sheet);
+    ASSERT_NE(ws, nullptr);
+    ASSERT_TRUE(ws->aRun->isEnabled());
+    ws->aRun->trigger();
+    EXPECT_TRUE(host.runs.isEmpty());
+    ASSERT_EQ(host.builds.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return output.edit.text() == "1;2;<end&"
+                                              && ws->aRun->isEnabled(); }, 10000))
+        << output.edit.text().toStdString();
+    EXPECT_EQ(ws->TabSet->tabText(0), "s.xsl");
+    EXPECT_EQ(ws->TabSet->tabText(1), "in.xml");
+
+    // Without a control file it asks for the scenario, as Run does, and debugs with it.
+    const QString other = file("t.xsl", kSheet);
+    TWorkSpace *ws2 = open(other);
+    ASSERT_NE(ws2, nullptr);
+    ASSERT_TRUE(ws2->aRun->isEnabled());
+    modals.push([&](QDialog &d) {
+        auto *dialog = qobject_cast<TformXSLSetting *>(&d);
+        if (dialog)
+            dialog->FScenarioXML = xmlFileScenario(input);
+        d.reject();
+        return int(QDialog::Rejected);
+    });
+    ws2->aRun->trigger();
+    EXPECT_EQ(modals.count("TformXSLSetting"), 1);
+    ASSERT_EQ(host.builds.size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ws2->Controller()->IsActive()
+                                              && ws2->Controller()->XMLSourcePath == input
+                                              && ws2->aRun->isEnabled(); }, 10000));
+}
+
 TEST_F(WorkspaceTest, ADatabaseScenarioOfflineWarnsAndStartsNothing)
 {
     const QString sheet = file("s.xsl", kSheet);
@@ -122,9 +204,7 @@ TEST_F(WorkspaceTest, ADatabaseScenarioOfflineWarnsAndStartsNothing)
     EXPECT_EQ(ws->TabSet->count(), 1) << "the input is unchanged";
 
     ws->aRun->trigger();
-    EXPECT_EQ(host.errors.size(), 1) << "Start Debugging is off without an input";
-    ws->aRunExecute();
-    EXPECT_EQ(host.errors.size(), 2);
+    EXPECT_EQ(host.errors.size(), 2) << "Start Debugging warns the same";
     EXPECT_FALSE(ws->Controller()->IsActive());
     EXPECT_TRUE(ws->Controller()->XMLSourcePath.isEmpty());
 }

@@ -208,7 +208,8 @@ void TWorkSpace::buildControls()
                          QStringLiteral("Indent XML tags"), QKeySequence(), 21, true);
     aSetting = makeAction("aSetting", QStringLiteral("Scenario Properties"),
                           QStringLiteral("Scenario Properties"), QKeySequence(), 24, true);
-    aTest = makeAction("aTest", QStringLiteral("Run"), QStringLiteral("Run"), Qt::Key_F9, 24, true);
+    // Run, as Start Debugging, waits for the analysis's report (the controller enables it).
+    aTest = makeAction("aTest", QStringLiteral("Run"), QStringLiteral("Run"), Qt::Key_F9, 24, false);
     aRun = makeAction("aRun", QStringLiteral("Start Debugging"), QStringLiteral("Start Debugging"),
                       QKeySequence(Qt::CTRL | Qt::Key_F9), 4, false);
     aStop = makeAction("aStop", QStringLiteral("Stop"), QStringLiteral("Stop Transformation"),
@@ -776,6 +777,9 @@ void TWorkSpace::restoreCaret()
 
 void TWorkSpace::aTestExecute()
 {
+    // Before the analysis has reported, the input would take the sheet's tab.
+    if (TGUIController *c = Controller(); !c || !c->AnalysisReported())
+        return;
     expandPlaceholders();
     struct Finally {
         TWorkSpace *w;
@@ -797,6 +801,8 @@ void TWorkSpace::aRunExecute()
         RunWithMode(RunModeRun);
         return;
     }
+    if (TGUIController *c = Controller(); !c || !c->AnalysisReported())
+        return;
     expandPlaceholders();
     selectTab0();
     struct Finally {

@@ -71,6 +71,7 @@ public:
     bool AskStyleSheetFileName(QString &fileName) override;
     void SetOutputHighlighter(bool html) override;
     void SetActionEnabled(const QString &action, bool enabled) override;
+    bool PreparesInput() const override { return true; }
     void SetCaption(const QString &caption) override;
     QObject *MessageReceiver() override { return this; }
 
