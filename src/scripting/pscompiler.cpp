@@ -23,11 +23,26 @@ TpsCompiler::~TpsCompiler() { freeMapValues(); }
 void TpsCompiler::registerDeclarations()
 {
     pascal::Engine &e = m_engine;
-    m_library.compileImport(e);
+    // The libraries in their order: classes, those registered (graphics, controls,
+    // standard controls, forms), data sets.
+    m_library.compileClasses(e);
+    m_libraries = MakeScriptLibraries();
+    for (auto &library : m_libraries)
+        library->compileImport(e, m_gui, m_application);
+    m_library.compileDataSets(e);
+    // Without the forms library, the classes of Self and Application are bare.
+    if (!e.registry().findClass("tform"))
+        e.addClass("TForm", "TObject");
+    if (!e.registry().findClass("tapplication"))
+        e.addClass("TApplication", "TObject");
     TPSImport_uKW_UTStringHash::compileImport(
         e, [this](TObject *old) { m_replacedValues.push_back(old); });
 
-    e.addVariable("Self", "TForm", this);
+    TObject *hostForm = this;
+    for (auto &library : m_libraries)
+        if (TObject *form = library->hostForm())
+            hostForm = form;
+    e.addVariable("Self", "TForm", hostForm);
     e.addVariable("Application", "TApplication", &m_application);
     e.addVariable("stringHash", "TStringHash", m_stringHashTable.get());
 
@@ -85,6 +100,16 @@ void TpsCompiler::registerDeclarations()
     });
 }
 
+// The libraries close what the run left open (its forms first); then what the script
+// made and did not free goes, field objects with it.
+void TpsCompiler::endRun()
+{
+    for (auto &library : m_libraries)
+        library->endRun();
+    m_engine.freeOwnedObjects();
+    m_library.endRun();
+}
+
 void TpsCompiler::writeln(const QString &s)
 {
     m_debugOut->add(m_writeBuffer);
@@ -140,11 +165,9 @@ void TpsCompiler::CompileAndRun()
             RaiseCompileErrors();
         LogCompileMessages();
         m_debugOut->add(QStringLiteral("Compiled succesfully"));
+        m_gui.reset();
         bool ok = m_engine.run();
-        // What the script made and did not free goes now; field objects with it.
-        for (TObject *o : m_engine.takeOwnedObjects())
-            delete o;
-        m_library.endRun();
+        endRun();
         if (!ok) {
             const pascal::RunError &err = m_engine.runError();
             throw EGeneratorError(qstr(err.toString()) + QStringLiteral(" at ") +

@@ -6,6 +6,7 @@
 #include "common/object.h"
 #include "generator/scriptrunner.h"
 #include "scripting/pascal/engine.h"
+#include "scripting/scriptgui.h"
 #include "scripting/scriptimports.h"
 
 #include <QString>
@@ -24,12 +25,6 @@ class TDataseProvider;
 struct TScriptBoxes {
     std::function<QString(const QString &caption, const QString &prompt)> inputBox;
     std::function<void(const QString &text)> showMessage;
-};
-
-// What the script sees as Application.
-class TScriptApplication : public TObject {
-public:
-    std::string className() const override { return "TApplication"; }
 };
 
 class TpsCompiler : public TObject, public TScriptRunner {
@@ -58,7 +53,11 @@ public:
 
     // Stops a compile or a running script (from another thread, or a timer while a
     // dialog is up).
-    void abort() { m_engine.abort(); }
+    void abort()
+    {
+        m_engine.abort();
+        m_gui.cancel();
+    }
 
     void setBoxes(TScriptBoxes boxes) { m_boxes = std::move(boxes); }
 
@@ -69,6 +68,7 @@ private:
     void LogCompileMessages();
     [[noreturn]] void RaiseCompileErrors();
     void writeln(const QString &s);
+    void endRun();
 
     QString m_script;
     QString m_writeBuffer;
@@ -79,6 +79,8 @@ private:
     TScriptBoxes m_boxes;
     TScriptApplication m_application;
     TScriptLibraryImport m_library;
+    TScriptGui m_gui;
+    std::vector<std::unique_ptr<TScriptLibrary>> m_libraries;
     pascal::Engine m_engine;
 };
 

@@ -10,8 +10,45 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class TDataSet;
+class TScriptGui;
+
+// What the script sees as Application.
+class TScriptApplication : public TObject {
+public:
+    std::string className() const override { return "TApplication"; }
+    QString title;
+};
+
+// An object a script can Assign to another of its kind.
+class TScriptPersistent : public TObject {
+public:
+    // False when source is not of a kind this object takes.
+    virtual bool assignFrom(TObject *source) { (void)source; return false; }
+};
+
+// A component: owned by another, which frees it, and named within its owner. The
+// engine that made it is told when an owner frees the components it owns.
+class TScriptComponent : public TScriptPersistent {
+public:
+    TScriptComponent(pascal::Engine *engine, TScriptComponent *owner);
+    ~TScriptComponent() override;
+    std::string className() const override { return "TComponent"; }
+
+    TScriptComponent *owner() const { return m_owner; }
+    const std::vector<TScriptComponent *> &components() const { return m_components; }
+    QString name;
+    int64_t tag = 0;
+
+protected:
+    pascal::Engine *m_engine;
+
+private:
+    TScriptComponent *m_owner;
+    std::vector<TScriptComponent *> m_components;
+};
 
 // A string list made by a script: a plain list with the settings scripts give
 // their lists (delimiter and quote of DelimitedText, sorting).
@@ -20,6 +57,10 @@ public:
     char delimiter = ',';
     char quoteChar = '"';
     bool sorted = false;
+    int duplicates = 0;  // a sorted list's: 0 ignores a duplicate, 1 adds it, 2 raises
+    // The object of each line (AddObject, Objects[]), the list not owning them; as long
+    // as the lines or shorter, a missing one being nil.
+    QList<TObject *> objects;
 };
 
 // One field of a data set's current record, as scripts read it.
@@ -70,10 +111,31 @@ public:
                               std::function<void(TObject *)> replaced = {});
 };
 
-// String lists, data sets, fields, TForm and TApplication.
+// A library a host imports beside its own: it registers its types, classes and
+// routines, may name the object Self stands for, and frees what a run left when the
+// run ends (also a failed or stopped one), before the script's own objects go.
+class TScriptLibrary {
+public:
+    virtual ~TScriptLibrary() = default;
+    virtual void compileImport(pascal::Engine &engine, TScriptGui &gui,
+                               TScriptApplication &application) = 0;
+    virtual TObject *hostForm() { return nullptr; }
+    virtual void endRun() {}
+};
+
+// Where a library stands in the order of imports.
+enum class TScriptLibraryOrder { Graphics = 2, Controls = 3, StdCtrls = 4, Forms = 5 };
+// Makes every host made afterwards import the library, in the order of its place.
+void RegisterScriptLibrary(TScriptLibraryOrder order,
+                           std::function<std::unique_ptr<TScriptLibrary>()> make);
+std::vector<std::unique_ptr<TScriptLibrary>> MakeScriptLibraries();
+
+// The classes (objects, components, lists, string lists and streams) and the data
+// sets with their fields.
 class TScriptLibraryImport {
 public:
-    void compileImport(pascal::Engine &engine);
+    void compileClasses(pascal::Engine &engine);
+    void compileDataSets(pascal::Engine &engine);
     // Field objects live until the end of the run; forget them then.
     void endRun();
 

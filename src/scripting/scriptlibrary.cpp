@@ -1,5 +1,7 @@
 #include "scripting/scriptimports.h"
 
+#include "scripting/classesimport.h"
+
 #include "common/stringlist.h"
 #include "generator/dataseprovider.h"
 
@@ -16,6 +18,16 @@ using scripting::sstr;
 using scripting::self;
 
 namespace {
+
+// Text files are read as UTF-8 when they are valid UTF-8, else as 8-bit text.
+QString textOf(const QByteArray &bytes)
+{
+    auto toUtf16 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = toUtf16(bytes);
+    if (toUtf16.hasError())
+        text = scripting::qstr(bytes.toStdString());
+    return text;
+}
 
 int listIndex(Call &c, TStringList *l, int k)
 {
@@ -51,6 +63,19 @@ const TScriptStringList &options(TStringList *l)
 
 bool isSorted(TStringList *l) { return options(l).sorted; }
 
+// The objects of a list's lines, as long as its lines; null for a list without them.
+QList<TObject *> *objectsOf(TStringList *l)
+{
+    auto *sl = dynamic_cast<TScriptStringList *>(l);
+    if (!sl)
+        return nullptr;
+    if (sl->objects.size() < sl->count())
+        sl->objects.resize(sl->count(), nullptr);
+    else if (sl->objects.size() > sl->count())
+        sl->objects.resize(sl->count());
+    return &sl->objects;
+}
+
 int compareText(const QString &a, const QString &b)
 {
     return QString::compare(a, b, Qt::CaseInsensitive);
@@ -58,8 +83,29 @@ int compareText(const QString &a, const QString &b)
 
 void sortLines(TStringList *l)
 {
-    std::stable_sort(l->lines().begin(), l->lines().end(),
-                     [](const QString &a, const QString &b) { return compareText(a, b) < 0; });
+    QList<TObject *> *objects = objectsOf(l);
+    std::vector<std::pair<QString, TObject *>> rows;
+    for (int i = 0; i < l->count(); ++i)
+        rows.emplace_back(l->strings(i), objects ? (*objects)[i] : nullptr);
+    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
+        return compareText(a.first, b.first) < 0;
+    });
+    for (int i = 0; i < l->count(); ++i) {
+        l->lines()[i] = rows[size_t(i)].first;
+        if (objects)
+            (*objects)[i] = rows[size_t(i)].second;
+    }
+}
+
+// Where a sorted list has the line or would put it.
+bool findSorted(TStringList *l, const QString &s, int &index)
+{
+    const QStringList &lines = l->lines();
+    auto at = std::lower_bound(lines.begin(), lines.end(), s, [](const QString &a, const QString &b) {
+        return compareText(a, b) < 0;
+    });
+    index = int(at - lines.begin());
+    return at != lines.end() && compareText(*at, s) == 0;
 }
 
 int indexOfText(TStringList *l, const QString &s)
@@ -82,19 +128,21 @@ int indexOfName(TStringList *l, const QString &name)
     return -1;
 }
 
-// Appends a line; a sorted list puts it in its place and keeps no duplicates.
-int addLine(TStringList *l, const QString &s)
+// Appends a line with its object; a sorted list puts it in its place and ignores,
+// accepts or refuses a duplicate as its Duplicates says.
+int addLine(TStringList *l, const QString &s, TObject *object = nullptr)
 {
-    if (!isSorted(l))
-        return l->add(s);
-    QStringList &lines = l->lines();
-    auto at = std::lower_bound(lines.begin(), lines.end(), s, [](const QString &a, const QString &b) {
-        return compareText(a, b) < 0;
-    });
-    int i = int(at - lines.begin());
-    if (at != lines.end() && compareText(*at, s) == 0)
-        return i;
-    lines.insert(i, s);
+    QList<TObject *> *objects = objectsOf(l);
+    int i = l->count();
+    if (isSorted(l) && findSorted(l, s, i)) {
+        if (options(l).duplicates == 0)
+            return i;
+        if (options(l).duplicates == 2)
+            pascal::raiseError("EStringListError", "String list does not allow duplicates");
+    }
+    l->lines().insert(i, s);
+    if (objects)
+        objects->insert(i, object);
     return i;
 }
 
@@ -218,13 +266,12 @@ void TScriptLibraryImport::endRun()
     m_fieldLists.clear();
 }
 
-void TScriptLibraryImport::compileImport(pascal::Engine &e)
+void TScriptLibraryImport::compileClasses(pascal::Engine &e)
 {
-    e.addClass("TForm", "TObject");
-    e.addClass("TApplication", "TObject");
+    ImportClasses(e);
 
     // TStrings has what every list does; TStringList adds making, sorting and Sorted.
-    pascal::ClassInfo *sl = e.addClassOf<TStringList>("TStrings", "TObject");
+    pascal::ClassInfo *sl = e.addClassOf<TStringList>("TStrings", "TPersistent");
     pascal::ClassInfo *sorted = e.addClassOf<TStringList>("TStringList", "TStrings");
     e.addMethod(sorted, "constructor Create", [](Call &) { return Value::ofObj(new TScriptStringList); });
     e.addMethod(sl, "function Add(const S: string): Integer", [](Call &c) {
@@ -252,21 +299,92 @@ void TScriptLibraryImport::compileImport(pascal::Engine &e)
         if (i < 0 || i > l->count())
             pascal::raiseError("EStringListError",
                                "List index out of bounds (" + std::to_string(i) + ")");
+        if (QList<TObject *> *objects = objectsOf(l))
+            objects->insert(qsizetype(i), nullptr);
         l->lines().insert(qsizetype(i), qstr(c.s(1)));
         return Value();
     });
     e.addMethod(sl, "procedure Clear", [](Call &c) {
-        self<TStringList>(c)->clear();
+        TStringList *l = self<TStringList>(c);
+        l->clear();
+        objectsOf(l);
+        return Value();
+    });
+    e.addMethod(sl, "function AddObject(const S: string; AObject: TObject): Integer", [](Call &c) {
+        TStringList *l = self<TStringList>(c);
+        if (!objectsOf(l))
+            settable(l);
+        return Value::ofInt(addLine(l, qstr(c.s(0)), c.o(1)));
+    });
+    e.addMethod(sl, "function IndexOfObject(AObject: TObject): Integer", [](Call &c) {
+        QList<TObject *> *objects = objectsOf(self<TStringList>(c));
+        return Value::ofInt(objects ? objects->indexOf(c.o(0)) : -1);
+    });
+    e.addProperty(
+        sl, "property Objects[Index: Integer]: TObject",
+        [](Call &c) {
+            TStringList *l = self<TStringList>(c);
+            int i = listIndex(c, l, 0);
+            QList<TObject *> *objects = objectsOf(l);
+            return Value::ofObj(objects ? (*objects)[i] : nullptr);
+        },
+        [](Call &c) {
+            TStringList *l = self<TStringList>(c);
+            int i = listIndex(c, l, 0);
+            settable(l);
+            (*objectsOf(l))[i] = c.o(1);
+            return Value();
+        });
+    // A sorted list is searched by halves; another one line by line.
+    e.addMethod(sl, "function Find(const S: string; var Index: Integer): Boolean", [](Call &c) {
+        TStringList *l = self<TStringList>(c);
+        QString s = qstr(c.s(0));
+        int i = -1;
+        bool found;
+        if (isSorted(l)) {
+            found = findSorted(l, s, i);
+        } else {
+            i = indexOfText(l, s);
+            found = i >= 0;
+            if (!found)
+                i = l->count();
+        }
+        *c.args[1].p = Value::ofInt(i);
+        return Value::ofInt(found);
+    });
+    e.addProperty(
+        sorted, "property Duplicates: TDuplicates",
+        [](Call &c) { return Value::ofInt(options(self<TStringList>(c)).duplicates); },
+        [](Call &c) {
+            settable(self<TStringList>(c))->duplicates = int(c.i(0));
+            return Value();
+        });
+    e.addMethod(sl, "procedure LoadFromStream(Stream: TStream)", [](Call &c) {
+        TScriptStream &from = streamArg(c, 0);
+        TStringList *l = self<TStringList>(c);
+        l->setText(textOf(from.device().readAll()));
+        objectsOf(l);
+        if (isSorted(l))
+            sortLines(l);
+        return Value();
+    });
+    e.addMethod(sl, "procedure SaveToStream(Stream: TStream)", [](Call &c) {
+        streamArg(c, 0).write(self<TStringList>(c)->text().toUtf8());
         return Value();
     });
     e.addMethod(sl, "procedure Delete(Index: Integer)", [](Call &c) {
         TStringList *l = self<TStringList>(c);
-        l->lines().removeAt(listIndex(c, l, 0));
+        int i = listIndex(c, l, 0);
+        if (QList<TObject *> *objects = objectsOf(l))
+            objects->removeAt(i);
+        l->lines().removeAt(i);
         return Value();
     });
     e.addMethod(sl, "procedure Exchange(Index1, Index2: Integer)", [](Call &c) {
         TStringList *l = self<TStringList>(c);
         int a = listIndex(c, l, 0), b = listIndex(c, l, 1);
+        if (QList<TObject *> *objects = objectsOf(l))
+            objects->swapItemsAt(a, b);
         l->lines().swapItemsAt(a, b);
         return Value();
     });
@@ -286,14 +404,9 @@ void TScriptLibraryImport::compileImport(pascal::Engine &e)
         QFile f(name);
         if (!f.open(QIODevice::ReadOnly))
             pascal::raiseError("EFOpenError", "Cannot open file " + c.s(0));
-        QByteArray bytes = f.readAll();
-        // Text files are read as UTF-8 when they are valid UTF-8, else as 8-bit text.
-        auto toUtf16 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = toUtf16(bytes);
-        if (toUtf16.hasError())
-            text = scripting::qstr(bytes.toStdString());
         TStringList *l = self<TStringList>(c);
-        l->setText(text);
+        l->setText(textOf(f.readAll()));
+        objectsOf(l);
         if (isSorted(l))
             sortLines(l);
         return Value();
@@ -407,6 +520,10 @@ void TScriptLibraryImport::compileImport(pascal::Engine &e)
             return Value();
         });
 
+}
+
+void TScriptLibraryImport::compileDataSets(pascal::Engine &e)
+{
     pascal::ClassInfo *fld = e.addClassOf<TScriptField>("TField", "TObject");
     auto value = [](Call &c) {
         auto *f = liveField(c);

@@ -148,8 +148,61 @@ TEST(HostClasses, BadDeclarationsAreRefusedAtRegistration)
 {
     pascal::Engine e;
     EXPECT_THROW(e.addFunction("function f(: Integer;", {}), std::invalid_argument);
-    EXPECT_THROW(e.addFunction("procedure p(var x: Integer);", {}), std::invalid_argument);
     EXPECT_THROW(e.addFunction("function g: TUnknown;", {}), std::invalid_argument);
+    EXPECT_THROW(e.addDeclarations("var v: Integer;"), std::invalid_argument);
+    EXPECT_THROW(e.addDeclarations("const c = ;"), std::invalid_argument);
+}
+
+// The host's declarations (constants, enumerations, sets, procedural types), var
+// parameters of host routines, and script routines the host keeps and calls back.
+TEST(HostClasses, DeclarationsVarParametersAndCallbacks)
+{
+    pascaltest::TestHost h;
+    auto &e = h.engine;
+    e.addDeclarations("type TColor = Integer; TStyle = (stBold, stItalic); TStyles = set of TStyle;\n"
+                      "  TNotify = procedure(Sender: TObject; n: Integer) of object;\n"
+                      "const clRed = $0000FF; clName = 'red';");
+    pascal::Value stored;
+    e.addFunction("procedure Keep(p: TNotify);", [&](pascal::Call &c) {
+        stored = c.args[0];
+        return pascal::Value();
+    });
+    e.addFunction("function Fire(n: Integer): Boolean;", [&](pascal::Call &c) {
+        if (!stored.i)
+            return pascal::Value::ofInt(0);
+        c.engine().callRoutine(c.ctx, stored, {pascal::Value::ofObj(nullptr), pascal::Value::ofInt(c.i(0))});
+        return pascal::Value::ofInt(1);
+    });
+    e.addFunction("procedure Twice(var s: string; var n: Integer);", [](pascal::Call &c) {
+        *c.args[0].p = pascal::Value::ofStr(c.args[0].p->str() + c.args[0].p->str());
+        c.args[1].p->i *= 2;
+        return pascal::Value();
+    });
+    auto o = h.run("program t;\nvar c: TColor; st: TStyles; s: string; n: Integer;\n"
+                   "procedure Handler(Sender: TObject; n: Integer);\n"
+                   "begin\n  if n = 3 then raise Exception.Create('three');\n"
+                   "  Writeln('fired ' + IntToStr(n));\nend;\n"
+                   "begin\n  c := clRed; st := [stItalic];\n"
+                   "  if stItalic in st then Writeln(clName + ' ' + IntToStr(c));\n"
+                   "  s := 'ab'; n := 21; Twice(s, n); Writeln(s + IntToStr(n));\n"
+                   "  if not Fire(1) then Writeln('none');\n"
+                   "  Keep(@Handler); Fire(2);\n"
+                   "  try Fire(3); except on E: Exception do Writeln(E.Message); end;\n"
+                   "  Keep(nil); if not Fire(4) then Writeln('none again');\n"
+                   "end.");
+    EXPECT_TRUE(o.ran) << o.errors;
+    EXPECT_EQ(o.output, "red 255\nabab42\nnone\nfired 2\nthree\nnone again\n");
+
+    // A routine of another signature, a nested one, and a constant to a var parameter
+    // are refused.
+    o = h.run("program t;\nprocedure Other(x: Integer); begin end;\n"
+              "procedure Outer;\n  procedure Inner(Sender: TObject; n: Integer); begin end;\n"
+              "begin\n  Keep(@Inner);\nend;\nvar n: Integer;\nbegin\n  Keep(@Other);\n"
+              "  Twice('x', n);\nend.");
+    EXPECT_FALSE(o.compiled);
+    EXPECT_NE(o.errors.find("(6:9): Only routines of the program"), std::string::npos) << o.errors;
+    EXPECT_NE(o.errors.find("(10:8): Incompatible types"), std::string::npos) << o.errors;
+    EXPECT_NE(o.errors.find("(11:9): Variable required"), std::string::npos) << o.errors;
 }
 
 } // namespace

@@ -473,11 +473,25 @@ TEST(ScriptHost, StringListMembers)
          "m := TStringList.Create; m.AddStrings(l); m.Add('d'); Writeln(m.CommaText); m.Free;\n"
          "try l.Insert(9, 'x'); except on E: Exception do Writeln(E.Message); end;",
          "c,b,a,d|List index out of bounds (9)"},
+        {"objects_follow_their_lines_through_sorting",
+         "m := TStringList.Create; l.AddObject('b', m); l.AddObject('a', nil); l.Sorted := True;\n"
+         "Writeln(IntToStr(l.IndexOfObject(m)) + BoolToStr(l.Objects[0] = nil, True)); l.Delete(0);\n"
+         "Writeln(BoolToStr(l.Objects[0] = m, True)); m.Free;",
+         "1True|True"},
+        {"duplicates_and_find",
+         "l.Sorted := True; l.Duplicates := dupAccept; l.Add('b'); l.Add('a'); l.Add('b');\n"
+         "if l.Find('B', i) then Writeln(IntToStr(i)); if not l.Find('c', i) then Writeln(IntToStr(i));\n"
+         "l.Duplicates := dupError; try l.Add('a'); except on E: EStringListError do Writeln(E.Message); end;",
+         "1|3|String list does not allow duplicates"},
+        {"assign_copies_lines_and_refuses_other_kinds",
+         "l.Add('x'); m := TStringList.Create; m.Assign(l); Writeln(m.Text);\n"
+         "try m.Assign(TComponent.Create(nil)); except on E: EConvertError do Writeln(E.Message); end; m.Free;",
+         "x\r\n|Cannot assign a TComponent to a TStringList"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TestCompiler h;
-        Outcome r = run(h, QString("program t; var l, m: TStringList;\nbegin\n  l := TStringList.Create;\n"
+        Outcome r = run(h, QString("program t; var l, m: TStringList; i: Integer;\nbegin\n  l := TStringList.Create;\n"
                                    "  try\n") + c.body + "\n  finally\n    l.Free;\n  end;\nend.");
         EXPECT_EQ(r.error.toStdString(), "");
         EXPECT_EQ(printed(r).toStdString(), c.printed);

@@ -1109,7 +1109,7 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
         if (!argc(1, 1))
             return errExpr(pos);
         if (args[0]->type->kind != Kind::Class && args[0]->type->kind != Kind::DynArray &&
-            args[0]->type->kind != Kind::Nil) {
+            args[0]->type->kind != Kind::Nil && args[0]->type->kind != Kind::Proc) {
             error(args[0]->pos, "Object or array expected");
             return errExpr(pos);
         }

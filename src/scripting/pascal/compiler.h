@@ -28,12 +28,20 @@ struct HostVar {
     TObject *value = nullptr;
 };
 
-// What the host has registered: classes, routines and variables.
+struct HostConst {
+    Type *type = nullptr;
+    Value value;
+};
+
+// What the host has registered: classes, routines, variables, and the types and
+// constants of its declarations.
 struct Registry {
     std::vector<std::unique_ptr<ClassInfo>> classes;
     std::vector<std::unique_ptr<Type>> types;
     std::map<std::string, std::vector<HostMethod>> functions;  // by lower-case name
     std::map<std::string, HostVar> vars;                        // by lower-case name
+    std::map<std::string, Type *> typeNames;                    // by lower-case name
+    std::map<std::string, HostConst> consts;                    // by lower-case name
 
     Type *findType(const std::string &lower) const;
     ClassInfo *findClass(const std::string &lower) const;
@@ -68,5 +76,8 @@ struct HostDecl {
     bool readOnly = false;
 };
 HostDecl parseHostDecl(const std::string &decl, const Registry &reg);
+// Adds the types and constants of "type" and "const" sections to the registry.
+// Throws std::invalid_argument.
+void parseHostDeclarations(const std::string &text, Registry &reg);
 
 } // namespace pascal

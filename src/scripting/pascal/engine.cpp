@@ -9,7 +9,8 @@ Type *Registry::findType(const std::string &lower) const
 {
     if (ClassInfo *c = findClass(lower))
         return c->type;
-    return nullptr;
+    auto it = typeNames.find(lower);
+    return it == typeNames.end() ? nullptr : it->second;
 }
 
 ClassInfo *Registry::findClass(const std::string &lower) const
@@ -110,6 +111,8 @@ void Engine::addFunction(const std::string &decl, HostFn fn)
     reg_.functions[m.lower].push_back(std::move(m));
 }
 
+void Engine::addDeclarations(const std::string &text) { parseHostDeclarations(text, reg_); }
+
 void Engine::addVariable(const std::string &name, const std::string &typeName, TObject *value)
 {
     Type *t = reg_.findType(lowerAscii(typeName));
@@ -157,6 +160,17 @@ void Engine::freeObject(TObject *o, SrcPos pos)
     }
     raiseAt("EInvalidPointer", "Invalid pointer operation: the object is not the script's to free",
             pos);
+}
+
+void Engine::freeOwnedObjects()
+{
+    // One at a time: freeing an object may free others it owns, which leave the set.
+    while (!owned_.empty()) {
+        auto it = owned_.begin();
+        TObject *o = *it;
+        owned_.erase(it);
+        delete o;
+    }
 }
 
 std::vector<TObject *> Engine::takeOwnedObjects()

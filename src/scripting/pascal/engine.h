@@ -44,6 +44,10 @@ public:
     void addMethod(ClassInfo *cls, const std::string &decl, HostFn fn);
     void addProperty(ClassInfo *cls, const std::string &decl, HostFn get, HostFn set = {});
     void addFunction(const std::string &decl, HostFn fn);
+    // Types and constants, as "type" and "const" sections of the language:
+    // "type TColor = Integer; const clRed = $0000FF;",
+    // "type TNotifyEvent = procedure(Sender: TObject) of object;".
+    void addDeclarations(const std::string &text);
     // A global the script sees; its object belongs to the host and cannot be freed.
     void addVariable(const std::string &name, const std::string &typeName,
                      TObject *value = nullptr);
@@ -76,6 +80,13 @@ public:
     // The host's own objects (the values of its variables): never freed by scripts.
     bool isProtected(TObject *o) const { return protected_.count(o) > 0; }
     std::vector<TObject *> takeOwnedObjects();
+    // Frees what the script still owns, one object at a time: an object's destructor
+    // may free (and disown()) objects it owns in turn.
+    void freeOwnedObjects();
+    // From a host routine during a run: calls a routine of the program held in a
+    // value of a procedural type, with arguments of its parameters' types (a var
+    // parameter takes Value::ofRef of the variable). Its exceptions reach the caller.
+    Value callRoutine(Ctx &c, const Value &routine, std::vector<Value> args);
 
     const Registry &registry() const { return reg_; }
 

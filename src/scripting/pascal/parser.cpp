@@ -1,4 +1,5 @@
 #include "scripting/pascal/parser.h"
+#include "scripting/pascal/engine.h"
 
 #include <algorithm>
 #include <functional>
@@ -253,6 +254,19 @@ Parser::Parser(const std::string &src, const Registry &r, Program &pr, std::vect
         s.k = SymK::TypeName;
         s.type = c->type;
         host[c->lower] = s;
+    }
+    for (const auto &[lower, t] : reg.typeNames) {
+        Sym s;
+        s.k = SymK::TypeName;
+        s.type = t;
+        host[lower] = s;
+    }
+    for (const auto &[lower, c] : reg.consts) {
+        Sym s;
+        s.k = SymK::Const;
+        s.type = c.type;
+        s.cval = c.value;
+        host[lower] = s;
     }
     for (const auto &[lower, fns] : reg.functions) {
         Sym s;
@@ -845,6 +859,26 @@ Type *Parser::parseType()
         Type *t = newType(Kind::Set, "set of " + typeName(elem));
         t->elem = elem;
         return limitDepth(t, pos);
+    }
+    case Tok::kProcedure:
+    case Tok::kFunction: {
+        // A procedural type; "of object" adds nothing, as every routine of a script
+        // is a plain one.
+        bool isFunction = cur().kind == Tok::kFunction;
+        next();
+        Type *t = newType(Kind::Proc, isFunction ? "function" : "procedure");
+        t->params = parseParams();
+        if (isFunction) {
+            expect(Tok::Colon);
+            t->ret = parseTypeRef();
+        }
+        if (is(Tok::kOf)) {
+            next();
+            if (!is(Tok::Ident) || cur().lower != "object")
+                unexpected("'object'");
+            next();
+        }
+        return t;
     }
     case Tok::kClass:
         syntax(pos, "Class declarations are not supported in scripts");
@@ -1864,7 +1898,28 @@ Expr *Parser::parsePrimary()
         return parseSetCtor();
     case Tok::Ident:
         return parseIdent();
-    case Tok::At:
+    case Tok::At: {
+        // The address of a routine of the program, for an event or a procedural variable.
+        next();
+        SrcPos npos = cur().pos;
+        std::string name = expectIdent();
+        Sym *s = lookup(lowerAscii(name));
+        if (!s || s->k != SymK::Routine)
+            syntax(pos, "Pointers are not supported");
+        Routine *r = s->routine;
+        if (r->level > 1) {
+            error(npos, "Only routines of the program can be used as procedural values");
+            return errExpr(pos);
+        }
+        Type *t = newType(Kind::Proc, r->ret->kind == Kind::Void ? "procedure" : "function");
+        t->params = r->params;
+        if (r->ret->kind != Kind::Void)
+            t->ret = r->ret;
+        auto *e = mk<ConstExpr>(pos);
+        e->type = t;
+        e->val = Value::ofInt(int64_t(reinterpret_cast<intptr_t>(r)));
+        return e;
+    }
     case Tok::Caret:
         syntax(pos, "Pointers are not supported");
     default:
@@ -2023,6 +2078,21 @@ Expr *Parser::parseIdent()
                         list = &c->methods;
                         break;
                     }
+            if (!list && lower == "create" && t->cls->lower == "tobject") {
+                // A plain object, which the script frees.
+                if (accept(Tok::LParen))
+                    expect(Tok::RParen);
+                auto *b = mk<BuiltinCall>(pos);
+                b->type = t;
+                b->fresh = true;
+                b->fn = [](Ctx &c, BuiltinCall &) {
+                    auto *o = new TObject;
+                    c.engine->adopt(o);
+                    return Value::ofObj(o);
+                };
+                e = b;
+                break;
+            }
             if (!list) {
                 error(mpos, "'" + m + "' is not a constructor of " + t->name);
                 parseArgs();
@@ -2318,9 +2388,20 @@ Expr *Parser::callHost(const std::vector<HostMethod> &cands, Expr *self, const C
     h->ctor = ctorCls != nullptr;
     h->type = pick->ctor ? ctorCls->type : pick->ret ? pick->ret : builtinType(Kind::Void);
     h->fresh = true;
-    for (size_t k = 0; k < args.size(); ++k)
-        h->args.push_back(argSpec(coerce(args[k], pick->params[k].type, args[k]->pos),
-                                  pick->params[k]));
+    for (size_t k = 0; k < args.size(); ++k) {
+        const Param &prm = pick->params[k];
+        if (prm.mode == ParamMode::Var || prm.mode == ParamMode::Out) {
+            // The host writes the variable itself, which must be of the parameter's type.
+            Expr *v = requireVar(args[k], args[k]->pos);
+            if (v->type->kind != Kind::Error && !sameType(v->type, prm.type)) {
+                error(args[k]->pos, "Types of actual and formal var parameters must be identical");
+                return errExpr(pos);
+            }
+            h->args.push_back({v, ArgKind::Ref, Narrow::None, prm.type});
+            continue;
+        }
+        h->args.push_back(argSpec(coerce(args[k], prm.type, args[k]->pos), prm));
+    }
     return h;
 }
 
@@ -2421,6 +2502,18 @@ bool Parser::assignable(const Type *from, const Type *to) const
     case Kind::Class:
         return from->kind == Kind::Nil ||
                (from->kind == Kind::Class && from->cls->derivesFrom(to->cls));
+    case Kind::Proc: {
+        if (from->kind == Kind::Nil)
+            return true;
+        if (from->kind != Kind::Proc || from->params.size() != to->params.size() ||
+            !from->ret != !to->ret || (from->ret && !sameType(from->ret, to->ret)))
+            return false;
+        for (size_t k = 0; k < from->params.size(); ++k)
+            if (from->params[k].mode != to->params[k].mode ||
+                !sameType(from->params[k].type, to->params[k].type))
+                return false;
+        return true;
+    }
     case Kind::DynArray:
         return from->kind == Kind::Nil ||
                ((from->kind == Kind::DynArray || from->kind == Kind::StaticArray) &&
@@ -2841,7 +2934,8 @@ Expr *Parser::binary(Tok op, Expr *a, Expr *b, SrcPos pos)
             return r;
         }
         auto refLike = [](Type *t) {
-            return t->kind == Kind::Class || t->kind == Kind::Nil || t->kind == Kind::DynArray;
+            return t->kind == Kind::Class || t->kind == Kind::Nil || t->kind == Kind::DynArray ||
+                   t->kind == Kind::Proc;
         };
         if ((op == Tok::Eq || op == Tok::Ne) && refLike(ta) && refLike(tb) &&
             (assignable(ta, tb) || assignable(tb, ta))) {
@@ -2994,9 +3088,6 @@ HostDecl Parser::hostDecl()
     } catch (SyntaxError &) {
     } catch (CompileStopped &) {
     }
-    for (const Param &prm : d.params)
-        if (prm.mode == ParamMode::Var || prm.mode == ParamMode::Out)
-            error({1, 1}, "Host routines take no var parameters");
     if (errors)
         throw std::invalid_argument(msgs.empty() ? "bad declaration" : msgs.front().toString());
     return d;
@@ -3012,6 +3103,32 @@ HostDecl parseHostDecl(const std::string &decl, const Registry &reg)
     for (auto &t : scratch.types)
         const_cast<Registry &>(reg).types.push_back(std::move(t));
     return d;
+}
+
+void parseHostDeclarations(const std::string &text, Registry &reg)
+{
+    Program scratch;
+    std::vector<Message> msgs;
+    Parser ps(text, reg, scratch, msgs);
+    try {
+        ps.parseDecls();
+        if (!ps.is(Tok::End))
+            ps.unexpected("'type' or 'const'");
+    } catch (SyntaxError &) {
+    } catch (CompileStopped &) {
+    }
+    if (ps.errors)
+        throw std::invalid_argument(msgs.empty() ? "bad declarations" : msgs.front().toString());
+    for (const auto &[lower, sym] : ps.scopes.back()) {
+        if (sym.k == SymK::Const)
+            reg.consts[lower] = {sym.type, sym.cval};
+        else if (sym.k == SymK::TypeName)
+            reg.typeNames[lower] = sym.type;
+        else
+            throw std::invalid_argument("only types and constants can be declared: " + sym.name);
+    }
+    for (auto &t : scratch.types)
+        reg.types.push_back(std::move(t));
 }
 
 } // namespace pascal

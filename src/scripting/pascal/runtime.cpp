@@ -16,7 +16,7 @@ Type *builtinType(Kind k)
         const char *names[] = {"<error>", "Integer", "Int64", "Cardinal", "Byte", "Word",
                                "ShortInt", "SmallInt", "Boolean", "Char", "<enum>", "Real",
                                "String", "<array>", "<array>", "<record>", "<class>", "<set>",
-                               "Nil", "<no value>"};
+                               "<procedure>", "Nil", "<no value>"};
         for (int i = 0; i <= int(Kind::Void); ++i) {
             types[i].kind = Kind(i);
             types[i].name = names[i];
@@ -181,8 +181,13 @@ struct BuiltinClasses {
         exc->props.push_back(msg);
         for (const char *n : {"EConvertError", "EAccessViolation", "EInvalidCast",
                               "EInvalidPointer", "EStackOverflow", "EAbort", "EDatabaseError",
-                              "EStringListError", "EFOpenError", "EFCreateError", "EOutOfMemory"})
+                              "EStringListError", "EOutOfMemory", "EListError",
+                              "EComponentError", "EInvalidOperation", "EInvalidGraphic"})
             add(n, exc);
+        // The faults of streams and of the files they open.
+        ClassInfo *streamError = add("EStreamError", exc);
+        for (const char *n : {"EFOpenError", "EFCreateError", "EReadError", "EWriteError"})
+            add(n, streamError);
         // Integer and floating-point faults each have a common ancestor to catch them by.
         ClassInfo *intError = add("EIntError", exc);
         for (const char *n : {"EDivByZero", "ERangeError"})
@@ -421,6 +426,7 @@ Value HostCall::invoke(Ctx &c)
         switch (k) {
         case ArgKind::Ord: out = Value::ofInt(narrow(nw, e->i(c))); break;
         case ArgKind::Real: out = Value::ofReal(e->r(c)); break;
+        case ArgKind::Ref: out = Value::ofRef(e->ref(c)); break;
         default: out = e->v(c); break;
         }
     };
@@ -469,6 +475,49 @@ void freeScriptObject(Ctx &c, TObject *o, SrcPos pos)
         raiseAt("EInvalidPointer", "Invalid pointer operation: the object has already been freed",
                 pos);
     c.engine->freeObject(o, pos);
+}
+
+} // namespace pascal
+
+namespace pascal {
+
+Value Engine::callRoutine(Ctx &c, const Value &routine, std::vector<Value> args)
+{
+    auto *R = reinterpret_cast<Routine *>(intptr_t(routine.i));
+    if (!R)
+        raiseError("EAccessViolation", "Access violation: the procedural value is nil");
+    if (args.size() != R->params.size() || R->hasLink)
+        raiseError("Exception", "Invalid call of routine " + R->name);
+    Value *nfp = c.sp;
+    if (nfp + R->nslots > c.stackEnd || c.depth >= c.maxDepth ||
+        reinterpret_cast<const char *>(__builtin_frame_address(0)) < c.stackLimit)
+        raiseError("EStackOverflow", "Stack overflow");
+    c.sp = nfp + R->nslots;
+    struct Guard {
+        Ctx &c;
+        Value *nfp, *savedFp;
+        int n;
+        ~Guard()
+        {
+            for (int k = 0; k < n; ++k)
+                if (nfp[k].heap)
+                    nfp[k].release();
+                else
+                    nfp[k].i = 0;
+            c.sp = nfp;
+            c.fp = savedFp;
+            --c.depth;
+        }
+    } guard{c, nfp, c.fp, R->nslots};
+    ++c.depth;
+    for (size_t k = 0; k < args.size(); ++k)
+        nfp[k] = std::move(args[k]);
+    for (auto &[slot, t] : R->inits)
+        nfp[slot] = initValue(t);
+    checkAbort(c);
+    c.fp = nfp;
+    R->body->exec(c);
+    return R->resultSlot < 0 ? Value() : std::move(nfp[R->resultSlot]);
 }
 
 } // namespace pascal

@@ -19,10 +19,20 @@ enum class Kind : uint8_t {
     Error,  // the type of an expression that already failed to compile
     Integer, Int64, Cardinal, Byte, Word, ShortInt, SmallInt,
     Boolean, Char, Enum, Real, String,
-    StaticArray, DynArray, Record, Class, Set, Nil, Void
+    StaticArray, DynArray, Record, Class, Set, Proc, Nil, Void
 };
 
 struct ClassInfo;
+struct Type;
+
+enum class ParamMode : uint8_t { Value, Var, Const, Out };
+
+struct Param {
+    std::string name;
+    Type *type = nullptr;
+    ParamMode mode = ParamMode::Value;
+    bool open = false;  // written "array of T" in the parameter list
+};
 
 struct Type {
     Kind kind = Kind::Error;
@@ -37,6 +47,8 @@ struct Type {
     std::vector<std::string> fieldNames;                 // records: names as written
     std::vector<std::string> enumNames;
     ClassInfo *cls = nullptr;
+    std::vector<Param> params;  // procedural types: the parameters and, for functions,
+    Type *ret = nullptr;        // the result
     int depth = 0;  // arrays, records and sets: levels of types within types
 
     bool isOrdinal() const { return kind >= Kind::Integer && kind <= Kind::Enum; }
@@ -47,15 +59,6 @@ struct Type {
     {
         return kind == Kind::String || kind == Kind::DynArray || deep();
     }
-};
-
-enum class ParamMode : uint8_t { Value, Var, Const, Out };
-
-struct Param {
-    std::string name;
-    Type *type = nullptr;
-    ParamMode mode = ParamMode::Value;
-    bool open = false;  // written "array of T" in the parameter list
 };
 
 struct Ctx;
@@ -151,6 +154,13 @@ struct Ctx {
 };
 
 inline Engine &Call::engine() const { return *ctx.engine; }
+
+// Ends the run when the host is stopping it.
+inline void checkAbortOf(Ctx &c)
+{
+    if (c.abort && c.abort->load(std::memory_order_relaxed))
+        throw Aborted{};
+}
 
 [[noreturn]] void raiseError(const ClassInfo *cls, std::string msg, SrcPos pos = {-1, -1});
 [[noreturn]] void raiseError(const char *className, std::string msg, SrcPos pos = {-1, -1});
