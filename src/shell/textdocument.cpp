@@ -1,10 +1,13 @@
 #include "textdocument.h"
 
+#include "xml/document.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -22,6 +25,59 @@ bool declaresLatin1(const QByteArray &bytes)
         QStringLiteral("encoding\\s*=\\s*[\"'](iso-8859-1|latin-?1|iso_8859-1)[\"']"),
         QRegularExpression::CaseInsensitiveOption);
     return re.match(QString::fromLatin1(head.left(head.indexOf("?>")))).hasMatch();
+}
+
+std::runtime_error unfitCharacter(const QString &character)
+{
+    return ioError(QStringLiteral("The character '%1' cannot be saved in the document's "
+                                  "encoding ISO-8859-1")
+                       .arg(character));
+}
+
+// The XML as the parser reads it: null when it is not well-formed.
+std::optional<QByteArray> parsedXml(const QString &text)
+{
+    xmlx::Document document;
+    xmlx::ParseSettings settings;
+    settings.validateOnParse = false;
+    settings.resolveExternals = false;
+    settings.preserveWhiteSpace = true;
+    document.setParseSettings(settings);
+    if (!document.loadXML(text))
+        return std::nullopt;
+    return document.xmlUtf8();
+}
+
+// The text with every character above U+00FF written as a character reference. Refused
+// (raises) when the text is not XML or a character stands where a reference is no
+// character (a name, a comment, a CDATA section, a processing instruction): the text then
+// reads back differently.
+QString withCharacterReferences(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    QString first;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() <= 0xFF) {
+            escaped += c;
+            continue;
+        }
+        char32_t code = c.unicode();
+        qsizetype length = 1;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, text.at(i + 1));
+            length = 2;
+        }
+        if (first.isEmpty())
+            first = text.mid(i, length);
+        escaped += QStringLiteral("&#x%1;").arg(QString::number(uint(code), 16).toUpper());
+        i += length - 1;
+    }
+    const std::optional<QByteArray> original = parsedXml(text);
+    if (!original || parsedXml(escaped) != original)
+        throw unfitCharacter(first);
+    return escaped;
 }
 } // namespace
 
@@ -125,9 +181,16 @@ TTextDocument TTextDocument::load(const QString &path)
     return document;
 }
 
+TTextDocument::Encoding TTextDocument::saveEncoding() const
+{
+    if (encoding == Encoding::Utf8 && declaresLatin1(text.left(kMarkBytes).toUtf8()))
+        return Encoding::Latin1;
+    return encoding;
+}
+
 QByteArray TTextDocument::encode() const
 {
-    switch (encoding) {
+    switch (saveEncoding()) {
     case Encoding::Utf8:
         return text.toUtf8();
     case Encoding::Utf8Bom:
@@ -139,9 +202,7 @@ QByteArray TTextDocument::encode() const
     case Encoding::Latin1:
         for (const QChar c : text)
             if (c.unicode() > 0xFF)
-                throw ioError(QStringLiteral("The character '%1' cannot be saved in the "
-                                             "document's encoding ISO-8859-1")
-                                  .arg(c));
+                return withCharacterReferences(text).toLatin1();
         return text.toLatin1();
     }
     return QByteArray();

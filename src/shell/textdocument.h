@@ -21,7 +21,14 @@ public:
     Encoding encoding = Encoding::Utf8;
     LineEnd lineEnd = LineEnd::CrLf;
 
-    // The text as the file's bytes.
+    // The encoding the text is written in: the one it was read in, except that a UTF-8
+    // text without a byte-order mark whose XML declaration names ISO-8859-1 (a new document
+    // started from such a text, or one given that declaration since) is written in
+    // ISO-8859-1, the encoding a reader of the file decodes it in.
+    Encoding saveEncoding() const;
+    // The text as the file's bytes. In ISO-8859-1 a character outside it becomes a
+    // character reference when the text is XML and the character stands in its text or an
+    // attribute value; otherwise it raises std::runtime_error.
     QByteArray encode() const;
     // Writes the text to the path. Raises std::runtime_error (and leaves any existing
     // file as it was) when it cannot be written or the text does not fit the encoding.

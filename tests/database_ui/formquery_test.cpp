@@ -459,3 +459,57 @@ TEST_F(FormQueryTest, ClosingDuringARunStopsIt)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isRunning(); }, 5000));
     windows.clear(); // returns once the server has let go of the statement
 }
+
+TEST_F(FormQueryTest, ANewResourceSavesTheBytesItsDeclarationNames)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("new.xdb"));
+    const auto saveAs = [&](TformQuery &form) {
+        modal.push([path](QDialog &dialog) {
+            static_cast<QFileDialog &>(dialog).selectFile(path);
+            dialog.accept();
+            return int(QDialog::Accepted);
+        });
+        return form.msgSaveAs();
+    };
+    const auto read = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    // The skeleton declares ISO-8859-1: "é" is one byte, "€" and a character beyond the
+    // basic plane become references.
+    TformQuery &form = make();
+    form.tobuNewDbRes->trigger();
+    QsciScintilla &editor = *form.fraEditor->SynMemo;
+    ASSERT_TRUE(editor.findFirst(QStringLiteral("SQL QUERY HERE"), false, true, false, true));
+    editor.replace(QStringLiteral("SELECT 'caf\u00e9 \u20ac \U0001F600' FROM t"));
+    ASSERT_TRUE(saveAs(form));
+    const QByteArray bytes = read();
+    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"));
+    EXPECT_TRUE(bytes.contains("SELECT 'caf\xE9 &#x20AC; &#x1F600;' FROM t")) << bytes.data();
+    EXPECT_FALSE(form.document().isModified());
+
+    // Opened again the text reads as written.
+    TformQuery &again = make(path);
+    EXPECT_TRUE(again.fraEditor->SynMemo->text().contains(
+        QStringLiteral("SELECT 'caf\u00e9 &#x20AC; &#x1F600;' FROM t")));
+
+    // Where a reference would be no character (a comment) or the text is no XML, the save
+    // is refused with a message and the file stays as it was.
+    const QString refused[] = {
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<A><!-- \u20ac --></A>"),
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<A>\u20ac"),
+    };
+    for (const QString &text : refused) {
+        SCOPED_TRACE(text.toStdString());
+        host.errors.clear();
+        setText(form, text);
+        EXPECT_FALSE(form.msgSaveAll());
+        EXPECT_EQ(host.errors, QStringList(QStringLiteral(
+                                   "The character '\u20ac' cannot be saved in the document's "
+                                   "encoding ISO-8859-1")));
+        EXPECT_TRUE(form.document().isModified());
+        EXPECT_EQ(read(), bytes);
+    }
+}

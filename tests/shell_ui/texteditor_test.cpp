@@ -87,6 +87,18 @@ TEST_F(TextEditorTest, ANewWindowIsUntitledXmlAndModifiedAndAsksOnClose)
     EXPECT_EQ(modal.records.size(), 3u);
 }
 
+TEST_F(TextEditorTest, ANewTextDeclaringIso88591IsSavedInIt)
+{
+    auto editor = make(QString());
+    editor->synEdit->setText(
+        QStringLiteral("<?xml version='1.0' encoding='ISO-8859-1'?>\r\n<a>caf\u00e9</a>"));
+    const QString path = dir.filePath(QStringLiteral("new.xml"));
+    modal.push(saveAs(path));
+    ASSERT_TRUE(editor->msgSaveAs());
+    EXPECT_EQ(readAll(path), QByteArray("<?xml version='1.0' encoding='ISO-8859-1'?>\r\n"
+                                        "<a>caf\xE9</a>"));
+}
+
 TEST_F(TextEditorTest, AnOpenedFileShowsAsJavaAndSavesBackByteForByte)
 {
     // Latin-1, LF, tabs, trailing blanks and no closing line end.
