@@ -232,6 +232,24 @@ TEST_F(NavigatorFrameTest, DeletesWithoutAQuestionAndOnlyWhatIsShown)
     EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join("\n").toStdString();
 }
 
+TEST_F(NavigatorFrameTest, DeleteAllOnTheTopNodeTakesOnlyTheFilesTheTreeShows)
+{
+    // As the generated-output panel connected to one database: its folder is the one shown.
+    touch(root + "/rootfile.xml");
+    touch(root + "/mysql/a.xml");
+    touch(root + "/mysql/sub/b.xml");
+    touch(root + "/oracle/o.xml");
+    auto frame = make("output", {QString()}, {"mysql"}, -1);
+    frame->ShowDeleteItems();
+    ASSERT_TRUE(frame->SelectPath(root));
+    frame->TBDeleteAll->trigger();
+    EXPECT_FALSE(QFile::exists(root + "/mysql/a.xml"));
+    EXPECT_FALSE(QFile::exists(root + "/mysql/sub/b.xml"));
+    EXPECT_TRUE(QFile::exists(root + "/rootfile.xml"));
+    EXPECT_TRUE(QFile::exists(root + "/oracle/o.xml"));
+    EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join("\n").toStdString();
+}
+
 TEST_F(NavigatorFrameTest, LinksAreListedButNeitherLoopNorLeadDeletes)
 {
     const QString target = dir.path() + "/target";

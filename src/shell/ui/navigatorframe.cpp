@@ -133,20 +133,7 @@ protected:
             return true;
         if (!path.startsWith(root + u'/'))
             return root.startsWith(path == QLatin1String("/") ? path : path + u'/');
-        const QString relative = path.mid(root.size() + 1);
-        const bool folder = m_fs.isDir(index);
-        if (!relative.contains(u'/')) {
-            // Files lying directly in the root get no node.
-            if (!folder)
-                return false;
-            const QStringList filter = m_frame.FolderFilter();
-            if (filter.isEmpty())
-                return true;
-            return std::any_of(filter.begin(), filter.end(), [&](const QString &name) {
-                return name.toUpper() == relative.toUpper();
-            });
-        }
-        return folder || m_frame.acceptsName(m_fs.fileName(index));
+        return m_frame.listsEntry(path, m_fs.isDir(index));
     }
 
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override
@@ -532,17 +519,37 @@ bool TFraNavigator::behindLink(const QString &path) const
     return false;
 }
 
+bool TFraNavigator::listsEntry(const QString &path, bool folder) const
+{
+    const QString root = cleanRoot();
+    if (!path.startsWith(root + u'/'))
+        return false;
+    const QString relative = path.mid(root.size() + 1);
+    if (relative.contains(u'/'))
+        return folder || acceptsName(QFileInfo(path).fileName());
+    if (!folder)
+        return false;
+    const QStringList filter = FolderFilter();
+    return filter.isEmpty() || std::any_of(filter.begin(), filter.end(), [&](const QString &name) {
+               return name.toUpper() == relative.toUpper();
+           });
+}
+
 QStringList TFraNavigator::filesBelow(const QString &folder) const
 {
-    // The files the panel lists below the folder; links to folders are not followed.
+    // The files the tree shows below the folder's node, so a delete takes nothing the user
+    // cannot see; links to folders are not followed.
     QStringList files;
     if (QFileInfo(folder).isSymLink())
         return files;
     for (const QFileInfo &entry : entriesOf(folder)) {
-        if (entry.isDir() && !entry.isSymLink())
-            files << filesBelow(entry.filePath());
-        else if (entry.isFile() && acceptsName(entry.fileName()))
-            files << entry.filePath();
+        const QString path = withoutTrailingSlash(QDir::cleanPath(entry.filePath()));
+        if (entry.isDir() && !entry.isSymLink()) {
+            if (listsEntry(path, true))
+                files << filesBelow(path);
+        } else if (entry.isFile() && listsEntry(path, false)) {
+            files << path;
+        }
     }
     return files;
 }

@@ -93,6 +93,10 @@ public:
 private:
     friend class TNavigatorProxy;
     bool acceptsName(const QString &name) const;
+    // Whether the tree has a node for the entry below the root folder: a subfolder of the
+    // root by the folder filter, a file below a subfolder by the extension filter (files
+    // lying directly in the root get none).
+    bool listsEntry(const QString &path, bool folder) const;
     int baseState(bool folder) const;
     void setChecked(const QString &path, bool checked);
     void guarded(const std::function<void()> &fn);
