@@ -51,12 +51,20 @@ QByteArray utf8(const QString &s)
     return s.toUtf8();
 }
 
-// An XPath string literal for s.
+// An XPath expression whose value is the string s. XPath literals cannot escape their
+// quote: a string holding both kinds is joined by concat() from pieces without
+// apostrophes and the apostrophes themselves.
 QString literal(const QString &s)
 {
-    if (!s.contains(QLatin1Char('\'')))
-        return QLatin1Char('\'') + s + QLatin1Char('\'');
-    return QLatin1Char('"') + s + QLatin1Char('"');
+    const QChar apostrophe = QLatin1Char('\'');
+    if (!s.contains(apostrophe))
+        return apostrophe + s + apostrophe;
+    if (!s.contains(QLatin1Char('"')))
+        return QLatin1Char('"') + s + QLatin1Char('"');
+    QStringList pieces;
+    for (const QString &piece : s.split(apostrophe))
+        pieces << apostrophe + piece + apostrophe;
+    return QStringLiteral("concat(") + pieces.join(QStringLiteral(",\"'\",")) + QLatin1Char(')');
 }
 
 // The node after n in document order, within top's subtree; the children of an

@@ -5,6 +5,8 @@
 #include "xml/transform.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -135,6 +137,34 @@ TEST(DebuggerCorpus, TheTemporaryCopiesOfEverySheetAreRemoved)
         ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_STOPPED); }));
     }
     EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString(), "");
+}
+
+TEST(DebuggerCorpus, SheetsInAFolderNamedWithBothQuotesAreDebugged)
+{
+    // The corpus copied into such a folder: the main sheet and the sheets it imports
+    // have keys with both kinds of quote.
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString folder = temp.filePath(QStringLiteral("it's \"quoted\""));
+    const QDir from(Fixture(QStringLiteral("corpus")));
+    QDirIterator files(from.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString source = files.next();
+        const QString target = folder + QLatin1Char('/') + from.relativeFilePath(source);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
+        ASSERT_TRUE(QFile::copy(source, target));
+    }
+    const QString input = folder + QStringLiteral("/input.xml");
+    for (const char *name : {"11-import-nested.xsl", "07-messages.xsl"}) {
+        SCOPED_TRACE(name);
+        const QString sheet = folder + QLatin1Char('/') + QLatin1String(name);
+        const QString expected = PlainTransform(sheet, input);
+        TRecordingWorkspace ws;
+        EXPECT_EQ(runToEnd(sheet, input, ws, RunModeStepIn).toStdString(), expected.toStdString());
+        for (const auto &m : ws.messages)
+            if (m.number == WM_LOGADD && m.kind == TLogRecordHolder::MessageEntry)
+                EXPECT_EQ(m.fileName, sheet);
+    }
 }
 
 TEST(DebuggerCorpus, CircularIncludeIsReportedAndNeverLoops)
