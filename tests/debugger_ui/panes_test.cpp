@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QSplitter>
 #include <QTabWidget>
 
 namespace {
@@ -310,6 +311,68 @@ TEST_F(PanesTest, DroppingEditorTextMakesAWatchAndTheWatchKeysWork)
     EXPECT_FALSE(ws->aAddWatch->isEnabled());
     ws->TabWatches->setCurrentIndex(1);
     EXPECT_TRUE(ws->aAddWatch->isEnabled());
+}
+
+TEST_F(PanesTest, AtTheirDefaultWidthThePanesShowNamesAndValues)
+{
+    // The side panes at their default width of 376 pixels.
+    area.resize(1280, 800);
+    TWorkSpace *ws = openShown(kSheet);
+    qobject_cast<QMdiSubWindow *>(ws->parentWidget())->showMaximized();
+    settle();
+    ws->SplitterBottom->setSizes({ws->SplitterBottom->width() - 376, 376});
+    settle();
+    ASSERT_EQ(ws->TabWatches->width(), 376);
+    const QString caption = QStringLiteral("<catalog>");
+    const QString value = QStringLiteral("<catalog id=\"c1\"/>");
+    for (TNodeTree *tree : {ws->tVariables, ws->tXPath, ws->tAllVariables, ws->tMessages})
+        TNodeTree::SetNodeValue(tree->AddTopNode(caption), value);
+    ws->tContext->Model()->SetNodes({node(TXmlNodeSnapshot::Element, "catalog")}, "/#document[1]/catalog[1]");
+    const struct {
+        int page;
+        QAbstractItemView *view;
+        QString caption, value;
+    } panes[] = {
+        {0, ws->tVariables, caption, value},
+        {1, ws->tXPath, caption, value},
+        {2, ws->tAllVariables, caption, value},
+        {3, ws->tContext, QStringLiteral("Context"), QStringLiteral("/#document[1]/catalog[1]")},
+        {4, ws->tMessages, caption, value},
+    };
+    for (const auto &p : panes) {
+        SCOPED_TRACE(p.page);
+        ws->TabWatches->setCurrentIndex(p.page);
+        settle();
+        QWidget *viewport = p.view->viewport();
+        const QRect row = p.view->visualRect(p.view->model()->index(0, 0));
+        ASSERT_GT(row.height(), 2);
+        const QImage image = viewport->grab().toImage();
+        const QRgb grid = viewport->palette().mid().color().rgb();
+        const QRgb base = viewport->palette().base().color().rgb();
+        // The grid line between the columns runs down the whole row.
+        int line = -1;
+        for (int x = 0; x < image.width() && line < 0; ++x) {
+            bool down = true;
+            for (int y = row.top() + 1; y < row.bottom() && down; ++y)
+                down = image.pixel(x, y) == grid;
+            if (down)
+                line = x;
+        }
+        ASSERT_GT(line, 0);
+        const auto inked = [&](int from, int to) {
+            for (int x = from; x < to; ++x)
+                for (int y = row.top() + 1; y < row.bottom(); ++y)
+                    if (image.pixel(x, y) != base && image.pixel(x, y) != grid)
+                        return true;
+            return false;
+        };
+        // Both columns have room for their texts, and both are drawn.
+        const QFontMetrics metrics(viewport->font());
+        EXPECT_GE(line - 20, metrics.horizontalAdvance(p.caption));
+        EXPECT_GE(viewport->width() - line - 20, metrics.horizontalAdvance(p.value));
+        EXPECT_TRUE(inked(0, line));
+        EXPECT_TRUE(inked(line + 1, viewport->width()));
+    }
 }
 
 TEST_F(PanesTest, ASheetThatDoesNotParseListsItsErrorAndMarksTheLine)

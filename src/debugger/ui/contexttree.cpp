@@ -197,6 +197,11 @@ void TContextTree::mouseDoubleClickEvent(QMouseEvent *event)
         m_model->SetExpanded(index.row(), !index.data(TNodeListModel::ExpandedRole).toBool());
 }
 
+int ValueColumnLeft(int width, int level)
+{
+    return qMax(level * kIndent + 20, qMax(width - kValueColumnWidth, width * 2 / 5));
+}
+
 void DrawNodeRow(QPainter *painter, const QWidget &viewport, const QRect &rect,
                  const TNodeRow &r)
 {
@@ -217,7 +222,7 @@ void DrawNodeRow(QPainter *painter, const QWidget &viewport, const QRect &rect,
     const auto &pics = TCommonWorkSpaceData::instance().EditorPics;
     if (r.hasChildren)
         painter->drawPixmap(indent + 4, row.top() + 1, pics[r.expanded ? PicExpanded : PicCollapsed]);
-    const int valueLeft = qMax(indent + 20, width - kValueColumnWidth);
+    const int valueLeft = ValueColumnLeft(width, r.level);
     painter->setPen(r.selected ? palette.highlightedText().color() : palette.text().color());
     painter->drawText(QRect(indent + 20, row.top(), valueLeft - indent - 20, row.height()),
                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, r.caption);

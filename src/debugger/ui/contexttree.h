@@ -71,9 +71,14 @@ private:
 class QTreeView;
 class QPainter;
 class QStyleOptionViewItem;
+// Where the value column of a node tree starts in a row of the given level, for a
+// viewport of the given width: the value takes the last 450 pixels when the names keep
+// two fifths of the width beside them, else the names keep those two fifths and the
+// value takes what is left.
+int ValueColumnLeft(int width, int level);
 // Draws one row of a node tree over the viewport's width: the expand picture, the caption
-// in the name column, the value in the last 450 pixels, and the grid lines; only the
-// bottom line while the row is being edited.
+// in the name column, the value in the value column, and the grid lines; only the bottom
+// line while the row is being edited.
 struct TNodeRow {
     int level = 0;
     bool hasChildren = false;

@@ -8,7 +8,6 @@
 
 namespace {
 constexpr int kIndent = 18;
-constexpr int kValueColumnWidth = 450;
 } // namespace
 
 QString NodeCaption(const TXmlNodeSnapshot &node)
@@ -192,8 +191,9 @@ void TNodeTree::resizeEvent(QResizeEvent *event)
 {
     QTreeWidget::resizeEvent(event);
     const int width = viewport()->width();
-    setColumnWidth(1, kValueColumnWidth);
-    setColumnWidth(0, qMax(40, width - kValueColumnWidth));
+    const int valueLeft = ValueColumnLeft(width, 0);
+    setColumnWidth(0, valueLeft);
+    setColumnWidth(1, qMax(0, width - valueLeft));
 }
 
 void TNodeTree::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
