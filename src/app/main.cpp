@@ -11,6 +11,7 @@
 #include "generator/ui/wizardcommands.h"
 #include "scripting/ui/scriptboxes.h"
 #include "scripting/ui/scripteditor.h"
+#include "scripting/ui/scriptlibraries.h"
 #include "shell/documentcommands.h"
 #include "shell/helpcommands.h"
 #include "shell/shellcommands.h"
@@ -58,6 +59,7 @@ int main(int argc, char **argv)
     // The browser engine's settings must be made before the application exists.
     PrepareHtmlEngine();
     TOrlentaApplication app(argc, argv);
+    InstallScriptUiLibraries();
     InstallScriptHost(WindowScriptBoxes());
     // The user's application folder: library folders made and seeded on the first start.
     const QString folderProblem = PrepareAppFolder();

@@ -1,4 +1,5 @@
 #include "scripting/ui/scripteditor.h"
+#include "scripting/ui/scriptlibraries.h"
 
 #include "scripting/ui/scriptboxes.h"
 #include "shell/highlighters.h"
@@ -353,6 +354,7 @@ void TformPSEditor::closeEvent(QCloseEvent *event)
 
 void RegisterScriptEditor(const TWindowServices &services)
 {
+    InstallScriptUiLibraries();
     services.documents->windowFactories().registerFactory(
         TDocumentKind::ScriptEditor,
         [](const TWindowServices &s, const TWindowRequest &request) -> QWidget * {
