@@ -1,9 +1,12 @@
 // Debugger records and the output scanner.
 #include "common/debugrecords.h"
 #include "debugger/debuggerinterfaces.h"
+#include "debugger/nodesnapshot.h"
 #include "debugger/scanpattern.h"
 
 #include <gtest/gtest.h>
+
+#include <libxml/parser.h>
 
 TEST(DebuggerRecords, TextEntryKeepsAtMost1024Characters)
 {
@@ -49,6 +52,32 @@ TEST(DebuggerRecords, SnapshotSerialisesAsXml)
     TXmlNodeSnapshot e{TXmlNodeSnapshot::Element, QStringLiteral("b"), {}, {attr}, {text}};
     EXPECT_EQ(e.xml(), QStringLiteral("<b id=\"&quot;1&quot;\">a&lt;&amp;</b>"));
     EXPECT_EQ(attr.xml(), QStringLiteral("id=\"&quot;1&quot;\""));
+}
+
+TEST(DebuggerRecords, AContextPathCountsTheEarlierSiblingsOfTheSameNameAndType)
+{
+    // Siblings of other names, a text, a comment and a processing instruction named
+    // like the elements stand between the elements.
+    const char xml[] = "<catalog><title/>t<?cd x?><cd/><!--c--><cd/><title/><cd id=\"a\"/></catalog>";
+    xmlDocPtr doc = xmlReadMemory(xml, int(sizeof xml - 1), nullptr, nullptr, 0);
+    ASSERT_NE(doc, nullptr);
+    std::vector<xmlNodePtr> children;
+    for (xmlNodePtr c = xmlDocGetRootElement(doc)->children; c; c = c->next)
+        children.push_back(c);
+    ASSERT_EQ(children.size(), 8u);
+    const QString catalog = QStringLiteral("/#document[1]/catalog[1]");
+    const std::pair<xmlNodePtr, QString> cases[] = {
+        {children[3], catalog + "/cd[1]"},
+        {children[5], catalog + "/cd[2]"},
+        {children[7], catalog + "/cd[3]"},
+        {children[6], catalog + "/title[2]"},
+        {children[2], catalog + "/cd[1]"},  // the processing instruction
+        {children[1], catalog + "/#text[1]"},
+        {reinterpret_cast<xmlNodePtr>(children[7]->properties), QStringLiteral("@id[1]")},
+    };
+    for (const auto &[node, path] : cases)
+        EXPECT_EQ(NodeXPath(node).toStdString(), path.toStdString());
+    xmlFreeDoc(doc);
 }
 
 TEST(ScanPattern, FindsPatternsBeforeTheLastCharacter)

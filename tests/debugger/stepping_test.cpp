@@ -299,6 +299,33 @@ TEST(Stepping, EachStopShowsTheOutputOfTheStepsBeforeIt)
                   .toStdString());
 }
 
+TEST(Stepping, OutputWrittenInsideAVariableIsNotHandedOutAtAStop)
+{
+    // Line 4 holds a variable whose content writes a value-of; lines 5 and 6 write
+    // "one" and "two" to the output.
+    TRecordingWorkspace ws;
+    TGUIController c(&ws);
+    std::vector<int> lines;
+    QStringList outputs;
+    ws.onMessage = [&](const TRecordedMessage &m) {
+        if (m.number != WM_NEWCONTEXTARRIVE)
+            return;
+        lines.push_back(c.CurrentDocument->CurrentLine);
+        outputs << c.Output().mid(6);
+        c.SetRunMode(RunModeStepIn);
+        c.Resume();
+    };
+    StartRun(c, ws, Fixture(QStringLiteral("variable-output.xsl")),
+             Fixture(QStringLiteral("steps.xml")), RunModeStepIn);
+    ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_STOPSESSION); }));
+    // The template, the value-of inside the variable, the variable, "one", "two".
+    EXPECT_EQ(lines, (std::vector<int>{3, 4, 4, 5, 6}));
+    const QString head = QStringLiteral("<?xml version=\"1.0\"?>\n<r>");
+    EXPECT_EQ(outputs.join(QLatin1Char('|')).toStdString(),
+              QStringList({{}, {}, {}, {}, head + QStringLiteral("one")}).join(QLatin1Char('|')).toStdString());
+    EXPECT_EQ(c.Output().mid(6), head + QStringLiteral("onetwo</r>\n"));
+}
+
 TEST(Stepping, MessagesArePostedInTheirOrder)
 {
     // Step in through the whole run; the workspace ends the session on 1047.
