@@ -1,4 +1,5 @@
 #include "xml/document.h"
+#include "xml/nsescape_p.h"
 
 #include "xml/docdata_p.h"
 #include "xml/transform.h"
@@ -356,6 +357,21 @@ void declareEntityPrefixes(xmlNodePtr element, const xmlChar *prefix, const xmlC
     }
 }
 
+// Without entity substitution the parser keeps each "&" of an attribute value as "&#38;" for
+// the tree builder to read again; the names of the element's namespace declarations are not
+// read again, so they would hold the reference instead of the character.
+void restoreAmpersands(xmlNodePtr element)
+{
+    for (xmlNsPtr ns = element->nsDef; ns; ns = ns->next) {
+        if (!ns->href || !xmlStrstr(ns->href, BAD_CAST "&#38;"))
+            continue;
+        QByteArray href(reinterpret_cast<const char *>(ns->href));
+        href.replace("&#38;", "&");
+        xmlFree(const_cast<xmlChar *>(ns->href));
+        ns->href = xmlStrdup(BAD_CAST href.constData());
+    }
+}
+
 // libxml2 keeps only 16 bits of an element's line; past 65535 we keep the real line in the
 // element's psvi field, which nothing else uses in our documents (copies drop it, and libxslt
 // compiles sheets from copies).
@@ -404,6 +420,8 @@ void noteStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix
     }
     if (ctxt->replaceEntities && ctxt->node)
         declareEntityPrefixes(ctxt->node, prefix, URI, nb_attributes, attributes);
+    if (!ctxt->replaceEntities && ctxt->node && nb_namespaces > 0)
+        restoreAmpersands(ctxt->node);
     if (ctxt->node && ctxt->input && ctxt->input->line >= 65535 && !ctxt->node->psvi)
         ctxt->node->psvi = reinterpret_cast<void *>(static_cast<ptrdiff_t>(ctxt->input->line));
 }
@@ -940,6 +958,7 @@ QByteArray encodedDocument(const Document &document)
     }
     const detail::Layout *layout = document.data()->tree->layout.get();
     const detail::LayoutRestorer blanks(layout, reinterpret_cast<xmlNodePtr>(doc));
+    const detail::EscapedNamespaces namespaces(reinterpret_cast<xmlNodePtr>(doc));
     QByteArray bytes;
     detail::LineEndWriter writer(layout, bytes);
     xmlSaveCtxtPtr ctxt =
@@ -1114,6 +1133,7 @@ QByteArray Document::xmlUtf8(qsizetype sizeHint, const ChildRuns *alongside) con
     xmlSaveCtxtPtr ctxt = xmlSaveToIO(&writeLineEnds, nullptr, &writer, "UTF-8", kSaveOptions);
     if (!ctxt)
         return {};
+    const detail::EscapedNamespaces namespaces(reinterpret_cast<xmlNodePtr>(doc));
     for (xmlNodePtr n = doc ? doc->children : nullptr; n; n = n->next) {
         const bool element = n->type == XML_ELEMENT_NODE;
         if (!(element && layout && writeElementInParallel(writer, layout, n, alongside))) {

@@ -1,5 +1,6 @@
 #include "xml/node.h"
 #include "xml/escape.h"
+#include "xml/nsescape_p.h"
 
 #include "xml/docdata_p.h"
 #include "xml/document.h"
@@ -48,6 +49,7 @@ QString nsDeclName(xmlNsPtr ns)
 
 QString dump(xmlNodePtr node)
 {
+    const detail::EscapedNamespaces namespaces(node);
     xmlBufferPtr buffer = xmlBufferCreate();
     xmlSaveCtxtPtr ctxt = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
     xmlSaveTree(ctxt, node);

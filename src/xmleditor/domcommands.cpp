@@ -70,6 +70,41 @@ QString convertedData(const Node &element)
 
 }  // namespace
 
+QString TXMLCommands::NameProblem(const Node &element, const QString &name,
+                                  const QString &namespaceURI, bool isElement)
+{
+    if (!isElement && isNamespaceDeclaration(name))
+        return QString();
+    if (isElement && name == QLatin1String("xmlns"))
+        return QStringLiteral("\"xmlns\" cannot name an element: the name is reserved for "
+                              "namespace declarations");
+    const qsizetype colon = name.indexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return QString();
+    const QString prefix = name.left(colon);
+    if (prefix == QLatin1String("xmlns"))
+        return QStringLiteral("\"%1\" cannot name an element: the prefix \"xmlns\" is "
+                              "reserved for namespace declarations")
+            .arg(name);
+    if (prefix == QLatin1String("xml")) {
+        if (namespaceURI.isEmpty()
+            || namespaceURI == QString::fromUtf8(reinterpret_cast<const char *>(XML_XML_NAMESPACE)))
+            return QString();
+        return QStringLiteral("\"%1\" cannot be used: the prefix \"xml\" belongs to the XML "
+                              "namespace only")
+            .arg(name);
+    }
+    if (!namespaceURI.isEmpty())
+        return QString();
+    const QByteArray bytes = prefix.toUtf8();
+    if (!element.isNull() && element.nodeType() == xmlx::NODE_ELEMENT
+        && xmlSearchNs(element.raw()->doc, element.raw(), BAD_CAST bytes.constData()))
+        return QString();
+    return QStringLiteral("\"%1\" cannot be used here: no namespace declaration binds the "
+                          "prefix \"%2\"")
+        .arg(name, prefix);
+}
+
 bool TXMLCommands::confirmOverwrite() const
 {
     return m_boxes.confirm && m_boxes.confirm(QString::fromUtf16(kOverwriteAttributeQuestion));
@@ -97,6 +132,12 @@ bool TXMLCommands::AppendNode(Document &, const Node &parent, const Node &node)
 bool TXMLCommands::InsertAttribute(Document &doc, const Node &element, const QString &value,
                                    const QString &name)
 {
+    if (const QString problem = NameProblem(element, name, attributeNamespace(element, name),
+                                            false);
+        !problem.isEmpty()) {
+        showMessage(problem);
+        return false;
+    }
     if (hasAttributeNamed(element, name) && !confirmOverwrite())
         return false;
     putAttribute(doc, element, name, value);
@@ -168,7 +209,14 @@ bool TXMLCommands::Rename(Document &doc, const Node &element, const QString &new
 {
     Node renamed;
     try {
-        renamed = doc.createNode(xmlx::NODE_ELEMENT, newName, element.namespaceURI());
+        // A prefix of an element in no namespace takes the namespace it is bound to where
+        // the element stands, as the document reads back.
+        const QString uri = element.namespaceURI().isEmpty()
+                                ? attributeNamespace(element, newName)
+                                : element.namespaceURI();
+        if (const QString problem = NameProblem(element, newName, uri, true); !problem.isEmpty())
+            throw DomError(problem.toStdString());
+        renamed = doc.createNode(xmlx::NODE_ELEMENT, newName, uri);
     } catch (const DomError &e) {
         showMessage(QString::fromStdString(e.what()));
         return false;
@@ -272,6 +320,12 @@ bool TXMLCommands::EditAttribute(Document &doc, const Node &element, const QStri
     if (newName == oldName) {
         element.setAttribute(oldName, value);
         return true;
+    }
+    if (const QString problem =
+            NameProblem(element, newName, attributeNamespace(element, newName), false);
+        !problem.isEmpty()) {
+        showMessage(problem);
+        return false;
     }
     if (hasAttributeNamed(element, newName) && !confirmOverwrite())
         return false;

@@ -36,7 +36,8 @@ public:
     // An element "NewElement" in the parent's namespace.
     bool InsertElement(xmlx::Document &doc, const xmlx::Node &parent);
     bool AppendNode(xmlx::Document &doc, const xmlx::Node &parent, const xmlx::Node &node);
-    // False when the user declines to overwrite an attribute of that name.
+    // False when the user declines to overwrite an attribute of that name, or, after the
+    // message, when NameProblem refuses the name.
     bool InsertAttribute(xmlx::Document &doc, const xmlx::Node &element, const QString &value,
                          const QString &name);
     bool InsertEntityReference(xmlx::Document &doc, const xmlx::Node &parent,
@@ -52,7 +53,8 @@ public:
     // False when the element has no child.
     bool DeleteChildText(xmlx::Document &doc, const xmlx::Node &element);
     // Replaces the element by one of the new name in its namespace, with its children and
-    // attributes, at its place. False, after the message, when the name is refused.
+    // attributes, at its place. False, after the message, when the name is refused (also
+    // for a name NameProblem refuses).
     bool Rename(xmlx::Document &doc, const xmlx::Node &element, const QString &newName);
     // Appends a deep copy of the node after its parent's other children.
     bool Duplicate(xmlx::Document &doc, const xmlx::Node &node);
@@ -70,9 +72,18 @@ public:
     bool EditEntityReference(xmlx::Document &doc, const xmlx::Node &reference,
                              const QString &name);
     // Same name: sets the value. A new name: the attribute of the new name goes last and the
-    // old one is removed; false when the user declines to overwrite.
+    // old one is removed; false when the user declines to overwrite or, after the message,
+    // when NameProblem refuses the new name.
     bool EditAttribute(xmlx::Document &doc, const xmlx::Node &element, const QString &oldName,
                        const QString &value, const QString &newName);
+
+    // Why a node of the name could not stand in the element in a document the editor reads
+    // back: a prefix no declaration binds there and no namespace comes with (namespaceURI
+    // empty), the prefix xmlns on an element, the name xmlns on an element, or the prefix
+    // xml bound elsewhere. Attributes named xmlns or xmlns:p are declarations and fine.
+    // Empty when it can stand.
+    static QString NameProblem(const xmlx::Node &element, const QString &name,
+                               const QString &namespaceURI, bool isElement);
 
 private:
     bool confirmOverwrite() const;

@@ -1212,6 +1212,12 @@ void TXMLEditorModel::AttrChangeToEleExecute(int row)
     if (e.isNull() || a.isNull())
         return;
     const QString name = a.nodeName();
+    // Refused before anything changes: a declaration makes no element.
+    if (const QString problem = TXMLCommands::NameProblem(e, name, a.namespaceURI(), true);
+        !problem.isEmpty()) {
+        m_view.showError(problem);
+        return;
+    }
     const Node made = m_document.createNode(xmlx::NODE_ELEMENT, name, a.namespaceURI());
     made.setText(a.nodeValue());
     m_commands.AppendNode(m_document, e, made);

@@ -8,11 +8,14 @@
 #include "shell/htmlview.h"
 #include "shell/outputpane.h"
 #include "xmleditor/ui/frameeditor.h"
+#include "xmleditor/ui/namevaluedialogs.h"
 #include "xmleditor/ui/xmleditor.h"
 
 #include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
+#include <QComboBox>
+#include <QPushButton>
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
@@ -434,4 +437,94 @@ TEST_F(XMLEditorWindowTest, ALargeFileShownWhileItLoadsGivesWayToItsDocumentsTex
     expected.replace(at, 9, "<c a=\"1\">");
     EXPECT_EQ(source(editor), QString::fromUtf8(expected));
     EXPECT_FALSE(editor->fraEditor->SynMemo->isUndoAvailable());
+}
+
+// Each edit would write a prefix no declaration binds, or a declaration as an element: it
+// is refused with a message and leaves the document, its lists and its flag as they were.
+TEST_F(XMLEditorWindowTest, EditsThatWouldWriteADocumentItCannotReadBackAreRefused)
+{
+    TformXMLEditor *editor = open(file("ns.xml", "<r xmlns:p=\"urn:p\"><p:a/></r>"));
+    ASSERT_NE(editor, nullptr);
+    const QString before = editor->model().document().xml();
+    const auto unchanged = [&](const char *edit, const QString &message) {
+        SCOPED_TRACE(edit);
+        EXPECT_EQ(host.errors, QStringList(message));
+        host.errors.clear();
+        EXPECT_EQ(editor->model().document().xml(), before);
+        EXPECT_FALSE(editor->model().modified());
+        EXPECT_EQ(editor->model().elementCount(), 2);
+        ASSERT_TRUE(editor->selectByUser(1));
+        ASSERT_EQ(editor->ListViewXMLAttr->topLevelItemCount(), 1);
+        EXPECT_EQ(editor->ListViewXMLAttr->topLevelItem(0)->text(0), QStringLiteral("xmlns:p"));
+        EXPECT_EQ(editor->ListViewXMLEle->topLevelItemCount(), 1);
+    };
+
+    // Change Node Type > Element on the declaration in use.
+    ASSERT_TRUE(editor->selectByUser(1));
+    editor->ListViewXMLAttr->setCurrentItem(editor->ListViewXMLAttr->topLevelItem(0));
+    editor->AttrChangeToEle->trigger();
+    unchanged("declaration to element",
+              QStringLiteral("\"xmlns:p\" cannot name an element: the prefix \"xmlns\" is "
+                             "reserved for namespace declarations"));
+
+    // A label edit to an unbound prefix; the label editor opens again and is cancelled.
+    editor->TreeViewXML->setFocus();
+    editor->RenameElement->trigger();
+    auto *line = editor->TreeViewXML->findChild<QLineEdit *>();
+    ASSERT_NE(line, nullptr);
+    line->setText(QStringLiteral("q:x"));
+    QTest::keyClick(line, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.errors.isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto *again = editor->TreeViewXML->findChild<QLineEdit *>();
+        return again && again->isVisible();
+    }));
+    QTest::keyClick(editor->TreeViewXML->findChild<QLineEdit *>(), Qt::Key_Escape);
+    unchanged("rename", QStringLiteral("\"q:x\" cannot be used here: no namespace declaration "
+                                       "binds the prefix \"q\""));
+
+    // Insert Attribute (Ctrl+R) with an unbound prefix.
+    modal.push([](QDialog &dialog) {
+        auto &ask = static_cast<TFormDlgInsAttribute &>(dialog);
+        ask.ComboBoxAttributeName->setCurrentText(QStringLiteral("q:k"));
+        ask.ComboBoxAttributeValue->setCurrentText(QStringLiteral("v"));
+        ask.ButtonOK->click();
+        return dialog.result();
+    });
+    editor->TreeViewXML->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->TreeViewXML->hasFocus(); }));
+    QTest::keyClick(editor->TreeViewXML, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_EQ(modal.records.size(), 1u);
+    unchanged("insert attribute",
+              QStringLiteral("\"q:k\" cannot be used here: no namespace declaration binds the "
+                             "prefix \"q\""));
+
+    // A bound prefix goes in its namespace.
+    modal.push([](QDialog &dialog) {
+        auto &ask = static_cast<TFormDlgInsAttribute &>(dialog);
+        ask.ComboBoxAttributeName->setCurrentText(QStringLiteral("p:k"));
+        ask.ComboBoxAttributeValue->setCurrentText(QStringLiteral("v"));
+        ask.ButtonOK->click();
+        return dialog.result();
+    });
+    QTest::keyClick(editor->TreeViewXML, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(editor->model().document().xml(),
+              QStringLiteral("<r xmlns:p=\"urn:p\" p:k=\"v\"><p:a/></r>"));
+    EXPECT_TRUE(host.errors.isEmpty());
+}
+
+TEST_F(XMLEditorWindowTest, NamespaceNamesAreEscapedInTheSourceAndTheSavedFile)
+{
+    const QString path = file("esc.xml", "<a xmlns:p='x&lt;y&amp;\"z'><p:b/></a>");
+    TformXMLEditor *editor = open(path);
+    ASSERT_NE(editor, nullptr);
+    const QString escaped = QStringLiteral("xmlns:p=\"x&lt;y&amp;&quot;z\"");
+    EXPECT_TRUE(source(editor).contains(escaped)) << source(editor).toStdString();
+    ASSERT_TRUE(editor->selectByUser(2));
+    EXPECT_EQ(source(editor), QStringLiteral("<p:b ") + escaped + QStringLiteral("/>"));
+    editor->model().setModified(true);
+    ASSERT_TRUE(editor->msgSaveAll());
+    xmlx::Document again;
+    ASSERT_TRUE(again.load(path)) << readBytes(path).toStdString();
+    EXPECT_EQ(again.documentElement().firstChild().namespaceURI(), QStringLiteral("x<y&\"z"));
 }
