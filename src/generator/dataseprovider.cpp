@@ -217,15 +217,17 @@ private:
     std::vector<Via> m_via;
 };
 
+// A character of an unquoted name.
+bool isNameChar(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
+        || u == '_' || u == '$';
+}
+
 bool isPlainName(const QString &value)
 {
-    for (QChar c : value) {
-        const ushort u = c.unicode();
-        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
-              || u == '_' || u == '$'))
-            return false;
-    }
-    return !value.isEmpty();
+    return !value.isEmpty() && std::all_of(value.begin(), value.end(), isNameChar);
 }
 
 // The words MariaDB reserves: a name spelled like one can't stand bare where a name goes.
@@ -280,6 +282,35 @@ bool isBareMySqlName(const QString &value)
     return isPlainName(value) && !value.front().isDigit() && !isReservedWord(value);
 }
 
+// One name where a name goes: bare when the dialect takes it so, else quoted.
+QString quotedName(TDataseProvider::Dialect dialect, const QString &name)
+{
+    if (dialect == TDataseProvider::Dialect::Oracle)
+        return isPlainName(name) ? name
+                                 : u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+    return isBareMySqlName(name) ? name
+                                 : u'`' + QString(name).replace(u'`', QStringLiteral("``")) + u'`';
+}
+
+// A name that may be qualified ("shop.customer"): each part is quoted on its own. With an
+// empty part it is no qualified name, and is quoted whole.
+QString qualifiedName(TDataseProvider::Dialect dialect, const QString &name)
+{
+    QStringList parts = name.split(u'.');
+    if (parts.contains(QString()))
+        return quotedName(dialect, name);
+    for (QString &part : parts)
+        part = quotedName(dialect, part);
+    return parts.join(u'.');
+}
+
+// Text that can stand inside an unquoted name, qualified or not.
+bool isNameText(const QString &value)
+{
+    return std::all_of(value.begin(), value.end(),
+                       [](QChar c) { return isNameChar(c) || c == u'.'; });
+}
+
 
 QString escapeMySqlLiteral(const QString &value, QChar quote)
 {
@@ -331,6 +362,11 @@ QString TDataseProvider::ErrorText(const QString &statement, const QString &reas
         + QStringLiteral("\n\r") + reason;
 }
 
+QString TDataseProvider::QuoteIdentifier(Dialect dialect, const QString &name)
+{
+    return quotedName(dialect, name);
+}
+
 QString TDataseProvider::BuildStatement(Dialect dialect, const QString &statement,
                                         const QString &placeholder, const QString &value,
                                         bool namesOnly)
@@ -341,27 +377,47 @@ QString TDataseProvider::BuildStatement(Dialect dialect, const QString &statemen
     out.reserve(statement.size() + value.size() + 8);
     QChar quote; // the quote character of the literal or name we are inside, if any
     const qsizetype n = statement.size();
+    const auto atPlaceholder = [&](qsizetype at) {
+        return QStringView(statement).mid(at).startsWith(placeholder, Qt::CaseInsensitive);
+    };
     for (qsizetype i = 0; i < n;) {
-        if (QStringView(statement).mid(i).startsWith(placeholder, Qt::CaseInsensitive)) {
-            if (dialect == Dialect::Oracle) {
-                if (!quote.isNull())
-                    out += QString(value).replace(quote, QString(2, quote));
-                else if (!namesOnly)
-                    out += oracleLiteral(value);
-                else if (isPlainName(value))
-                    out += value;
+        if (atPlaceholder(i)) {
+            if (quote.isNull() && (dialect != Dialect::Oracle || namesOnly)) {
+                // A name position. The name characters around the placeholder (other
+                // placeholders among them) make one name with the value.
+                qsizetype start = out.size();
+                while (start > 0 && isNameChar(out.at(start - 1)))
+                    --start;
+                QString after;
+                qsizetype j = i + placeholder.size();
+                while (j < n) {
+                    if (atPlaceholder(j)) {
+                        after += value;
+                        j += placeholder.size();
+                    } else if (isNameChar(statement.at(j))) {
+                        after += statement.at(j++);
+                    } else {
+                        break;
+                    }
+                }
+                const QString name = out.mid(start) + value + after;
+                out.truncate(start);
+                // Inside a longer name ("tbl_[QS:NAME]") a value that fits there goes in as
+                // it is; alone, or bringing other characters, the name is quoted where needed.
+                if (name.size() > value.size() && isNameText(value))
+                    out += name;
                 else
-                    out += u'"' + QString(value).replace(u'"', QStringLiteral("\"\"")) + u'"';
-            } else if (quote == u'`') {
-                out += QString(value).replace(u'`', QStringLiteral("``"));
-            } else if (!quote.isNull()) {
-                out += escapeMySqlLiteral(value, quote);
-            } else if (isBareMySqlName(value)) {
-                out += value;
+                    out += qualifiedName(dialect, name);
+                i = j;
             } else {
-                out += u'`' + QString(value).replace(u'`', QStringLiteral("``")) + u'`';
+                if (dialect == Dialect::Oracle && quote.isNull())
+                    out += oracleLiteral(value);
+                else if (quote == u'`' || dialect == Dialect::Oracle)
+                    out += QString(value).replace(quote, QString(2, quote));
+                else
+                    out += escapeMySqlLiteral(value, quote);
+                i += placeholder.size();
             }
-            i += placeholder.size();
             continue;
         }
         const QChar c = statement.at(i);

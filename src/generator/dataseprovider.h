@@ -34,16 +34,21 @@ public:
                                                 const QString &value = QString()) const;
 
     static Dialect DialectOf(const QSqlDatabase &session);
-    // The statement text that OpenQuery sends. MySQL: a plain name ([A-Za-z0-9_$], not
-    // beginning with a digit, not a reserved word) goes in as it is; inside '...' or "..."
-    // the value is escaped for the literal; inside backticks they are doubled; any other
-    // bare value is quoted with backticks, so data can't change the statement's shape.
-    // Oracle: an SQL literal with inner ' doubled.
-    // With namesOnly, a bare placeholder stands for a name in both dialects: a plain name
-    // goes in as it is, any other value as a quoted identifier (Oracle "...").
+    // The statement text that OpenQuery sends. MySQL: a bare placeholder stands for a name;
+    // each dotted part of the value goes in as it is when it is a plain name ([A-Za-z0-9_$],
+    // not beginning with a digit, not a reserved word), else quoted with backticks, so data
+    // can't change the statement's shape. A placeholder inside a longer name
+    // ("tbl_[QS:NAME]") takes a value of name characters and dots as it is; any other value
+    // quotes the whole name, part by part. Inside '...' or "..." the value is escaped for the
+    // literal; inside backticks they are doubled.
+    // Oracle: an SQL literal with inner ' doubled. With namesOnly, a bare placeholder stands
+    // for a name in both dialects, as above (Oracle quotes with "...").
     static QString BuildStatement(Dialect dialect, const QString &statement,
                                   const QString &placeholder, const QString &value,
                                   bool namesOnly = false);
+    // One name (dots and all) as a statement takes it: bare when the dialect allows, else
+    // quoted (MySQL `...`, Oracle "...").
+    static QString QuoteIdentifier(Dialect dialect, const QString &name);
     // "Error executing the statement SQL:  " + statement + "\n\r" + reason.
     static QString ErrorText(const QString &statement, const QString &reason);
     // True when the Oracle driver (QOCI) can be loaded here.

@@ -162,10 +162,9 @@ QString QuoteName(Dialect dialect, const QString &name)
 {
     if (name.isEmpty() || name == QLatin1String("*"))
         return name;
-    static const QString slot = QStringLiteral(":name");
-    return TDataseProvider::BuildStatement(dialect == Dialect::Oracle ? Dialect::Oracle
-                                                                      : Dialect::MySql,
-                                           slot, slot, name, true);
+    return TDataseProvider::QuoteIdentifier(dialect == Dialect::Oracle ? Dialect::Oracle
+                                                                       : Dialect::MySql,
+                                            name);
 }
 
 TQBSqlLists BuildLists(const TQBModelData &model, bool useAliases, Dialect dialect)

@@ -287,6 +287,47 @@ TEST_F(FormQueryTest, F8RunsAResourceForTheChosenTableAndAStatementTwice)
                                        "</DATAPACKET>")));
 }
 
+TEST_F(FormQueryTest, TheTableOfJoinIsQuotedOnlyWhereItStandsAloneAndNeedsIt)
+{
+    ORLENTA_REQUIRE_TEST_DB();
+    connect();
+    TformQuery &form = make();
+    // Each resource lists the names Set table offers and reads one statement for the chosen.
+    const auto run = [&](const QString &name, const QString &statement) {
+        setText(form, QStringLiteral("<DATAPACKET><OBJECT_LIST><SQL_QUERY generate='not'>"
+                                     "select '%1' as n</SQL_QUERY></OBJECT_LIST>"
+                                     "<R>%2</R></DATAPACKET>")
+                          .arg(name, statement));
+        modal.push([](QDialog &dialog) {
+            dialog.findChild<QPushButton *>(QStringLiteral("BuOk"))->click();
+            return dialog.result();
+        });
+        form.tobuSettings->trigger();
+        EXPECT_EQ(form.tableOfJoin(), name);
+        host.errors.clear();
+        press(form, Qt::Key_F8);
+        return host.errors.join(u'\n');
+    };
+    const struct {
+        const char *name, *statement, *element;
+    } cases[] = {
+        // A schema-qualified name: each part is a name of its own.
+        {"orlenta_other.Order", "select `Key` as k from [QS:NAME] order by 1 limit 1",
+         "<k><![CDATA[1]]></k>"},
+        // Part of a longer name: the name goes in as it is.
+        {"6", "select stamp[QS:NAME] is null as n from `odd types` where id = 3",
+         "<n><![CDATA[1]]></n>"},
+        // Alone, a reserved word is quoted as before.
+        {"Group", "select count(*) as c from [QS:NAME]", "<c><![CDATA[4]]></c>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.statement);
+        EXPECT_EQ(run(QString::fromUtf8(c.name), QString::fromUtf8(c.statement)).toStdString(), "");
+        EXPECT_TRUE(output.edit.text().contains(QString::fromUtf8(c.element)))
+            << output.edit.text().toStdString();
+    }
+}
+
 TEST_F(FormQueryTest, ValuesOfEveryColumnTypeReachTheGridAndTheXml)
 {
     ORLENTA_REQUIRE_TEST_DB();

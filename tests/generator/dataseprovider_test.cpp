@@ -62,6 +62,18 @@ TEST(DataseProvider, BuildsStatementsForEachDialect)
         {Dialect::Oracle, "select * from [N] where t = '[N]'", "[N]", R"(A "B')",
          R"(select * from "A ""B'" where t = 'A "B''')"},
         {Dialect::MySql, "show columns from [N]", "[N]", "a b", "show columns from `a b`"},
+        // Each part of a qualified name is a name of its own.
+        {Dialect::MySql, "select * from [N]", "[N]", "shop.customer", "select * from shop.customer"},
+        {Dialect::MySql, "select * from [N]", "[N]", "shop.order", "select * from shop.`order`"},
+        {Dialect::MySql, "select * from [N]", "[N]", "my shop.1x", "select * from `my shop`.`1x`"},
+        {Dialect::Oracle, "select * from [N]", "[N]", "HR.A B", R"(select * from HR."A B")"},
+        // Inside a longer name the value goes in as it is, unless it brings characters no
+        // name holds: then the whole name is quoted.
+        {Dialect::MySql, "select * from tbl_[N]", "[N]", "order", "select * from tbl_order"},
+        {Dialect::MySql, "select [N]_id, x.[N] from t", "[N]", "6", "select 6_id, x.`6` from t"},
+        {Dialect::MySql, "select * from [N]_[N]", "[N]", "a", "select * from a_a"},
+        {Dialect::MySql, "select * from tbl_[N]", "[N]", "a; drop t", "select * from `tbl_a; drop t`"},
+        {Dialect::Oracle, "select * from T_[N]", "[N]", "DATE", "select * from T_DATE"},
     };
     for (const auto &c : names)
         EXPECT_EQ(TDataseProvider::BuildStatement(c.dialect, c.statement, c.placeholder, c.value,
