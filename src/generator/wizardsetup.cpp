@@ -74,9 +74,12 @@ QString TWizardSetup::defaultResource() const
     return m_folders.resourceFolder + u'/' + m_folders.databaseFolder + QStringLiteral(".xdb");
 }
 
-QString TWizardSetup::FolderNameOf(const QString &path)
+QString TWizardSetup::FolderNameOf(const QString &path, const QString &root)
 {
-    const QStringList parts = PortablePath(path).split(u'/', Qt::SkipEmptyParts);
+    QString below = PortablePath(path);
+    if (!root.isEmpty() && isWithin(below, root))
+        below = below.mid(PortablePath(root).size());
+    const QStringList parts = below.split(u'/', Qt::SkipEmptyParts);
     for (int i = 0; i < parts.size(); ++i)
         if (!QFileInfo(parts[i]).suffix().isEmpty())
             return i > 0 ? parts[i - 1] : QString();
@@ -146,12 +149,12 @@ void TWizardSetup::AddLibraryTemplates(const QString &firstLevelPath, const TLib
             QDir().mkpath(row.output);
             row.metadata = libraryTwin(folderOf(row.xslPath), m_folders.metadataFolder);
             QDir().mkpath(row.metadata);
-            row.topic = FolderNameOf(node.path);
+            row.topic = FolderNameOf(node.path, m_folders.appPath);
             const QString common =
                 underApp(m_folders.codeLibraryFolder) + u'/' + m_folders.commonFolder;
             row.category = (isWithin(firstLevelPath, common) ? QStringLiteral("common\\")
                                                               : m_folders.databaseFolder + u'\\')
-                           + FolderNameOf(firstLevelPath);
+                           + FolderNameOf(firstLevelPath, m_folders.appPath);
 
             TOwnedMap control;
             QStringList resources;

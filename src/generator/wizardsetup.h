@@ -85,8 +85,9 @@ public:
     QList<TBulkProperty> properties() const;
     const TLibraryNode &tree() const { return m_tree; }
 
-    // The component before the first that has an extension; without one, the last.
-    static QString FolderNameOf(const QString &path);
+    // The component before the first that has an extension; without one, the last. Only
+    // the components below root count, when the path lies in it.
+    static QString FolderNameOf(const QString &path, const QString &root = QString());
     // The first child whose caption equals the name in upper case; nullptr when none.
     static const TLibraryNode *FindChildNode(const TLibraryNode &node, const QString &name);
     // Checked descendants whose path has an extension.

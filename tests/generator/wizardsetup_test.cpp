@@ -94,6 +94,11 @@ TEST(WizardSetupNames, FolderNameOf)
         {"", ""}};
     for (const auto &[path, name] : cases)
         EXPECT_EQ(TWizardSetup::FolderNameOf(path), name) << path.toStdString();
+    // Below a root only its components count: a dot in a folder above it does not.
+    const QString root = "/home/u/.local/share/orlenta";
+    EXPECT_EQ(TWizardSetup::FolderNameOf(root + "/code-library/common/java/dao.xsl", root), "java");
+    EXPECT_EQ(TWizardSetup::FolderNameOf(root + "/code-library/common/java", root), "java");
+    EXPECT_EQ(TWizardSetup::FolderNameOf("/home/u/.local/x/java", root), "u");
 }
 
 TEST_F(WizardSetupTest, LibraryRowsCategoriesAndResourceRows)

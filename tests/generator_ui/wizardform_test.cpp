@@ -303,6 +303,23 @@ TEST_F(WizardFormTest, EachObjectIsGeneratedWithTheResourceItCameFrom)
     EXPECT_EQ(readFile(out + "totals.txt"), "totals: sum\r\n");
 }
 
+TEST_F(WizardFormTest, TopicAndCategoryComeFromTheFoldersBelowTheApplicationFolder)
+{
+    // The per-user data folder lies below a folder whose name holds a dot.
+    folders.path = dir.path() + "/home/.local/share/orlenta";
+    lib = folders.path + "/code-library";
+    resources = folders.path + "/dbresource/mysql";
+    writeFile(resources + "/mysql.xdb", readFile(dir.path() + "/dbresource/mysql/mysql.xdb"));
+    auto form = open(tree({{"dao.xsl", "<ONLY_FILE>true</ONLY_FILE>"}}));
+    ASSERT_TRUE(form);
+    for (QStandardItemModel *model : {form->libraryModel, form->featureModel}) {
+        ASSERT_EQ(model->rowCount(), 1);
+        EXPECT_EQ(model->item(0)->text().toStdString(), "common\\java");
+        ASSERT_EQ(model->item(0)->rowCount(), 1);
+        EXPECT_EQ(model->item(0)->child(0)->text().toStdString(), "java");
+    }
+}
+
 // The navigators as the wizard command reaches them.
 class FakeNavigators : public INavigators {
 public:
