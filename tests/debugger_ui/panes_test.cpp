@@ -313,6 +313,32 @@ TEST_F(PanesTest, DroppingEditorTextMakesAWatchAndTheWatchKeysWork)
     EXPECT_TRUE(ws->aAddWatch->isEnabled());
 }
 
+TEST_F(PanesTest, ATerminatingMessageShowsInTheMessagesPaneAndTheRunGoesOn)
+{
+    const QString sheet = file("t.xsl",
+        "<?xml version=\"1.0\"?>\n"
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n"
+        "<xsl:output method=\"text\"/>\n"
+        "<xsl:template match=\"b\"><xsl:value-of select=\".\"/>\n"
+        "<xsl:if test=\"position() = 3\"><xsl:message terminate=\"yes\">at <xsl:value-of select=\".\"/>"
+        "</xsl:message></xsl:if>;</xsl:template>\n"
+        "</xsl:stylesheet>\n");
+    const QString input = file("four.xml", "<a><b>1</b><b>2</b><b>3</b><b>4</b></a>");
+    TWorkSpace *ws = open(sheet);
+    ASSERT_NE(ws, nullptr);
+    ws->setScenarioText(xmlFileScenario(input));
+    ws->aRun->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return output.edit.text() == "1;2;3;4;"; }, 10000))
+        << output.edit.text().toStdString();
+    ASSERT_TRUE(waitEnded(ws));
+    settle();
+    ASSERT_EQ(ws->tMessages->topLevelItemCount(), 1);
+    EXPECT_EQ(ws->tMessages->topLevelItem(0)->text(0), "Message from " + sheet);
+    EXPECT_EQ(dump(ws->tMessages->topLevelItem(0)), (QStringList{"#document=at 3", "  #text=at 3"}));
+    ASSERT_EQ(ws->lErrors->count(), 1);
+    EXPECT_EQ(ws->lErrors->item(0)->data(ListPictureRole).toInt(), PicMessageItem);
+}
+
 TEST_F(PanesTest, AtTheirDefaultWidthThePanesShowNamesAndValues)
 {
     // The side panes at their default width of 376 pixels.
