@@ -160,8 +160,9 @@ TEST_F(KeysTest, EveryCommandKeyRunsItsCommandOnceInEveryWindowKind)
             createRecording();
             QWidget *target = openWindow(kind);
             auto *editor = qobject_cast<QsciScintilla *>(target);
-            if (editor)
+            if (editor) {
                 ASSERT_EQ(QApplication::focusWidget(), editor);
+            }
             const QString text = editor ? editor->text() : QString();
             std::vector<int> selection(4, 0);
             if (editor)

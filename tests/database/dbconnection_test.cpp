@@ -137,8 +137,9 @@ TEST(DbConnection, RefusedConnectsSayWhyWithoutThePassword)
         timer.start();
         const QString error = openError(c.params);
         EXPECT_TRUE(error.contains(QLatin1String(c.says))) << c.label << ": " << qPrintable(error);
-        if (c.params.password == wrongPassword.password)
+        if (c.params.password == wrongPassword.password) {
             EXPECT_FALSE(error.contains(c.params.password)) << c.label;
+        }
         EXPECT_LT(timer.elapsed(), (kConnectTimeoutSeconds + 5) * 1000) << c.label;
     }
     EXPECT_FALSE(QSqlDatabase::connectionNames().join(',').contains("orlenta-session"));

@@ -47,10 +47,11 @@ QString runToEnd(const QString &sheet, const QString &input, TRecordingWorkspace
         *failure = error();
     else
         EXPECT_EQ(error().toStdString(), "");
-    if (mode == RunModeRun)
+    if (mode == RunModeRun) {
         EXPECT_FALSE(ws.has(WM_NEWCONTEXTARRIVE)) << "a run without breakpoints stopped";
-    else if (!failure)
+    } else if (!failure) {
         EXPECT_GT(stops, 0);
+    }
     QString out = c.Output().mid(6);
     if (ws.has(WM_SKIP))
         out = out.mid(SkipPreLength);
@@ -162,8 +163,9 @@ TEST(DebuggerCorpus, SheetsInAFolderNamedWithBothQuotesAreDebugged)
         TRecordingWorkspace ws;
         EXPECT_EQ(runToEnd(sheet, input, ws, RunModeStepIn).toStdString(), expected.toStdString());
         for (const auto &m : ws.messages)
-            if (m.number == WM_LOGADD && m.kind == TLogRecordHolder::MessageEntry)
+            if (m.number == WM_LOGADD && m.kind == TLogRecordHolder::MessageEntry) {
                 EXPECT_EQ(m.fileName, sheet);
+            }
     }
 }
 

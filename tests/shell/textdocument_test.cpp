@@ -74,7 +74,7 @@ TEST(TextDocument, BinaryBytesSurviveLoadAndSave)
     // marked encoding (odd UTF-16, lone surrogates, invalid UTF-8) are held as ISO-8859-1.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("binary"));
-    for (const QByteArray mark : {QByteArray(), QByteArray("\xFF\xFE"), QByteArray("\xFE\xFF"),
+    for (const QByteArray &mark : {QByteArray(), QByteArray("\xFF\xFE"), QByteArray("\xFE\xFF"),
                                   QByteArray("\xEF\xBB\xBF")}) {
         for (quint32 seed = 1; seed <= 4; ++seed) {
             SCOPED_TRACE(mark.toHex().toStdString() + " seed " + std::to_string(seed));

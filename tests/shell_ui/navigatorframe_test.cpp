@@ -70,7 +70,7 @@ protected:
         EXPECT_TRUE(frame.SelectPath(path));
         frame.TreeView->expand(frame.IndexOf(path));
         const QAbstractItemModel *model = frame.TreeView->model();
-        QTest::qWaitFor([&] { return model->rowCount(frame.IndexOf(path)) >= expected; }, 5000);
+        (void)QTest::qWaitFor([&] { return model->rowCount(frame.IndexOf(path)) >= expected; }, 5000);
         QTest::qWait(50); // late entries of the same listing
         QStringList list;
         const QModelIndex at = frame.IndexOf(path);

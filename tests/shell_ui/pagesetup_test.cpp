@@ -31,14 +31,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QStringList marginTexts(const TformPageSetupDlg &dialog)
-{
-    QStringList texts;
-    for (QLineEdit *edit : dialog.marginEdits)
-        texts << edit->text();
-    return texts;
-}
-
 void typeInto(QTextEdit *edit, const QString &text)
 {
     edit->setFocus();
@@ -315,7 +307,7 @@ TEST(PrintPreview, TheCommandPreviewsTheFocusedEditorTitledByItsWindow)
     modal.push([&](QDialog &d) {
         auto &dialog = static_cast<TformPrintPreviewDlg &>(d);
         dialog.show();
-        QTest::qWaitFor([&] { return dialog.ready(); });
+        (void)QTest::qWaitFor([&] { return dialog.ready(); });
         pages = dialog.pageCount();
         // The status bar shows the long hint of what the mouse is over.
         QStatusTipEvent tip(dialog.NextCmd->statusTip());

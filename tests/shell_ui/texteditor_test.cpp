@@ -311,8 +311,9 @@ TEST(TextDocumentUtf8, ChecksStrictUtf8AcrossParts)
         int need = 0;
         unsigned char low = 0x80, high = 0xBF;
         EXPECT_EQ(TTextDocument::continueUtf8(c.bytes, need, low, high), c.valid);
-        if (c.valid)
+        if (c.valid) {
             EXPECT_EQ(need, c.need);
+        }
         // The same bytes split anywhere give the same answer.
         for (int at = 1; at < c.bytes.size(); ++at) {
             int n = 0;

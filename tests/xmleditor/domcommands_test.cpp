@@ -207,8 +207,9 @@ TEST(XMLCommands, OperationsOnDocuments)
         EXPECT_EQ(questions, c.asks ? QStringList{QString::fromUtf16(kOverwriteAttributeQuestion)}
                                     : QStringList());
         EXPECT_EQ(messages.size(), c.shows ? 1 : 0) << messages.join(u'|').toStdString();
-        if (c.shows && !messages.isEmpty())
+        if (c.shows && !messages.isEmpty()) {
             EXPECT_FALSE(messages.first().isEmpty());
+        }
         EXPECT_EQ(doc.xml().toStdString(), c.after);
     }
 }

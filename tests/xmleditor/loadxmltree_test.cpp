@@ -130,8 +130,9 @@ TEST(LoadXMLTree, OutlineMadeWhileWritingIsTheWholeWalks)
         const QByteArray text = doc.xmlUtf8(0, &counted);
         const TXMLTreeModel::Outline joined = inRuns.join();
         const TXMLTreeModel::Outline whole = TXMLTreeModel::outline(doc);
-        if (QThread::idealThreadCount() > 2)
+        if (QThread::idealThreadCount() > 2) {
             EXPECT_GT(runs, 1u);
+        }
         EXPECT_EQ(text, doc.xmlUtf8());
         EXPECT_EQ(joined.elements, whole.elements);
         EXPECT_EQ(joined.parent, whole.parent);

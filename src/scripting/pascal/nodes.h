@@ -657,7 +657,7 @@ struct UserCall final : Expr {
                 break;
             case ArgKind::ArrRef: {
                 const Value &st = *a.e->ref(c);
-                copies.v.push_back({st, deepCopy(st, a.type), a.type->elem});
+                copies.v.push_back({st, deepCopy(st, a.type), a.type->elem, nullptr, {}, 0});
                 argSlots[k].p = &copies.v.back().tmp;
                 break;
             }
