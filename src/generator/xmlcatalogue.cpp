@@ -300,7 +300,7 @@ void TXMLCatalogue::PrepareStyleSheet(const QString &name, const QString &source
             m_transform.UseStyleSheet(kept->sheet);
         } else {
             WriteGeneratedTextLines(prepared.path, text);
-            m_transform.LoadStyleSheetFile(prepared.path);
+            m_transform.LoadStyleSheetFile(prepared.path, m_xslPathFileName);
             // Included sheets are read once per run: they are no part of the text compared.
             if (m_keepObjectXML)
                 m_preparedSheets.insert(prepared.path, {text, m_transform.LoadedStyleSheet()});

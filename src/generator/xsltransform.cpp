@@ -228,14 +228,19 @@ void TXSLTransform::LoadStyleSheetText(const QString &text, const QString &baseU
     setStyleDocument(std::move(sheet));
 }
 
-void TXSLTransform::LoadStyleSheetFile(const QString &path)
+void TXSLTransform::LoadStyleSheetFile(const QString &path, const QString &shownPath)
 {
     setStyleDocument(xmlx::Document());
     const QString text = ReadTextLines(path);
-    xmlx::Document sheet = xmlx::loadStyleSheetText(text, QFileInfo(path).absoluteFilePath());
+    const QString url = QFileInfo(path).absoluteFilePath();
+    xmlx::Document sheet = xmlx::loadStyleSheetText(text, url);
     if (sheet.parseError().failed())
         throw parseException(sheet.parseError(), Name);
     setStyleDocument(std::move(sheet));
+    if (!shownPath.isEmpty()) {
+        m_sheet->path = url;
+        m_sheet->shownPath = QFileInfo(shownPath).absoluteFilePath();
+    }
 }
 
 QString TXSLTransform::Transform(const QString &xml, const QString &inputUrl)
@@ -243,7 +248,9 @@ QString TXSLTransform::Transform(const QString &xml, const QString &inputUrl)
     xmlx::Document input = xmlx::loadInputText(xml, inputUrl);
     if (input.parseError().failed())
         throw parseException(input.parseError(), Name);
-    auto fail = [](const QString &message) {
+    auto fail = [this](QString message) {
+        if (!m_sheet->path.isEmpty())
+            message.replace(m_sheet->path, m_sheet->shownPath);
         throw EGeneratorError(message.trimmed().isEmpty() ? QStringLiteral("Error during Transform.")
                                                           : message.trimmed());
     };

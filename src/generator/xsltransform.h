@@ -28,7 +28,9 @@ public:
     void LoadStyleSheetText(const QString &text, const QString &baseUrl = QString());
     // Loads the file as the style sheet (no expansion). A parse error raises
     // TXMLParseException with Name as source name; a missing file the file error.
-    void LoadStyleSheetFile(const QString &path);
+    // shownPath, when given, names the sheet in the processor's messages in place of path
+    // (a prepared copy of a template reports as the template).
+    void LoadStyleSheetFile(const QString &path, const QString &shownPath = QString());
     // The output of the style sheet over the XML text. inputUrl, when given, is the text's
     // location: its DTD and document() hrefs read from its nodes resolve against it. A text
     // that does not parse raises TXMLParseException; a failing transformation the processor's
@@ -41,6 +43,7 @@ public:
     struct TLoadedSheet {
         xmlx::Document document;
         std::shared_ptr<xmlx::CompiledStyleSheet> compiled;
+        QString path, shownPath; // the file read and the name its messages give it
     };
     std::shared_ptr<TLoadedSheet> LoadedStyleSheet() const { return m_sheet; }
     void UseStyleSheet(std::shared_ptr<TLoadedSheet> sheet);

@@ -320,6 +320,45 @@ TEST_F(WizardFormTest, TopicAndCategoryComeFromTheFoldersBelowTheApplicationFold
     }
 }
 
+TEST_F(WizardFormTest, TheErrorTableAndTheLogNameTheStyleSheetItself)
+{
+    TFolderSettings generatorFolders = folders;
+    TGeneratorService generatorService(generatorFolders);
+    generatorService.xmlQuery.dataSetProvider = &provider;
+    generatorService.xmlQuery.setWorkingFile(dir.path() + "/log/bxmldb.xml");
+    generatorService.catalogue.SetDBProtocol("mysql");
+    services.generator = &generatorService;
+    provider.answers["show tables"] = {{"t"}, {{"orders"}}};
+    TLibraryNode root = tree({{"broken.xsl", "<ONLY_FILE>false</ONLY_FILE>"},
+                              {"unknown.xsl", "<ONLY_FILE>false</ONLY_FILE>"}});
+    // One sheet that does not parse, one that does not compile.
+    writeFile(lib + "/common/java/broken.xsl",
+              "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+              "<xsl:template match='/'>");
+    writeFile(lib + "/common/java/unknown.xsl",
+              "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+              "<xsl:template match='/'><xsl:value-of select='((('/></xsl:template>"
+              "</xsl:stylesheet>");
+    auto form = TformConfigGen::Create(services, root, true, resources);
+    ASSERT_TRUE(form);
+    form->setQueryProvider(&provider);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->loaded(); }, 5000));
+    clickShape(*form, 3);
+    QTest::mouseClick(form->BuFinish, Qt::LeftButton);
+
+    ASSERT_EQ(form->virtualTable().rowCount(), 2)
+        << form->virtualTable().rows().value(0).join(" | ").toStdString();
+    const QString log = QString::fromLatin1(readFile(dir.path() + "/log/log-wizard.xlog"));
+    const QString sheet = lib + "/common/java/unknown.xsl";
+    const QString compileError = form->virtualTable().rows()[1][1];
+    EXPECT_TRUE(compileError.contains("compilation error: file " + sheet + " line 1"))
+        << compileError.toStdString();
+    for (const QStringList &row : form->virtualTable().rows())
+        EXPECT_FALSE(row.join(u'|').contains(".xsl1")) << row.join(u'|').toStdString();
+    EXPECT_FALSE(log.contains(".xsl1")) << log.toStdString();
+}
+
 // The navigators as the wizard command reaches them.
 class FakeNavigators : public INavigators {
 public:
