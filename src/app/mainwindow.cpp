@@ -696,9 +696,6 @@ void Tfrmppal::FormCreate()
         isConnect = false;
 
         actDisconnectExecute();
-        QAction *mapping = commands.action(Cmd::ActMapping);
-        mapping->setVisible(false);
-        mapping->setEnabled(false);
 
         {
             TfrmAboutBox splash(this);

@@ -53,7 +53,7 @@ TEST_F(MainWindowTest, StartUpLeavesTheDisconnectedCommandSet)
                               || act->objectName() == QLatin1String("actExit");
         EXPECT_EQ(act->isEnabled(), expected);
     }
-    EXPECT_FALSE(w.action(QStringLiteral("ActMapping"))->isVisible());
+    EXPECT_TRUE(w.action(QStringLiteral("ActMapping"))->isVisible());
     EXPECT_TRUE(w.action(QStringLiteral("actWizard"))->isVisible());
     EXPECT_FALSE(w.isConnect);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Orlenta XML IDE"));

@@ -45,6 +45,17 @@ TOQBMapper RegisterMapper(const TWindowServices &services)
         });
     }
 
+    // The Generate menu's item says why it cannot be used while there is no connection.
+    QAction *mapping = commands.action(Cmd::ActMapping);
+    const auto showHint = [mapping](bool enabled) {
+        const QString hint = enabled ? QString::fromLatin1(MappingHint)
+                                     : QString::fromLatin1(MappingOfflineHint);
+        mapping->setToolTip(hint);
+        mapping->setStatusTip(hint);
+    };
+    QObject::connect(mapping, &QAction::enabledChanged, mapping, showHint);
+    showHint(mapping->isEnabled());
+
     commands.bind(QString::fromLatin1(Cmd::ActMapping), [services, dialog, engine] {
         // An open form keeps its engine's session and result: the command only brings it up.
         if (!dialog->form()) {
