@@ -266,30 +266,49 @@ const char *const kReservedWords[] = {
     "UTC_DATE", "UTC_TIME", "UTC_TIMESTAMP", "VALUES", "VARBINARY", "VARCHAR", "VARCHARACTER",
     "VARYING", "WHEN", "WHERE", "WHILE", "WITH", "WRITE", "XOR", "YEAR_MONTH", "ZEROFILL"};
 
-bool isReservedWord(const QString &value)
+// The words Oracle reserves (its pseudo-columns among them: a bare ROWID or USER names the
+// pseudo-column, not a column of that name). In strcmp order, for the binary search.
+const char *const kOracleReservedWords[] = {
+    "ACCESS", "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "AUDIT", "BETWEEN", "BY",
+    "CHAR", "CHECK", "CLUSTER", "COLUMN", "COLUMN_VALUE", "COMMENT", "COMPRESS", "CONNECT",
+    "CREATE", "CURRENT", "DATE", "DECIMAL", "DEFAULT", "DELETE", "DESC", "DISTINCT", "DROP",
+    "ELSE", "EXCLUSIVE", "EXISTS", "FILE", "FLOAT", "FOR", "FROM", "GRANT", "GROUP", "HAVING",
+    "IDENTIFIED", "IMMEDIATE", "IN", "INCREMENT", "INDEX", "INITIAL", "INSERT", "INTEGER",
+    "INTERSECT", "INTO", "IS", "LEVEL", "LIKE", "LOCK", "LONG", "MAXEXTENTS", "MINUS",
+    "MLSLABEL", "MODE", "MODIFY", "NESTED_TABLE_ID", "NOAUDIT", "NOCOMPRESS", "NOT", "NOWAIT",
+    "NULL", "NUMBER", "OF", "OFFLINE", "ON", "ONLINE", "OPTION", "OR", "ORDER", "PCTFREE",
+    "PRIOR", "PUBLIC", "RAW", "RENAME", "RESOURCE", "REVOKE", "ROW", "ROWID", "ROWNUM", "ROWS",
+    "SELECT", "SESSION", "SET", "SHARE", "SIZE", "SMALLINT", "START", "SUCCESSFUL", "SYNONYM",
+    "SYSDATE", "TABLE", "THEN", "TO", "TRIGGER", "UID", "UNION", "UNIQUE", "UPDATE", "USER",
+    "VALIDATE", "VALUES", "VARCHAR", "VARCHAR2", "VIEW", "WHENEVER", "WHERE", "WITH"};
+
+template <std::size_t N>
+bool isListedWord(const char *const (&words)[N], const QString &value)
 {
     const QByteArray upper = value.toUpper().toLatin1();
-    const auto end = std::end(kReservedWords);
     const auto less = [](const char *a, const char *b) { return std::strcmp(a, b) < 0; };
-    const auto at = std::lower_bound(std::begin(kReservedWords), end, upper.constData(), less);
-    return at != end && std::strcmp(*at, upper.constData()) == 0;
+    const auto at = std::lower_bound(std::begin(words), std::end(words), upper.constData(), less);
+    return at != std::end(words) && std::strcmp(*at, upper.constData()) == 0;
 }
 
-// A name that MySQL takes bare: letters, digits, "_" and "$", not beginning with a digit
-// (12 or 1e5 would read as a number) and not a reserved word.
-bool isBareMySqlName(const QString &value)
+// A name the dialect takes bare: letters, digits, "_" and "$", not beginning with a digit
+// (12 or 1e5 would read as a number) and not one of the dialect's reserved words.
+bool isBareName(TDataseProvider::Dialect dialect, const QString &value)
 {
-    return isPlainName(value) && !value.front().isDigit() && !isReservedWord(value);
+    if (!isPlainName(value) || value.front().isDigit())
+        return false;
+    return dialect == TDataseProvider::Dialect::Oracle ? !isListedWord(kOracleReservedWords, value)
+                                                       : !isListedWord(kReservedWords, value);
 }
 
-// One name where a name goes: bare when the dialect takes it so, else quoted.
+// One name where a name goes: bare when the dialect takes it so, else quoted (MySQL with
+// backticks, Oracle with double quotes).
 QString quotedName(TDataseProvider::Dialect dialect, const QString &name)
 {
-    if (dialect == TDataseProvider::Dialect::Oracle)
-        return isPlainName(name) ? name
-                                 : u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
-    return isBareMySqlName(name) ? name
-                                 : u'`' + QString(name).replace(u'`', QStringLiteral("``")) + u'`';
+    if (isBareName(dialect, name))
+        return name;
+    const QChar quote = dialect == TDataseProvider::Dialect::Oracle ? u'"' : u'`';
+    return quote + QString(name).replace(quote, QString(2, quote)) + quote;
 }
 
 // A name that may be qualified ("shop.customer"): each part is quoted on its own. With an

@@ -36,8 +36,8 @@ public:
     static Dialect DialectOf(const QSqlDatabase &session);
     // The statement text that OpenQuery sends. MySQL: a bare placeholder stands for a name;
     // each dotted part of the value goes in as it is when it is a plain name ([A-Za-z0-9_$],
-    // not beginning with a digit, not a reserved word), else quoted with backticks, so data
-    // can't change the statement's shape. A placeholder inside a longer name
+    // not beginning with a digit, not a word the dialect reserves), else quoted with
+    // backticks, so data can't change the statement's shape. A placeholder inside a longer name
     // ("tbl_[QS:NAME]") takes a value of name characters and dots as it is; any other value
     // quotes the whole name, part by part. Inside '...' or "..." the value is escaped for the
     // literal; inside backticks they are doubled.

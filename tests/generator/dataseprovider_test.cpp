@@ -74,6 +74,13 @@ TEST(DataseProvider, BuildsStatementsForEachDialect)
         {Dialect::MySql, "select * from [N]_[N]", "[N]", "a", "select * from a_a"},
         {Dialect::MySql, "select * from tbl_[N]", "[N]", "a; drop t", "select * from `tbl_a; drop t`"},
         {Dialect::Oracle, "select * from T_[N]", "[N]", "DATE", "select * from T_DATE"},
+        // Oracle quotes its own reserved words (pseudo-columns among them) and names that
+        // begin with a digit; MySQL's reserved words that Oracle takes bare stay bare.
+        {Dialect::Oracle, "select [N] from t", "[N]", "DATE", R"(select "DATE" from t)"},
+        {Dialect::Oracle, "select * from [N]", "[N]", "HR.rowid", R"(select * from HR."rowid")"},
+        {Dialect::Oracle, "select * from [N]", "[N]", "2018_SALES", R"(select * from "2018_SALES")"},
+        {Dialect::Oracle, "select * from [N]", "[N]", "KEY", "select * from KEY"},
+        {Dialect::MySql, "select * from [N]", "[N]", "DATE", "select * from DATE"},
     };
     for (const auto &c : names)
         EXPECT_EQ(TDataseProvider::BuildStatement(c.dialect, c.statement, c.placeholder, c.value,

@@ -75,17 +75,18 @@ public:
 // An engine over lists held in the test.
 class FakeEngine : public TOQBEngineGBL {
 public:
-    void LoadTableList() override { tableList = {"ORDERS", "ITEMS", "EXTRA"}; }
+    void LoadTableList() override { tableList = tables; }
     void LoadFieldList(const QString &table) override
     {
-        const QMap<QString, QStringList> fields = {{"ORDERS", {"*", "ID", "CUSTOMER", "TOTAL"}},
-                                                   {"ITEMS", {"*", "ID", "ORDER_ID", "NAME", "PRICE"}},
-                                                   {"EXTRA", {"*", "ID"}},
-                                                   {"T", {"*", "ID", "NAME"}}};
         if (!fields.contains(table))
             throw EGeneratorError("Table '" + table + "' doesn't exist");
         fieldList = fields[table];
     }
+    QStringList tables = {"ORDERS", "ITEMS", "EXTRA"};
+    QMap<QString, QStringList> fields = {{"ORDERS", {"*", "ID", "CUSTOMER", "TOTAL"}},
+                                         {"ITEMS", {"*", "ID", "ORDER_ID", "NAME", "PRICE"}},
+                                         {"EXTRA", {"*", "ID"}},
+                                         {"T", {"*", "ID", "NAME"}}};
 };
 
 // Answers a file dialog with a path.
@@ -377,6 +378,25 @@ TEST_F(Mapper, ModelFileCommandsAndColumnMenus)
               "File " ORLENTA_FIXTURES "/db/schema.sql is not QBuilder's query file.");
     EXPECT_EQ(form->core().model().columns().size(), 4);
     EXPECT_EQ(form->mapGrid().rowCount(), 4);
+}
+
+// On Oracle, Build SQL quotes the words Oracle reserves and names beginning with a digit
+// with double quotes, as the MySQL statement quotes MySQL's with backticks.
+TEST_F(Mapper, BuildSqlOnOracleQuotesReservedWordsAndNamesBeginningWithADigit)
+{
+    fakeEngine.tables = {"ORDER", "2018_SALES"};
+    fakeEngine.fields = {{"ORDER", {"*", "ID", "DATE"}}, {"2018_SALES", {"*", "ID", "KEY"}}};
+    fakeEngine.setDBActive(2);
+    TOQBForm *form = open();
+    ASSERT_NE(form, nullptr);
+    buildTwoTables(*form, "ORDER", "2018_SALES", {2}, {2});
+    link(*form, "ORDER", "ID", "2018_SALES", "ID");
+    form->btnSQL->trigger();
+    EXPECT_EQ(form->memoSQL->toPlainText(),
+              "SELECT \"ORDER\".\"DATE\",\n\"2018_SALES\".KEY\n"
+              "FROM \"ORDER\" \"ORDER\",\n\"2018_SALES\" \"2018_SALES\"\n"
+              "WHERE \"ORDER\".ID=\"2018_SALES\".ID");
+    EXPECT_TRUE(host.errors.isEmpty()) << qPrintable(host.errors.join('\n'));
 }
 
 TEST_F(Mapper, TemplateChoiceAndRefusedNames)
