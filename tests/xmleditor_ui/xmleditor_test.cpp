@@ -258,6 +258,57 @@ TEST_F(XMLEditorWindowTest, AFailedLabelEditReopensTheEditor)
                  & Qt::ItemIsEditable);
 }
 
+// A command keyed while the label editor is open acts on the element as the label names it:
+// the pending rename goes in first. One the rename refuses runs not at all.
+TEST_F(XMLEditorWindowTest, InsertAttributeWhileALabelIsEditedRenamesFirst)
+{
+    TformXMLEditor *editor = open(file("la.xml", "<r><a/></r>"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->selectByUser(2));
+    editor->TreeViewXML->setFocus();
+    const auto startEditing = [&](const QString &label) {
+        editor->RenameElement->trigger();
+        auto *line = editor->TreeViewXML->findChild<QLineEdit *>();
+        EXPECT_NE(line, nullptr);
+        if (!line)
+            return static_cast<QLineEdit *>(nullptr);
+        line->setFocus();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return line->hasFocus(); }));
+        line->setText(label);
+        return line;
+    };
+    const auto answer = [&](const char *name) {
+        modal.push([name](QDialog &dialog) {
+            auto &ask = static_cast<TFormDlgInsAttribute &>(dialog);
+            ask.ComboBoxAttributeName->setCurrentText(QString::fromLatin1(name));
+            ask.ComboBoxAttributeValue->setCurrentText(QStringLiteral("v"));
+            ask.ButtonOK->click();
+            return dialog.result();
+        });
+    };
+
+    answer("k");
+    QLineEdit *line = startEditing(QStringLiteral("b"));
+    ASSERT_NE(line, nullptr);
+    QTest::keyClick(line, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_EQ(modal.records.size(), 1u);
+    QTest::qWait(50);
+    EXPECT_EQ(editor->model().document().xml(), QStringLiteral("<r><b k=\"v\"/></r>"));
+    EXPECT_EQ(editor->selectedIndex(), 2);
+    ASSERT_EQ(editor->ListViewXMLAttr->topLevelItemCount(), 1);
+    EXPECT_EQ(editor->ListViewXMLAttr->topLevelItem(0)->text(0), QStringLiteral("k"));
+    EXPECT_TRUE(host.errors.isEmpty());
+
+    answer("m");
+    line = startEditing(QStringLiteral("bad name"));
+    ASSERT_NE(line, nullptr);
+    QTest::keyClick(line, Qt::Key_R, Qt::ControlModifier);
+    QTest::qWait(50);
+    EXPECT_EQ(host.errors.size(), 1);
+    EXPECT_EQ(modal.records.size(), 1u) << "the dialog was not asked for";
+    EXPECT_EQ(editor->model().document().xml(), QStringLiteral("<r><b k=\"v\"/></r>"));
+}
+
 TEST_F(XMLEditorWindowTest, TreeKeysActOnTheTreeOnly)
 {
     TformXMLEditor *editor = open(file("k.xml", "<r><a/></r>"));

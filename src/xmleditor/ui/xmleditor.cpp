@@ -46,6 +46,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -82,7 +83,8 @@ public:
     using QIdentityProxyModel::QIdentityProxyModel;
 
     std::function<bool(const QModelIndex &)> isExpanded;
-    std::function<void(int absolute, const QString &label)> labelEdited;
+    // Renames the node; false when the rename was refused.
+    std::function<bool(int absolute, const QString &label)> labelEdited;
 
     int absolute(const QModelIndex &index) const
     {
@@ -112,14 +114,22 @@ public:
     {
         if (role != Qt::EditRole || !index.isValid())
             return false;
-        const QString label = value.toString();
-        const int a = absolute(index);
-        // The rename rebuilds the tree; it runs once the editor has closed.
-        QTimer::singleShot(0, this, [this, a, label] {
-            if (labelEdited)
-                labelEdited(a, label);
-        });
+        // The rename rebuilds the tree; it runs once the editor has closed, unless a command
+        // takes it first.
+        pendingLabel = {absolute(index), value.toString()};
+        QTimer::singleShot(0, this, [this] { applyPendingLabel(); });
         return false;
+    }
+    // A label committed by the editor whose rename has not run yet.
+    std::optional<std::pair<int, QString>> pendingLabel;
+    // Runs the pending rename, if any; false when the rename was refused.
+    bool applyPendingLabel()
+    {
+        if (!pendingLabel)
+            return true;
+        const auto [a, label] = *pendingLabel;
+        pendingLabel.reset();
+        return !labelEdited || labelEdited(a, label);
     }
     Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
     Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
@@ -248,9 +258,22 @@ TformXMLEditor::~TformXMLEditor()
 
 void TformXMLEditor::run(const std::function<void()> &command)
 {
-    if (loading())
+    if (loading() || !commitLabelEdit())
         return;
     runAnyway(command);
+}
+
+bool TformXMLEditor::commitLabelEdit()
+{
+    // A label editor still open (a key pressed in it runs a tree command) is committed:
+    // the rename replaces the element, which the command would otherwise take before it.
+    const QModelIndex index = TreeViewXML->currentIndex();
+    if (QWidget *editor = index.isValid() ? TreeViewXML->indexWidget(index) : nullptr) {
+        QAbstractItemDelegate *delegate = TreeViewXML->itemDelegateForIndex(index);
+        emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    return m_proxy->applyPendingLabel();
 }
 
 void TformXMLEditor::runAnyway(const std::function<void()> &command)
@@ -461,7 +484,9 @@ void TformXMLEditor::buildLayout()
     m_selection = new TXMLTreeSelection(m_proxy, this);
     TreeViewXML->setSelectionModel(m_selection);
     m_proxy->isExpanded = [this](const QModelIndex &i) { return TreeViewXML->isExpanded(i); };
-    m_proxy->labelEdited = [this](int a, const QString &label) { TreeViewXMLEdited(a, label); };
+    m_proxy->labelEdited = [this](int a, const QString &label) {
+        return TreeViewXMLEdited(a, label);
+    };
     m_proxy->dropped = [this](int s, int d) { run([this, s, d] { m_model->DragDrop(s, d); }); };
     m_selection->allowChange = [this](const QModelIndex &) { return m_model->SelectionChanging(); };
     connect(m_selection, &QItemSelectionModel::currentChanged, this, [this] {
@@ -773,7 +798,8 @@ void TformXMLEditor::closeEvent(QCloseEvent *event)
 {
     bool mayClose = false;
     // A window still loading holds nothing to lose: the load is dropped with it.
-    runAnyway([this, &mayClose] { mayClose = m_model->CloseQuery(); });
+    if (loading() || commitLabelEdit())
+        runAnyway([this, &mayClose] { mayClose = m_model->CloseQuery(); });
     if (!mayClose) {
         // A Cancel, or source that does not parse, stops the application's shut-down too:
         // the edits would be lost.
@@ -1158,7 +1184,7 @@ void TformXMLEditor::ForDelay(int absolute)
     editLabel(absolute);
 }
 
-void TformXMLEditor::TreeViewXMLEdited(int absolute, const QString &label)
+bool TformXMLEditor::TreeViewXMLEdited(int absolute, const QString &label)
 {
     bool renamed = false;
     run([&] { renamed = m_model->TreeViewXMLEdited(absolute, label); });
@@ -1167,6 +1193,7 @@ void TformXMLEditor::TreeViewXMLEdited(int absolute, const QString &label)
         QPointer<TformXMLEditor> self(this);
         QTimer::singleShot(0, this, [this, absolute] { ForDelay(absolute); });
     }
+    return renamed;
 }
 
 void TformXMLEditor::openTextPane(const QString &text)

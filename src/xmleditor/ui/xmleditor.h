@@ -129,6 +129,9 @@ private:
     // Runs a command, showing any error it raises in the error box; refused while loading.
     void run(const std::function<void()> &command);
     void runAnyway(const std::function<void()> &command);
+    // Applies a label the tree's editor holds before a command takes its node; false when
+    // the rename is refused (its error shown, the editor open again).
+    bool commitLabelEdit();
     // Disables the panes and the tool bar while loading, and enables them after.
     void updateLoadingState();
     // Puts the next piece of a large source text into the source pane.
@@ -144,7 +147,7 @@ private:
     // Empties the source pane and starts filling it in pieces between events.
     void beginSourceFill(qsizetype size);
     void setSourceSilver(bool silver);
-    void TreeViewXMLEdited(int absolute, const QString &label);
+    bool TreeViewXMLEdited(int absolute, const QString &label);
     void openNodeMenu(const QPoint &globalPos);
     void sourceExit();
     void textPaneEnter();
