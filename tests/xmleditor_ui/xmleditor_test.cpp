@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -321,12 +322,31 @@ TEST_F(XMLEditorWindowTest, TreeKeysActOnTheTreeOnly)
     QTest::keyClick(editor->TreeViewXML, Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(editor->model().document().xml(), QStringLiteral("<r/>"));
     EXPECT_EQ(editor->selectedIndex(), 1);
+    // Ctrl+V pastes the copied node into the selected one.
+    QTest::keyClick(editor->TreeViewXML, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(editor->model().document().xml(), QStringLiteral("<r><a/></r>"));
+    EXPECT_EQ(editor->selectedIndex(), 1);
+    EXPECT_TRUE(editor->model().modified());
 
-    // Ctrl+D in the source pane deletes no element.
+    // In the label editor Ctrl+V pastes text.
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    editor->RenameElement->trigger();
+    auto *line = editor->TreeViewXML->findChild<QLineEdit *>();
+    ASSERT_NE(line, nullptr);
+    line->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line->hasFocus(); }));
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(line->text(), QStringLiteral("pasted"));
+    QTest::keyClick(line, Qt::Key_Escape);
+    EXPECT_EQ(editor->model().document().xml(), QStringLiteral("<r><a/></r>"));
+
+    // Ctrl+D and Ctrl+V in the source pane delete and paste no element.
     editor->fraEditor->SynMemo->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor->fraEditor->SynMemo->hasFocus(); }));
     QTest::keyClick(editor->fraEditor->SynMemo, Qt::Key_D, Qt::ControlModifier);
-    EXPECT_EQ(editor->model().document().xml(), QStringLiteral("<r/>"));
+    QTest::keyClick(editor->fraEditor->SynMemo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(editor->model().document().xml(), QStringLiteral("<r><a/></r>"));
 }
 
 TEST_F(XMLEditorWindowTest, CancelOnTheCloseQuestionKeepsTheWindowAndStopsTheShutDown)

@@ -409,7 +409,7 @@ void TformXMLEditor::buildActions()
                              &M::TreeXMLCopyExecute);
     TreeXMLCopyStructure = treeAction("TreeXMLCopyStructure", QStringLiteral("Copy &Structure"),
                                       {}, {}, &M::TreeXMLCopyStructureExecute);
-    TreeXMLPaste = treeAction("TreeXMLPaste", QStringLiteral("&Paste"), {}, {},
+    TreeXMLPaste = treeAction("TreeXMLPaste", QStringLiteral("&Paste"), {}, key(Qt::Key_V),
                               &M::TreeXMLPasteExecute);
 
     const auto listAction = [this](const char *name, const QString &caption) {
@@ -600,7 +600,7 @@ void TformXMLEditor::buildLayout()
     fraEditor->SynMemo->installEventFilter(this);
     RichEditXML->installEventFilter(this);
     for (QAction *a : {actInsAttribute, actInsNewElement, actInsText, DelElement, TreeXMLCut,
-                       TreeXMLCopy})
+                       TreeXMLCopy, TreeXMLPaste})
         AddKeyedAction(TreeViewXML, a);
     connect(ListViewXMLEle, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (m_model->hasDocument() && selectedIndex() >= 0 && selectedRow(ListViewXMLEle) >= 0)
@@ -646,8 +646,8 @@ void TformXMLEditor::buildMenus()
     PopChangeNodeType->addActions({ChAttribute, ChCDATASection, ChComment, ChText});
     PopupMenuTreeViewXML->addAction(TreeXMLCommentOut);
     PopupMenuTreeViewXML->addSeparator();
-    PopupMenuTreeViewXML->addActions({TreeXMLCut, TreeXMLCopy, TreeXMLCopyStructure});
-    menuOnly(PopupMenuTreeViewXML, TreeXMLPaste, QKeySequence(Qt::CTRL | Qt::Key_V));
+    PopupMenuTreeViewXML->addActions({TreeXMLCut, TreeXMLCopy, TreeXMLCopyStructure,
+                                      TreeXMLPaste});
 
     PopupMenuLvwXMLEle = new QMenu(this);
     PopupMenuLvwXMLEle->setObjectName(QStringLiteral("PopupMenuLvwXMLEle"));
