@@ -161,20 +161,30 @@ void TpsCompiler::CompileAndRun()
         m_writeBuffer.clear();
         newStringHashTable();
         m_debugOut->add(QStringLiteral("Compiling"));
-        if (!m_engine.compile(sstr(m_script)))
+        const bool compiled = m_engine.compile(sstr(m_script));
+        // The compile starts by forgetting earlier aborts, one that came just before it too.
+        if (m_aborted)
+            throw EScriptStopped();
+        if (!compiled)
             RaiseCompileErrors();
         LogCompileMessages();
         m_debugOut->add(QStringLiteral("Compiled succesfully"));
         m_gui.reset();
+        if (m_aborted)
+            throw EScriptStopped();
         bool ok = m_engine.run();
         endRun();
         if (!ok) {
             const pascal::RunError &err = m_engine.runError();
+            if (err.aborted)
+                throw EScriptStopped();
             throw EGeneratorError(qstr(err.toString()) + QStringLiteral(" at ") +
                                   QString::number(err.routine) + QLatin1Char('.') +
                                   QString::number(err.offset));
         }
         m_debugOut->add(QStringLiteral("Succesfully executed"));
+    } catch (EScriptStopped &) {
+        throw;
     } catch (EGeneratorError &e) {
         throw EGeneratorError(QStringLiteral("Error compiling script: ") + e.message());
     } catch (std::exception &e) {

@@ -4,6 +4,7 @@
 // queries), collects what it prints in debugOut and hands back the map of values
 // it set. The script editor and the XSL preparation each have their own.
 #include "common/object.h"
+#include "generator/generatorerror.h"
 #include "generator/scriptrunner.h"
 #include "scripting/pascal/engine.h"
 #include "scripting/scriptgui.h"
@@ -11,6 +12,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,6 +24,12 @@ class TDataseProvider;
 // The boxes a script opens with inputBox and showMessage. The host has no windows of its
 // own: without an inputBox a script reads '' (a cancelled box), without a showMessage
 // nothing is shown.
+// A compile or run ended by TpsCompiler::abort().
+class EScriptStopped : public EGeneratorError {
+public:
+    EScriptStopped() : EGeneratorError(QStringLiteral("Stopped")) {}
+};
+
 struct TScriptBoxes {
     std::function<QString(const QString &caption, const QString &prompt)> inputBox;
     std::function<void(const QString &text)> showMessage;
@@ -51,13 +59,17 @@ public:
     // For the XSL preparation: runs the script, empties debugOut, returns the map.
     tStringHash *RunScript(const QString &script) override;
 
-    // Stops a compile or a running script (from another thread, or a timer while a
-    // dialog is up).
+    // Stops the compile or the run going on (from another thread, or a timer while a
+    // dialog is up), or the next one when it comes before it: CompileAndRun then raises
+    // EScriptStopped. It holds until clearAbort(), which the owner calls before it starts
+    // the next run.
     void abort()
     {
+        m_aborted = true;
         m_engine.abort();
         m_gui.cancel();
     }
+    void clearAbort() { m_aborted = false; }
 
     void setBoxes(TScriptBoxes boxes) { m_boxes = std::move(boxes); }
 
@@ -82,6 +94,7 @@ private:
     TScriptGui m_gui;
     std::vector<std::unique_ptr<TScriptLibrary>> m_libraries;
     pascal::Engine m_engine;
+    std::atomic<bool> m_aborted{false};
 };
 
 // Makes TpsCompiler, with these boxes, the script host the XSL preparation uses by default.

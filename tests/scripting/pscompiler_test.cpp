@@ -273,6 +273,29 @@ QString dbScript()
     return QString::fromLatin1(f.readAll());
 }
 
+// A stop ends the run at its next statement, even one asked for before the run began, and
+// holds until cleared.
+TEST(ScriptHost, AbortStopsTheRunUntilCleared)
+{
+    TestCompiler h;
+    const QString endless = program("Writeln('a');\ntry\n  showMessage('stop');\n"
+                                    "  while True do ;\nexcept\n  Writeln('caught');\nend;");
+    h.setBoxes({{}, [&h](const QString &) { h.abort(); }});
+    Outcome r = run(h, endless);
+    EXPECT_EQ(r.error.toStdString(), "Stopped");
+    EXPECT_EQ(r.out, (QStringList{"Compiling", "Compiled succesfully", "", "a"}));
+
+    h.setBoxes({});
+    r = run(h, endless);  // before the compile: neither compiled nor run
+    EXPECT_EQ(r.error.toStdString(), "Stopped");
+    EXPECT_EQ(r.out, QStringList{"Compiling"});
+
+    h.clearAbort();
+    r = run(h, program("Writeln('b');"));
+    EXPECT_EQ(r.error.toStdString(), "");
+    EXPECT_EQ(printed(r), "b");
+}
+
 TEST(ScriptHost, DatabaseSampleWithoutProviderOrSession)
 {
     TestCompiler h;

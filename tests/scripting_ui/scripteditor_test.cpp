@@ -9,6 +9,7 @@
 #include "generator/generatorerror.h"
 #include "scripting/ui/scripteditor.h"
 #include "shell/document.h"
+#include "shell/keyrouter.h"
 #include "shell/outputpane.h"
 #include "shell/storage.h"
 #include "shell/windowfactory.h"
@@ -20,10 +21,14 @@
 #include <QInputDialog>
 #include <QThread>
 #include <QTimer>
+#include <QToolBar>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <ctime>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -370,10 +375,7 @@ TEST_F(ScriptEditorTest, AScriptThatNeverEndsStopsWhenItsWindowCloses)
     EXPECT_TRUE(closed);
     EXPECT_FALSE(editor->framePsEdit->isRunning());
     EXPECT_TRUE(modal.records.empty());
-    const QStringList lines = output.edit.text().split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 3) << output.edit.text().toStdString();
-    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Error compiling script: [Runtime error]")))
-        << lines[2].toStdString();
+    EXPECT_EQ(output.edit.text(), QStringLiteral("Compiling\r\nCompiled succesfully\r\nStopped"));
 
     // A window destroyed during a run waits for its worker.
     auto other = make(path);
@@ -381,4 +383,62 @@ TEST_F(ScriptEditorTest, AScriptThatNeverEndsStopsWhenItsWindowCloses)
     QTimer::singleShot(50, [&] { other.reset(); });
     QTest::keyClick(other->framePsEdit->synEdit, Qt::Key_F9);
     EXPECT_EQ(other, nullptr);
+}
+
+namespace {
+// CPU time the calling thread has used.
+std::chrono::nanoseconds threadCpuTime()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+} // namespace
+
+TEST_F(ScriptEditorTest, EscAndTheStopButtonEndAnEndlessRunAndKeepTheWindow)
+{
+    TKeyRouter router;  // the program routes Esc past the editor's own binding to Stop
+    const QByteArray script = "var i: Integer;\r\nbegin\r\n  Writeln('looping');\r\n"
+                              "  while True do i := i + 1;\r\nend.";
+    const QString path = writeAll(dir.filePath(QStringLiteral("loop.psc")), script);
+    auto editor = make(path);
+    activate(*editor);
+    TframePsEdit &frame = *editor->framePsEdit;
+    QWidget *button = frame.TBToolbar->findChild<QWidget *>(QStringLiteral("tobuStop"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(frame.actStop->isEnabled());
+
+    const std::function<void()> stops[] = {
+        [&] { QTest::keyClick(frame.synEdit, Qt::Key_Escape); },
+        [&] { QTest::mouseClick(button, Qt::LeftButton); },
+    };
+    for (const auto &stop : stops) {
+        // While the script loops, the window's thread waits for events instead of
+        // working beside it.
+        std::chrono::nanoseconds busy{};
+        bool running = false;
+        QTimer::singleShot(100, editor.get(), [&] {
+            const auto before = threadCpuTime();
+            QTimer::singleShot(400, editor.get(), [&, before] {
+                busy = threadCpuTime() - before;
+                running = frame.isRunning() && frame.actStop->isEnabled();
+                stop();
+            });
+        });
+        QTest::keyClick(frame.synEdit, Qt::Key_F9);
+        EXPECT_TRUE(running);
+        EXPECT_LT(busy, std::chrono::milliseconds(150));
+        EXPECT_EQ(output.edit.text().toStdString(),
+                  "Compiling\r\nCompiled succesfully\r\n\r\nlooping\r\nStopped");
+        EXPECT_FALSE(frame.isRunning());
+        EXPECT_FALSE(frame.actStop->isEnabled());
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(frame.synEdit->text(), QString::fromLatin1(script));
+        EXPECT_FALSE(editor->document().isModified());
+    }
+    EXPECT_TRUE(modal.records.empty());
+
+    // Stopped, it runs again to its end.
+    EXPECT_EQ(runWithF9(*editor, QStringLiteral("begin end.")),
+              QStringLiteral("Compiling\r\nCompiled succesfully\r\nSuccesfully executed"));
 }

@@ -196,8 +196,9 @@ static const char *machineStackLimit()
 
 bool Engine::run()
 {
+    // An abort that came after compile() stops this run too: the host's stop may land
+    // between the two.
     error_ = RunError();
-    abort_.store(false);
     if (!prog_) {
         error_.message = "No compiled program";
         return false;

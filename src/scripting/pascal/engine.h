@@ -2,7 +2,9 @@
 // The script engine: the host registers its classes, routines and variables by
 // their declarations, compiles a program and runs it. Compile messages carry line
 // and column; a run-time error that no handler catches ends the run with its
-// message and position. abort() stops a compile or a running script from any thread.
+// message and position. abort() stops a compile or a running script from any thread;
+// it holds from there until the next compile() starts, so it also stops a run() that
+// has not begun yet.
 #include "scripting/pascal/compiler.h"
 
 #include <atomic>

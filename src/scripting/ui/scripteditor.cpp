@@ -38,7 +38,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <chrono>
 #include <exception>
 
 namespace {
@@ -84,6 +83,13 @@ TframePsEdit::TframePsEdit(IMainWindow &host, IOutputPane *output, QWidget *pare
     connect(actCompileandRun, &QAction::triggered, this,
             &TframePsEdit::actCompileandRunExecute);
     AddKeyedAction(this, actCompileandRun);
+    actStop = new QAction(QStringLiteral("Stop"), this);
+    actStop->setObjectName(QStringLiteral("actStop"));
+    actStop->setToolTip(QStringLiteral("Stop (Esc)"));
+    actStop->setShortcut(Qt::Key_Escape);
+    actStop->setEnabled(false);
+    connect(actStop, &QAction::triggered, this, &TframePsEdit::actStopExecute);
+    AddKeyedAction(this, actStop);
 
     TBToolbar = new QToolBar(this);
     TBToolbar->setObjectName(QStringLiteral("TBToolbar"));
@@ -102,6 +108,9 @@ TframePsEdit::TframePsEdit(IMainWindow &host, IOutputPane *output, QWidget *pare
     TBToolbar->addAction(actCompileandRun);
     if (QWidget *run = TBToolbar->widgetForAction(actCompileandRun))
         run->setObjectName(QStringLiteral("tobuExecQueryXML"));
+    TBToolbar->addAction(actStop);
+    if (QWidget *button = TBToolbar->widgetForAction(actStop))
+        button->setObjectName(QStringLiteral("tobuStop"));
 
     synEdit = new QsciScintilla(this);
     synEdit->setObjectName(QStringLiteral("synEdit"));
@@ -168,25 +177,28 @@ void TframePsEdit::actCompileandRunExecute()
     debugOut.clear();
 
     m_calls.reset();
-    m_finished = false;
+    psCompiler.clearAbort();
     QPointer<TframePsEdit> self(this);
+    // The loop sleeps until an event comes: the worker's boxes and queries, the user's
+    // keys (Esc), and the quit the worker posts when the run ends.
     QEventLoop loop;
     m_worker = std::thread([this, &debugOut, &loop] {
         try {
             psCompiler.CompileAndRun();
         } catch (const EGeneratorError &e) {
-            debugOut.add(e.message());
+            debugOut.add(e.message());  // a stopped run's is "Stopped"
         } catch (const std::exception &e) {
             debugOut.add(QString::fromUtf8(e.what()));
         }
-        m_finished = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
+    actStop->setEnabled(true);
     loop.exec();
     QApplication::restoreOverrideCursor();
     // The window may have gone while the run was stopped; it waited for the worker.
     if (!self)
         return;
+    actStop->setEnabled(false);
     if (m_worker.joinable())
         m_worker.join();
     psCompiler.setDataSetProvider(nullptr);
@@ -195,18 +207,20 @@ void TframePsEdit::actCompileandRunExecute()
     debugOut.clear();
 }
 
+void TframePsEdit::actStopExecute()
+{
+    if (!isRunning())
+        return;
+    // Aborted first, so that a box or query released by the cancel finds the run stopping.
+    psCompiler.abort();
+    m_calls.cancel();
+}
+
 void TframePsEdit::stop()
 {
-    if (!m_worker.joinable())
-        return;
-    m_calls.cancel();
-    // Aborted until it ends: an abort that lands between the compile and the run is
-    // cleared when the run starts.
-    while (!m_finished) {
-        psCompiler.abort();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    m_worker.join();
+    actStopExecute();
+    if (m_worker.joinable())
+        m_worker.join();
 }
 
 QString ScriptSample(int index)

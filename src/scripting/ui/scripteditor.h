@@ -8,7 +8,6 @@
 #include "scripting/ui/guicalls.h"
 
 #include <QWidget>
-#include <atomic>
 #include <thread>
 
 class IMainWindow;
@@ -38,10 +37,12 @@ public:
     // F9: compiles and runs the editor's text and shows the host's lines in the output
     // pane's text page; an error's text is the last line. The script runs on a worker
     // thread while the window keeps serving events (its boxes and queries come back to
-    // this thread), so a script that never ends can be stopped; F9 during a run does
+    // this thread) and otherwise waits, idle, for the run to end; F9 during a run does
     // nothing.
     void actCompileandRunExecute();
     bool isRunning() const { return m_worker.joinable(); }
+    // Stop (Esc): ends the run at its next statement; its output ends in "Stopped".
+    void actStopExecute();
     // Aborts the run, if one is going, and waits for it to end.
     void stop();
     void tobuScriptClick();
@@ -54,6 +55,7 @@ public:
     QAction *tobuDbScript;
     QAction *actNew;
     QAction *actCompileandRun;
+    QAction *actStop;  // enabled while a script runs
     TpsCompiler psCompiler;
 
 signals:
@@ -66,7 +68,6 @@ private:
     TDataseProvider *m_provider = nullptr;
     TGuiCalls m_calls{this};
     std::thread m_worker;
-    std::atomic<bool> m_finished{false};
 };
 
 // The script sample stored at the index (0 to 19), as its text.
