@@ -59,7 +59,11 @@ QString DecodeStoredText(QByteArrayView bytes)
 
 QStringList StoredTextLines(QByteArrayView bytes)
 {
-    const QString text = DecodeStoredText(bytes);
+    return TextLines(DecodeStoredText(bytes));
+}
+
+QStringList TextLines(const QString &text)
+{
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -20,6 +20,8 @@ QString DecodeStoredText(QByteArrayView bytes);
 // The lines of such a file, decoded as DecodeStoredText does: split at CR LF, LF or CR, a
 // final line break ending the last line.
 QStringList StoredTextLines(QByteArrayView bytes);
+// The text's lines: split at CR LF, LF or CR, a final line break ending the last line.
+QStringList TextLines(const QString &text);
 
 // A stored XML file's bytes as text: a byte-order mark, else the encoding its declaration
 // names, else as DecodeStoredText.

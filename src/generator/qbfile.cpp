@@ -25,7 +25,8 @@ QString flag(bool value)
     return value ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-// Takes the text up to the next ",", or up to ";" when no "," is left.
+// Takes the text up to the next ",", or, for the last value, up to the ";" that closes the
+// line: a ";" inside the last value stays in it.
 QString takeValue(QString &rest)
 {
     const qsizetype comma = rest.indexOf(u',');
@@ -34,10 +35,16 @@ QString takeValue(QString &rest)
         rest.remove(0, comma + 1);
         return value;
     }
-    const qsizetype semicolon = rest.indexOf(u';');
+    const qsizetype semicolon = rest.lastIndexOf(u';');
     const QString value = semicolon >= 0 ? rest.left(semicolon) : rest;
     rest.clear();
     return value;
+}
+
+bool fitsWindows1252(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c == u'?' || ToWindows1252(c.unicode()) != '?'; });
 }
 
 int takeInt(QString &rest)
@@ -128,10 +135,12 @@ QByteArray Write(const TQBOptions &options, const TQBModelData &model)
 {
     const QString crlf = QStringLiteral("\r\n");
     const QString text = Lines(options, model).join(crlf) + crlf;
-    for (QChar c : text)
-        if (c.unicode() > 0xff)
-            return text.toUtf8();
-    return text.toLatin1();
+    if (!fitsWindows1252(text))
+        return text.toUtf8();
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        bytes[i] = ToWindows1252(text.at(i).unicode());
+    return bytes;
 }
 
 void Save(const QString &path, const TQBOptions &options, const TQBModelData &model)
@@ -145,6 +154,14 @@ void Save(const QString &path, const TQBOptions &options, const TQBModelData &mo
 
 QStringList SplitLines(const QByteArray &bytes)
 {
+    // Read as Write chose: UTF-8 only when the text needs more than the code page, so that
+    // code-page bytes that happen to be valid UTF-8 ("Ã©") read back as they were written.
+    if (!QStringConverter::encodingForData(bytes)) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8.decode(bytes);
+        if (utf8.hasError() || fitsWindows1252(text))
+            return TextLines(FromWindows1252(bytes));
+    }
     return StoredTextLines(bytes);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The query model file (".qb"): a text file, one item per line, values separated by ","
-// and the last one closed by ";". Lines end with CR LF; lines ending with LF alone read too.
+// and the last one closed by ";" (the line's last ";": the last value may hold one). Lines end with CR LF; lines ending with LF alone read too.
 #include "generator/generatorerror.h"
 #include "generator/querymodel.h"
 
@@ -45,13 +45,15 @@ inline constexpr char Extension[] = "qb";
 using FieldSource = std::function<QStringList(const QString &table)>;
 
 QStringList Lines(const TQBOptions &options, const TQBModelData &model);
-// The file's bytes: every line followed by CR LF, in ISO-8859-1 unless a name needs more.
+// The file's bytes: every line followed by CR LF, in Windows-1252 unless a name needs more
+// (then UTF-8).
 QByteArray Write(const TQBOptions &options, const TQBModelData &model);
 // Writes the file in one step (the old file stays whole when the write fails).
 void Save(const QString &path, const TQBOptions &options, const TQBModelData &model);
 
-// The text's lines (a byte-order mark's encoding, else UTF-8 when the bytes are valid
-// UTF-8, else Windows-1252).
+// The text's lines, decoded as Write encodes: a byte-order mark's encoding, else UTF-8
+// when the bytes are valid UTF-8 and hold a character Windows-1252 lacks, else
+// Windows-1252. So a file read and written again keeps its bytes.
 QStringList SplitLines(const QByteArray &bytes);
 QString NotQueryFileText(const QString &path);
 // Reads the lines into a new model. A table whose field list cannot be read is skipped,

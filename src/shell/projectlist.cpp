@@ -42,7 +42,7 @@ QList<QByteArray> splitLines(const QByteArray &bytes)
 }
 
 // Each line on its own: a list written in the Windows code page may have had UTF-8 lines
-// appended here. A byte-order mark before the first line is dropped.
+// appended here. A byte-order mark at the start of a line is dropped.
 QString decodeLine(const QByteArray &line)
 {
     return DecodeStoredText(line);
@@ -119,9 +119,12 @@ QStringList ControlFile::GetFiles() const
     if (!QFile::exists(m_path))
         return files;
     for (const QByteArray &line : splitLines(readBytes(m_path))) {
-        if (line.isEmpty() || line.contains('['))
+        if (line.contains('['))
             continue;
-        files << decodeLine(line).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        // A line holding only a byte-order mark is as empty as it looks.
+        QString file = decodeLine(line);
+        if (!file.isEmpty())
+            files << file.replace(QLatin1Char('\\'), QLatin1Char('/'));
     }
     return files;
 }

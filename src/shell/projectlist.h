@@ -26,8 +26,9 @@ public:
     // The same for the lines naming exactly this path ("\" read as "/").
     bool RemoveFilePath(const QString &path);
     bool DeleteList();
-    // Every non-empty line without "[", in file order, "\" read as "/"; empty when the
-    // file does not exist. Lines are UTF-8, or Windows-1252 when not valid UTF-8.
+    // Every line without "[" that is not empty (a byte-order mark alone counts as empty), in
+    // file order, "\" read as "/"; empty when the file does not exist. Lines are UTF-8, or
+    // Windows-1252 when not valid UTF-8.
     QStringList GetFiles() const;
 
     // The part of a stored path after its last "/" or "\".

@@ -91,6 +91,24 @@ TEST(QBFile, ValuesAndLines)
               QByteArray("1,\xc9T\xc9,T,,,,;\r\n[End]\r\n"));
 }
 
+TEST(QBFile, NamesReadBackAsTheyWereWritten)
+{
+    // Code-page bytes that are also valid UTF-8, a code-page character above 0x7F that is
+    // no ISO-8859-1 one, and a name only UTF-8 holds.
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {{"caf\u00c3\u00a9", "caf\xc3\xa9"}, {"\u20ac", "\x80"}, {"\u0100\u00e9", "\xc4\x80\xc3\xa9"}};
+    for (const auto &c : cases) {
+        TQBOptions options;
+        options.databaseName = QString::fromUtf8(c.name);
+        const QByteArray written = QBFile::Write(options, {});
+        EXPECT_TRUE(written.contains("\r\n" + c.bytes + ",0;\r\n")) << c.name;
+        const TQBFileContent read = QBFile::Parse(QBFile::SplitLines(written), shopFields);
+        EXPECT_EQ(read.options.databaseName, options.databaseName) << c.name;
+    }
+}
+
 TEST(QBFile, RefusesWhatIsNotAModelFile)
 {
     QTemporaryDir dir;

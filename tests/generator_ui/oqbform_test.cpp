@@ -380,6 +380,35 @@ TEST_F(Mapper, ModelFileCommandsAndColumnMenus)
     EXPECT_EQ(form->mapGrid().rowCount(), 4);
 }
 
+// Open Model and Save Model keep a model file's bytes: a code-page file whose bytes happen
+// to be valid UTF-8 ("cafÃ©" in Windows-1252 is C3 A9) and a last value holding ";".
+TEST_F(Mapper, ModelFilesReadAndSavedAgainKeepTheirBytes)
+{
+    QTemporaryDir dir;
+    TOQBForm *form = open();
+    ASSERT_NE(form, nullptr);
+    const QString fixture = qbDir + "latin1-semicolon.qb";
+    modals.push(choose(fixture));
+    form->btnOpen->trigger();
+    EXPECT_EQ(fakeEngine.databaseName(), QString::fromUtf8("caf\u00c3\u00a9"));
+    ASSERT_EQ(form->core().model().columns().size(), 1);
+    EXPECT_EQ(form->core().model().columns()[0].group, "a;b");
+
+    // The window's place is the test's own; from the database line on, the bytes are the
+    // file's.
+    const auto model = [](const QByteArray &bytes) { return bytes.mid(bytes.indexOf("[Database]")); };
+    modals.push(choose(dir.filePath("a.qb")));
+    form->btnSave->trigger();
+    const QByteArray saved = readBytes(dir.filePath("a.qb"));
+    EXPECT_EQ(model(saved), model(readBytes(fixture)));
+    modals.push(choose(dir.filePath("a.qb")));
+    form->btnOpen->trigger();
+    modals.push(choose(dir.filePath("b.qb")));
+    form->btnSave->trigger();
+    EXPECT_EQ(readBytes(dir.filePath("b.qb")), saved);
+    EXPECT_TRUE(host.errors.isEmpty()) << qPrintable(host.errors.join('\n'));
+}
+
 // On Oracle, Build SQL quotes the words Oracle reserves and names beginning with a digit
 // with double quotes, as the MySQL statement quotes MySQL's with backticks.
 TEST_F(Mapper, BuildSqlOnOracleQuotesReservedWordsAndNamesBeginningWithADigit)

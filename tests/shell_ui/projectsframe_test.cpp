@@ -114,6 +114,18 @@ TEST_F(ProjectsFrameTest, NewAddOpenAMemberAndClose)
     EXPECT_FALSE(frame->isVisible());
 }
 
+// A line holding only a byte-order mark (an editor saved the list with one, then lines
+// were appended) names no member.
+TEST_F(ProjectsFrameTest, ALineHoldingOnlyAByteOrderMarkIsNoMember)
+{
+    const QString member = writeAll(dir.filePath(QStringLiteral("a.xsl")), "<x/>");
+    const QString list = writeAll(dir.filePath(QStringLiteral("work.oprj")),
+                                  "\xEF\xBB\xBF\r\n[FILES]\r\n\xEF\xBB\xBF\r\n" + member.toUtf8() + "\r\n");
+    modal.push(choose(list));
+    commands.action(Cmd::actPrOpen)->trigger();
+    EXPECT_EQ(shown(), (QStringList{"work.oprj", "a.xsl"}));
+}
+
 namespace {
 // The navigator bar's groups as the Projects panel reaches them.
 class GroupsOnly : public INavigators {
