@@ -3,9 +3,12 @@
 #include "xmleditor/formatxml.h"
 #include "xml/transform.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 
+#include <future>
 #include <memory>
 #include <stdexcept>
 
@@ -23,6 +26,13 @@ void setUp(Document &doc, bool validate, bool resolveExternals)
     settings.resolveExternals = resolveExternals;
     settings.keepLayout = true;
     doc.setParseSettings(settings);
+}
+
+// The digest of a file's bytes from where it stands; empty when they cannot be read.
+QByteArray digestOf(QFile &file)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    return hash.addData(&file) ? hash.result() : QByteArray();
 }
 
 // Node 0's source: the document's XML text, its declaration rebuilt when it has several
@@ -363,6 +373,7 @@ void TXMLEditorModel::touch()
 {
     m_modified = true;
     m_preparedSource = QByteArray();
+    m_readFile = ReadFile();
 }
 
 void TXMLEditorModel::FormShow(const QString &commandLineFile)
@@ -389,6 +400,17 @@ void TXMLEditorModel::OpenDocument()
 TLoadAttempt TXMLEditorModel::ParseAttempt(const QString &path, const QString &xmlText, int mode)
 {
     TLoadAttempt attempt;
+    // The file's bytes are fingerprinted alongside the parse, so that an unedited save can
+    // tell whether the file still holds them.
+    std::future<void> fingerprint;
+    if (!path.isEmpty())
+        fingerprint = std::async(std::launch::async, [&attempt, path] {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return;
+            attempt.fileSize = file.size();
+            attempt.fileDigest = digestOf(file);
+        });
     try {
         setUp(attempt.document, mode == 0, true);
         attempt.parsed = path.isEmpty() ? attempt.document.loadXML(xmlText)
@@ -406,6 +428,8 @@ TLoadAttempt TXMLEditorModel::ParseAttempt(const QString &path, const QString &x
         if (attempt.exception.isEmpty())
             attempt.exception = QStringLiteral("Unknown error");
     }
+    if (fingerprint.valid())
+        fingerprint.get();
     return attempt;
 }
 
@@ -481,6 +505,9 @@ bool TXMLEditorModel::FinishAttempt(const QString &path, int mode, TLoadAttempt 
         m_hasDocument = true;
         m_currentFile = path;
         m_preparedSource = std::move(attempt.source);
+        m_readFile = path.isEmpty() || attempt.fileDigest.isEmpty()
+                         ? ReadFile()
+                         : ReadFile{path, attempt.fileSize, attempt.fileDigest};
         m_view.setCaption(fileNameOf(path));
         m_view.setStatus(QString::fromLatin1(mode == 0 ? kLoadSucceed : kLoadSucceedNotValidated));
         m_treeLoader.Load(m_document, std::move(attempt.outline));
@@ -493,6 +520,7 @@ bool TXMLEditorModel::FinishAttempt(const QString &path, int mode, TLoadAttempt 
         m_document = Document();
         m_hasDocument = false;
         m_preparedSource = QByteArray();
+        m_readFile = ReadFile();
         m_treeLoader.model()->clear();
         m_currentFile.clear();
         m_view.setCaption(QString::fromLatin1(kXmlEditorCaption));
@@ -510,6 +538,7 @@ void TXMLEditorModel::ClearDocument()
     m_document = Document();
     m_hasDocument = false;
     m_preparedSource = QByteArray();
+    m_readFile = ReadFile();
     m_styleSheetDocument = Document();
     m_hasStyleSheet = false;
     m_selected = -1;
@@ -551,10 +580,35 @@ bool TXMLEditorModel::QuerySave(const QString &question)
     return false;
 }
 
+bool TXMLEditorModel::writeReadBytes(const QString &path)
+{
+    if (m_readFile.path.isEmpty())
+        return false;
+    QFile source(m_readFile.path);
+    if (!source.open(QIODevice::ReadOnly) || source.size() != m_readFile.size
+        || digestOf(source) != m_readFile.digest)
+        return false;
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (!target.isEmpty() && target == QFileInfo(m_readFile.path).canonicalFilePath())
+        return true;  // the file holds them already
+    QSaveFile file(path);
+    bool written = source.seek(0) && file.open(QIODevice::WriteOnly);
+    while (written && !source.atEnd()) {
+        const QByteArray piece = source.read(1 << 20);
+        written = !piece.isEmpty() && file.write(piece) == piece.size();
+    }
+    if (!written || !file.commit())
+        throw xmlx::DomError(
+            ("Cannot save file " + path + ": " + file.errorString()).toStdString());
+    m_readFile.path = path;
+    return true;
+}
+
 bool TXMLEditorModel::saveTo(const QString &path)
 {
     try {
-        m_document.save(path);
+        if (!writeReadBytes(path))
+            m_document.save(path);
     } catch (const std::exception &e) {
         m_view.showError(QString::fromLocal8Bit(e.what()));
         return false;

@@ -133,6 +133,9 @@ struct TLoadAttempt {
     QString exception;  // what a parser object threw; empty when nothing was thrown
     TXMLTreeModel::Outline outline;
     QByteArray source;
+    // The size and digest of the file's bytes as read; none for a text.
+    qint64 fileSize = -1;
+    QByteArray fileDigest;
 };
 
 // What the model reaches outside itself.
@@ -209,7 +212,14 @@ public:
     xmlx::Document &document() { return m_document; }
     const QString &currentFile() const { return m_currentFile; }
     bool modified() const { return m_modified; }
-    void setModified(bool on) { m_modified = on; }
+    // Modified counts as edited: the document no longer saves the bytes it was read from.
+    void setModified(bool on)
+    {
+        if (on)
+            touch();
+        else
+            m_modified = false;
+    }
     bool shown() const { return m_shown; }
     TXMLTreeModel *treeModel() { return m_treeLoader.model(); }
     // Element i - 1 for absolute index i; null out of range.
@@ -313,6 +323,10 @@ private:
     // Rebuilds the tree, selects the node and shows it.
     void rebuild(int select, bool expand);
     bool saveTo(const QString &path);
+    // Writes the bytes the document was read from to path, when the document is as read
+    // and its file still holds them; false when it cannot. Raises DomError when the write
+    // fails.
+    bool writeReadBytes(const QString &path);
     void LoadStyleSheet();
     xmlx::Node childOfSelected(int row) const;
     // The selected element (absolute index >= 1); null at node 0 or without a selection.
@@ -328,6 +342,12 @@ private:
     int m_loadGeneration = 0;
     // Node 0's source text as the load made it, while the document is as loaded.
     QByteArray m_preparedSource;
+    // The file the document was read from, while the document is as read.
+    struct ReadFile {
+        QString path;
+        qint64 size = -1;
+        QByteArray digest;
+    } m_readFile;
     QString m_currentFile;
     bool m_modified = false;
     bool m_shown = false;

@@ -3,6 +3,7 @@
 // text pane, the commands' keys and the close question.
 #include "shell/fakehost.h"
 #include "shell/modalscript.h"
+#include "shell/samebytes.h"
 
 #include "shell/documentmanager.h"
 #include "shell/htmlview.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -397,6 +399,54 @@ TEST_F(XMLEditorWindowTest, DroppingAnElementOnAnotherMovesItUnderIt)
     EXPECT_EQ(editor->model().document().xml(), QStringLiteral("<r><b><a><x/></a></b></r>"));
     EXPECT_EQ(editor->selectedIndex(), 2);
     EXPECT_TRUE(editor->TreeViewXML->isExpanded(editor->TreeViewXML->currentIndex()));
+}
+
+// One-line generated XML, as database output is written: an unedited document saves the
+// bytes it was read from, under its name and another; an edited one saves the document, and
+// so does one whose file another program changed since it was read.
+TEST_F(XMLEditorWindowTest, AnUneditedDocumentSavesTheBytesItWasReadFrom)
+{
+    const QByteArray bytes = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><ROWS>"
+                             "<ROW a='1'><X></X><N>caf\xe9</N></ROW></ROWS>";
+    const QString path = file("rows.xml", bytes);
+    TformXMLEditor *editor = open(path);
+    ASSERT_NE(editor, nullptr);
+    editor->FileSave->trigger();
+    EXPECT_TRUE(SameBytes(readBytes(path), bytes));
+    EXPECT_TRUE(host.errors.isEmpty());
+
+    const QString copy = dir.filePath(QStringLiteral("copy.xml"));
+    modal.push([&](QDialog &dialog) {
+        static_cast<QFileDialog &>(dialog).selectFile(copy);
+        dialog.accept();
+        return int(QDialog::Accepted);
+    });
+    editor->FileSaveAs->trigger();
+    ASSERT_EQ(modal.records.size(), 1u);
+    EXPECT_TRUE(SameBytes(readBytes(copy), bytes));
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("copy.xml"));
+    editor->FileSave->trigger();
+    EXPECT_TRUE(SameBytes(readBytes(copy), bytes));
+
+    // Changed by another program since: the document as the editor holds it is written.
+    const QByteArray other = "<?xml version=\"1.0\"?><other/>";
+    file("copy.xml", other);
+    editor->FileSave->trigger();
+    xmlx::Document written;
+    ASSERT_TRUE(written.load(copy));
+    EXPECT_EQ(written.documentElement().nodeName(), QStringLiteral("ROWS"));
+
+    // An edit (Ctrl+D on <X>) saves the document.
+    ASSERT_TRUE(editor->selectByUser(3));
+    editor->TreeViewXML->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->TreeViewXML->hasFocus(); }));
+    QTest::keyClick(editor->TreeViewXML, Qt::Key_D, Qt::ControlModifier);
+    editor->FileSave->trigger();
+    EXPECT_FALSE(editor->model().modified());
+    const QByteArray edited = readBytes(copy);
+    EXPECT_FALSE(edited.contains("<X")) << edited.toStdString();
+    EXPECT_TRUE(edited.contains("<N>caf\xe9</N>")) << edited.toStdString();
+    EXPECT_TRUE(SameBytes(readBytes(path), bytes));
 }
 
 namespace {
