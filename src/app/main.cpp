@@ -1,5 +1,5 @@
 // The program body: the application, the main window with its start-up, the message loop.
-// The first command-line argument names a file; the XML editor windows load it when shown.
+// The first command-line argument names a file, opened once the main window shows.
 #include "app/application.h"
 #include "app/appservices.h"
 #include "app/mainwindow.h"
@@ -98,7 +98,7 @@ int main(int argc, char **argv)
     RegisterTextEditor(services.window);
     RegisterScriptEditor(services.window);
     RegisterDebuggerWorkspace(services.window);
-    RegisterXMLEditor(services.window, app.arguments().value(1));
+    RegisterXMLEditor(services.window);
     frmppal.setProjects(&RegisterProjectCommands(services.window)->projects());
     app.setMainWindow(&frmppal);
     scheduleQuit(frmppal);
@@ -106,6 +106,9 @@ int main(int argc, char **argv)
     frmppal.show();
     // The knowledge base opens with the main window and stays for the session.
     OpenKnowledgeBase(services.window);
+    // The file named on the command line opens in the window its extension selects, over
+    // the knowledge base.
+    frmppal.OpenCommandLineFile(app.arguments().value(1));
     if (!folderProblem.isEmpty())
         QTimer::singleShot(0, &frmppal, [&frmppal, folderProblem] { frmppal.ShowError(folderProblem); });
     const int result = app.exec();

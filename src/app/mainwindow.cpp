@@ -535,6 +535,12 @@ void Tfrmppal::fileOpened(const QString &file)
     addRecentFile(file);
 }
 
+void Tfrmppal::OpenCommandLineFile(const QString &path)
+{
+    if (!path.isEmpty())
+        guarded(*this, [&] { OpenFile(path); });
+}
+
 void Tfrmppal::NewDocumentFromStore(int index, const QString &extension)
 {
     ::NewDocumentFromStore(services.window, index, extension);

@@ -36,6 +36,9 @@ public:
     // Documents: the document manager's, under the names other windows know them by.
     TDocumentManager &documents() { return *m_documents; }
     void OpenFile(const QString &path) { m_documents->OpenFile(path); }
+    // The file named on the command line, opened as File > Open opens it (a failure shows
+    // the error box); nothing for an empty path.
+    void OpenCommandLineFile(const QString &path);
     bool IsFileOpen(const QString &path) { return m_documents->IsFileOpen(path); }
     void ForgetOpenFile(const QString &path) { m_documents->ForgetOpenFile(path); }
     const QStringList &openFiles() const { return m_documents->openFiles(); }

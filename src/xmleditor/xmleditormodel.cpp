@@ -376,11 +376,9 @@ void TXMLEditorModel::touch()
     m_readFile = ReadFile();
 }
 
-void TXMLEditorModel::FormShow(const QString &commandLineFile)
+void TXMLEditorModel::FormShow()
 {
     ClearDocument();
-    if (!commandLineFile.isEmpty())
-        LoadInBackground(commandLineFile, true);
     m_shown = true;
 }
 

@@ -243,8 +243,8 @@ public:
     int textPaneNodeIndex = 0;
     int textPaneChildIndex = -1;
 
-    // The window is shown for the first time: clears, loads the command-line file.
-    void FormShow(const QString &commandLineFile);
+    // The window is shown for the first time: starts from an empty document.
+    void FormShow();
     void OpenDocument();
     void LoadDocument(const QString &path, int mode);
     // A load runs in the background: the document is not in yet, and no command may act.

@@ -1,4 +1,4 @@
-// The real program starts offscreen with a file argument and shuts down cleanly.
+// The real program starts offscreen with a file argument, opens it, and shuts down cleanly.
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -34,6 +34,10 @@ TEST(OrlentaProgram, StartsWithAFileArgumentAndQuitsCleanly)
     EXPECT_EQ(settings.value(QStringLiteral("SOFTWARE/KestrumTech/Orlenta/IsInsRegister")),
               QStringLiteral("true"));
     EXPECT_FALSE(settings.value(QStringLiteral("frmppal/Placement")).toString().isEmpty());
+    // The file named on the command line was opened as File > Open opens it: it heads the
+    // recent files.
+    EXPECT_EQ(settings.value(QStringLiteral("frmppal/TBMRUListFiles.Items.0")).toString(),
+              QStringLiteral(ORLENTA_FIXTURES "/app/sample.xml"));
 
     // The first start made the user's application folder, seeded with the shipped data.
     const QString app = home.filePath(QStringLiteral("data/KestrumTech/Orlenta"));

@@ -29,6 +29,29 @@ TEST_F(MainWindowTest, NewXmlDocumentOpensAnXmlEditorOnTheStoredText)
     EXPECT_TRUE(editor->PathFileName().isEmpty());
 }
 
+// The file named on the command line opens as File > Open opens it: in the window its
+// extension selects, loaded, and on the recent list; a missing one gives the error box.
+TEST_F(MainWindowTest, TheFileNamedOnTheCommandLineOpensInItsWindow)
+{
+    Tfrmppal &main = create(true);
+    RegisterXMLEditor(services->window);
+    const QString doc = file(QStringLiteral("doc.xml"), "<?xml version=\"1.0\"?>\n<a><b/><c/></a>\n");
+    main.OpenCommandLineFile(doc);
+    ASSERT_EQ(windows().size(), 1);
+    auto *editor = qobject_cast<TformXMLEditor *>(windows().at(0)->widget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->model().elementCount() == 3; }));
+    EXPECT_EQ(editor->PathFileName(), doc);
+    EXPECT_EQ(main.recentFiles(), QStringList{doc});
+
+    modal.records.clear();
+    main.OpenCommandLineFile(dir.filePath(QStringLiteral("missing.xml")));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(modal.records.size(), 1u);
+    EXPECT_TRUE(modal.records[0].text.contains(QStringLiteral("missing.xml")))
+        << modal.records[0].text.toStdString();
+}
+
 TEST_F(MainWindowTest, AnIllFormedFileReportsInBoxesOnlyWhileTheOutputPaneIsClosed)
 {
     Tfrmppal &main = create(true);

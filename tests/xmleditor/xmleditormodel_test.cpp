@@ -119,13 +119,13 @@ protected:
     // Opens the file as the dispatch does.
     void open(const QString &path)
     {
-        model.FormShow(QString());
+        model.FormShow();
         model.PathFileName = path;
         model.OpenDocument();
     }
     void openText(const char *text)
     {
-        model.FormShow(QString());
+        model.FormShow();
         // Ending with a line break, as a file does: saving and the text keep the file's.
         model.xmlText = QString::fromUtf8(text) + QStringLiteral("\r\n");
         model.OpenDocument();
@@ -212,7 +212,7 @@ TEST_F(XMLEditorModelTest, AMissingFileSaysSoAndLoadsNothing)
 
 TEST_F(XMLEditorModelTest, ANewDocumentHoldsOnlyTheDeclarationAndSaveAsProposesUntitled)
 {
-    model.FormShow(QString());
+    model.FormShow();
     model.FileNewExecute();
     EXPECT_EQ(view.caption, QStringLiteral("XML editor - Untitled"));
     EXPECT_EQ(xml(), QStringLiteral("<?xml version=\"1.0\"?>\r\n"));

@@ -227,10 +227,8 @@ private:
 
 } // namespace
 
-TformXMLEditor::TformXMLEditor(const TWindowServices &services, const TWindowRequest &request,
-                               const QString &commandLineFile)
+TformXMLEditor::TformXMLEditor(const TWindowServices &services, const TWindowRequest &request)
     : m_services(services)
-    , m_commandLineFile(commandLineFile)
     , m_requestCaption(request.caption)
     , m_model(std::make_unique<TXMLEditorModel>(static_cast<IXMLEditorView &>(*this)))
 {
@@ -775,7 +773,7 @@ void TformXMLEditor::OpenDocument()
 {
     if (!m_formShown) {
         m_formShown = true;
-        m_model->FormShow(m_commandLineFile);
+        m_model->FormShow();
     }
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
         sub->showMaximized();
@@ -790,7 +788,7 @@ void TformXMLEditor::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!m_formShown) {
         m_formShown = true;
-        m_model->FormShow(m_commandLineFile);
+        m_model->FormShow();
     }
 }
 
@@ -1432,11 +1430,11 @@ std::optional<QString> TformXMLEditor::askName(const QString &caption, const QSt
     return dialog->ResultName;
 }
 
-void RegisterXMLEditor(const TWindowServices &services, const QString &commandLineFile)
+void RegisterXMLEditor(const TWindowServices &services)
 {
     services.documents->windowFactories().registerFactory(
         TDocumentKind::XmlEditor,
-        [commandLineFile](const TWindowServices &s, const TWindowRequest &request) -> QWidget * {
-            return new TformXMLEditor(s, request, commandLineFile);
+        [](const TWindowServices &s, const TWindowRequest &request) -> QWidget * {
+            return new TformXMLEditor(s, request);
         });
 }

@@ -37,9 +37,7 @@ struct TWindowRequest;
 class TformXMLEditor : public QWidget, public IDocumentWindowMessages, private IXMLEditorView {
     Q_OBJECT
 public:
-    // commandLineFile: the program's first argument, loaded when the window is first shown.
-    TformXMLEditor(const TWindowServices &services, const TWindowRequest &request,
-                   const QString &commandLineFile = {});
+    TformXMLEditor(const TWindowServices &services, const TWindowRequest &request);
     ~TformXMLEditor() override;
 
     TXMLEditorModel &model() { return *m_model; }
@@ -157,7 +155,6 @@ private:
     void ForDelay(int absolute);
 
     TWindowServices m_services;
-    QString m_commandLineFile;
     QString m_requestCaption;
     std::unique_ptr<TXMLEditorModel> m_model;
     TXMLTreeProxy *m_proxy = nullptr;
@@ -188,4 +185,4 @@ private:
 };
 
 // Makes the XML editor the window of ".xml" and ".xctl" files and of new XML documents.
-void RegisterXMLEditor(const TWindowServices &services, const QString &commandLineFile = {});
+void RegisterXMLEditor(const TWindowServices &services);
