@@ -30,17 +30,6 @@ int64_t listIndex(Call &c, size_t count, int k)
     return i;
 }
 
-TScriptComponent *componentArg(Call &c, int k)
-{
-    TObject *o = c.o(k);
-    if (!o)
-        return nullptr;
-    auto *comp = dynamic_cast<TScriptComponent *>(o);
-    if (!comp)
-        pascal::raiseError("EInvalidCast", "Invalid class typecast");
-    return comp;
-}
-
 const char *const declarations = R"(
 const
   fmCreate = $FF00; fmOpenRead = 0; fmOpenWrite = 1; fmOpenReadWrite = 2;
@@ -128,7 +117,7 @@ void ImportClasses(pascal::Engine &e)
 
     pascal::ClassInfo *comp = e.addClassOf<TScriptComponent>("TComponent", "TPersistent");
     e.addMethod(comp, "constructor Create(AOwner: TComponent)", [](Call &c) {
-        return Value::ofObj(new TScriptComponent(&c.engine(), componentArg(c, 0)));
+        return Value::ofObj(new TScriptComponent(&c.engine(), scripting::objectArg<TScriptComponent>(c, 0)));
     });
     e.addProperty(comp, "property Owner: TComponent", [](Call &c) {
         return Value::ofObj(self<TScriptComponent>(c)->owner());

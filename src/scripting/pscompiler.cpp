@@ -34,7 +34,7 @@ void TpsCompiler::registerDeclarations()
     if (!e.registry().findClass("tform"))
         e.addClass("TForm", "TObject");
     if (!e.registry().findClass("tapplication"))
-        e.addClass("TApplication", "TObject");
+        e.addClass("TApplication", "TComponent");
     TPSImport_uKW_UTStringHash::compileImport(
         e, [this](TObject *old) { m_replacedValues.push_back(old); });
 

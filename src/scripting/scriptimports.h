@@ -15,13 +15,6 @@
 class TDataSet;
 class TScriptGui;
 
-// What the script sees as Application.
-class TScriptApplication : public TObject {
-public:
-    std::string className() const override { return "TApplication"; }
-    QString title;
-};
-
 // An object a script can Assign to another of its kind.
 class TScriptPersistent : public TObject {
 public:
@@ -48,6 +41,15 @@ protected:
 private:
     TScriptComponent *m_owner;
     std::vector<TScriptComponent *> m_components;
+};
+
+// What the script sees as Application: a component the script's forms may name as
+// their owner.
+class TScriptApplication : public TScriptComponent {
+public:
+    TScriptApplication() : TScriptComponent(nullptr, nullptr) {}
+    std::string className() const override { return "TApplication"; }
+    QString title;
 };
 
 // A string list made by a script: a plain list with the settings scripts give
@@ -99,6 +101,19 @@ T *self(pascal::Call &c)
     return t;
 }
 
+// The object argument k as T: null for nil, EInvalidCast for an object of another kind.
+template <class T>
+T *objectArg(pascal::Call &c, int k)
+{
+    TObject *o = c.o(k);
+    if (!o)
+        return nullptr;
+    auto *t = dynamic_cast<T *>(o);
+    if (!t)
+        pascal::raiseError("EInvalidCast", "Invalid class typecast");
+    return t;
+}
+
 } // namespace scripting
 
 // Script binding of the string hash map: registers, in this order, tStrHashIterator,
@@ -123,8 +138,9 @@ public:
     virtual void endRun() {}
 };
 
-// Where a library stands in the order of imports.
-enum class TScriptLibraryOrder { Graphics = 2, Controls = 3, StdCtrls = 4, Forms = 5 };
+// Where a library stands in the order of imports (controls bring the standard controls
+// and forms after them).
+enum class TScriptLibraryOrder { Graphics = 2, Controls = 3 };
 // Makes every host made afterwards import the library, in the order of its place.
 void RegisterScriptLibrary(TScriptLibraryOrder order,
                            std::function<std::unique_ptr<TScriptLibrary>()> make);

@@ -1,6 +1,7 @@
 // The classes library as scripts use it: components and their owners, lists, and
 // streams over files, memory and strings, with their errors caught by scripts.
 #include "scripting/pscompiler.h"
+#include "support/scriptrun.h"
 
 #include "common/stringlist.h"
 #include "generator/generatorerror.h"
@@ -12,22 +13,10 @@
 
 namespace {
 
-// What the script printed, lines joined by '|', or the error.
 QString runScript(const QString &source)
 {
     TpsCompiler host;
-    host.setScript(source);
-    try {
-        host.CompileAndRun();
-    } catch (EGeneratorError &e) {
-        return e.message();
-    }
-    QStringList lines;
-    const QStringList out = host.debugOut()->lines();
-    for (qsizetype k = out.indexOf("Compiled succesfully") + 1; k + 1 < out.size(); ++k)
-        if (!out[k].isEmpty())
-            lines << out[k];
-    return lines.join('|');
+    return ScriptPrinted(host, source);
 }
 
 TEST(ScriptClasses, ObjectsComponentsAndLists)

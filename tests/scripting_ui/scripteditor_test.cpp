@@ -3,11 +3,13 @@
 #include "shell/fakehost.h"
 #include "shell/filebytes.h"
 #include "shell/modalscript.h"
+#include "support/scriptrun.h"
 
 #include "common/stringlist.h"
 #include "generator/dataseprovider.h"
 #include "generator/generatorerror.h"
 #include "scripting/ui/scripteditor.h"
+#include "scripting/ui/scriptlibraries.h"
 #include "shell/document.h"
 #include "shell/keyrouter.h"
 #include "shell/outputpane.h"
@@ -19,6 +21,9 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QApplication>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -101,9 +106,23 @@ protected:
     ModalScript modal;
 };
 
+// The sample's form, once shown: "Ann" typed into its edit, then OK.
+void answerTheFormSample()
+{
+    WhenShown(QStringLiteral("iform test"), [](QWidget *w) {
+        QTest::keyClicks(w->findChild<QLineEdit *>(), QStringLiteral("Ann"));
+        for (QPushButton *b : w->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("OK"))
+                QTest::mouseClick(b, Qt::LeftButton);
+    });
+}
+
 // Runs a stored sample through the editor's script host, answering its boxes.
 QStringList runSample(int item, QStringList *boxes)
 {
+    InstallScriptUiLibraries();
+    if (item == 7)
+        answerTheFormSample();
     TpsCompiler host;
     TScriptBoxes b;
     b.inputBox = [boxes](const QString &caption, const QString &prompt) {
@@ -176,12 +195,10 @@ TEST_F(ScriptEditorTest, EverySampleRunsUnderTheInterpreter)
         }
         EXPECT_EQ(lines.constLast(), QStringLiteral("Succesfully executed"))
             << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(boxes.isEmpty());
         if (item == 7) {
-            EXPECT_EQ(boxes, (QStringList{QStringLiteral("Name|What is your name?"),
-                                          QStringLiteral("Hello, Ann!")}));
-            EXPECT_TRUE(lines.contains(QStringLiteral("Greeted Ann")));
-        } else {
-            EXPECT_TRUE(boxes.isEmpty());
+            EXPECT_TRUE(lines.contains(QStringLiteral("You typed: Ann")));
+            EXPECT_EQ(WindowsTitled(QStringLiteral("iform test")), 0);
         }
     }
 }
@@ -349,13 +366,24 @@ TEST_F(ScriptEditorTest, ARunsBoxesAndQueriesAreServedOnTheWindowsThread)
         return int(QDialog::Accepted);
     });
     modal.push(ModalScript::accept());
-    editor->framePsEdit->tobuExecQuery->findChild<QAction *>(QStringLiteral("biform"))->trigger();
+    editor->framePsEdit->replaceText(QStringLiteral(
+        "var s: string;\nbegin\n  s := inputBox('Name', 'Who?'); showMessage('Hi ' + s);\n"
+        "  Writeln('Greeted ' + s);\nend."));
     QTest::keyClick(editor->framePsEdit->synEdit, Qt::Key_F9);
     ASSERT_EQ(modal.records.size(), 2u);
     EXPECT_EQ(modal.records[0].title, QStringLiteral("Name"));
     EXPECT_EQ(modal.records[1].className, QStringLiteral("QMessageBox"));
     EXPECT_TRUE(output.edit.text().endsWith(QStringLiteral("Greeted Ann\r\nSuccesfully executed")))
         << output.edit.text().toStdString();
+
+    // The form the "iform test" sample builds is made and driven on this thread while the
+    // script waits for it on its worker; it is gone after the run.
+    answerTheFormSample();
+    editor->framePsEdit->tobuExecQuery->findChild<QAction *>(QStringLiteral("biform"))->trigger();
+    QTest::keyClick(editor->framePsEdit->synEdit, Qt::Key_F9);
+    EXPECT_TRUE(output.edit.text().endsWith(QStringLiteral("You typed: Ann\r\nSuccesfully executed")))
+        << output.edit.text().toStdString();
+    EXPECT_EQ(WindowsTitled(QStringLiteral("iform test")), 0);
 }
 
 TEST_F(ScriptEditorTest, AScriptThatNeverEndsStopsWhenItsWindowCloses)

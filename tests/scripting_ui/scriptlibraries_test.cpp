@@ -2,6 +2,7 @@
 // brushes, canvases and bitmaps through files and streams), and errors of their
 // calls caught by the scripts.
 #include "scripting/pscompiler.h"
+#include "support/scriptrun.h"
 #include "scripting/ui/scriptlibraries.h"
 
 #include "common/stringlist.h"
@@ -15,29 +16,11 @@
 
 namespace {
 
-// What the script printed, lines joined by '|', or the error.
-QString runScript(TpsCompiler &host, const QString &source)
-{
-    host.setScript(source);
-    host.debugOut()->clear();
-    try {
-        host.CompileAndRun();
-    } catch (EGeneratorError &e) {
-        return e.message();
-    }
-    QStringList lines;
-    const QStringList out = host.debugOut()->lines();
-    for (qsizetype k = out.indexOf("Compiled succesfully") + 1; k + 1 < out.size(); ++k)
-        if (!out[k].isEmpty())
-            lines << out[k];
-    return lines.join('|');
-}
-
 QString runScript(const QString &source)
 {
     InstallScriptUiLibraries();
     TpsCompiler host;
-    return runScript(host, source);
+    return ScriptPrinted(host, source);
 }
 
 TEST(ScriptGraphics, SettingsOfFontsPensAndBrushes)
@@ -125,7 +108,7 @@ TEST(ScriptGraphics, LibraryErrorsAreScriptExceptions)
     QString r = runScript(script);
     EXPECT_TRUE(r.startsWith("Error compiling script: [Runtime error] (11:")) << r.toStdString();
     TpsCompiler host;
-    EXPECT_EQ(runScript(host, script.left(script.lastIndexOf("  b.Free;")) + "  b.Free;\nend.")
+    EXPECT_EQ(ScriptPrinted(host, script.left(script.lastIndexOf("  b.Free;")) + "  b.Free;\nend.")
                   .toStdString(),
               "missing|EInvalidGraphic: Bitmap image is not valid|nil");
 }

@@ -55,15 +55,6 @@ int setBits(const Value &v)
     return int(static_cast<pascal::SetObj *>(v.h)->w[0] & 0xFF);
 }
 
-Value setOf(int bits)
-{
-    if (!bits)
-        return Value();
-    auto *s = new pascal::SetObj;
-    s->w[0] = uint64_t(bits);
-    return Value::ofHeap(s);
-}
-
 Value rectValue(int l, int t, int r, int b)
 {
     auto *a = new pascal::ArrObj;
@@ -151,6 +142,15 @@ QColor scriptColor(int64_t color)
     if (c == 0x20000000u)
         return QApplication::palette().color(QPalette::Window);
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+pascal::Value ScriptSetOf(int bits)
+{
+    if (!bits)
+        return Value();
+    auto *s = new pascal::SetObj;
+    s->w[0] = uint64_t(bits);
+    return Value::ofHeap(s);
 }
 
 int64_t scriptColorOf(const QColor &color)
@@ -277,7 +277,7 @@ void TScriptGraphicsLibrary::compileImport(pascal::Engine &e, TScriptGui &gui, T
             [](TScriptGraphicsObject *o) -> int64_t & { return static_cast<TScriptFont *>(o)->color; });
     e.addProperty(
         font, "property Style: TFontStyles",
-        [](Call &c) { return setOf(self<TScriptFont>(c)->styles); },
+        [](Call &c) { return ScriptSetOf(self<TScriptFont>(c)->styles); },
         [](Call &c) {
             auto *f = self<TScriptFont>(c);
             f->styles = setBits(c.args[0]) & 15;

@@ -16,6 +16,8 @@
 // A TColor ($00BBGGRR, or a system colour with the high bit set) as Qt's colour.
 QColor scriptColor(int64_t color);
 int64_t scriptColorOf(const QColor &color);
+// A set of small ordinals (fsBold.., ssShift..) from its bits.
+pascal::Value ScriptSetOf(int bits);
 
 // Font, pen and brush: plain settings whose changes a control or canvas may follow.
 class TScriptGraphicsObject : public TScriptPersistent {
