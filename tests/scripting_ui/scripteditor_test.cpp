@@ -470,3 +470,21 @@ TEST_F(ScriptEditorTest, EscAndTheStopButtonEndAnEndlessRunAndKeepTheWindow)
     EXPECT_EQ(runWithF9(*editor, QStringLiteral("begin end.")),
               QStringLiteral("Compiling\r\nCompiled succesfully\r\nSuccesfully executed"));
 }
+
+// A script's modal form is made on the window's thread; stopping the run closes it.
+TEST_F(ScriptEditorTest, StoppingARunClosesTheFormsItShows)
+{
+    auto editor = make();
+    activate(*editor);
+    TframePsEdit &frame = *editor->framePsEdit;
+    bool shownDuringRun = false;
+    WhenShown(QStringLiteral("Held"), [&](QWidget *) {
+        shownDuringRun = frame.isRunning();
+        frame.actStop->trigger();
+    });
+    EXPECT_EQ(runWithF9(*editor, QStringLiteral("var f: TForm;\nbegin\n  f := TForm.Create(nil);\n"
+                                                "  f.Caption := 'Held'; f.ShowModal;\nend.")),
+              QStringLiteral("Compiling\r\nCompiled succesfully\r\nStopped"));
+    EXPECT_TRUE(shownDuringRun);
+    EXPECT_EQ(WindowsTitled(QStringLiteral("Held")), 0);
+}

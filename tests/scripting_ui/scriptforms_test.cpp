@@ -231,8 +231,9 @@ TEST(ScriptForms, FormsGoWhenTheRunEndsFailsOrIsStopped)
     WhenShown("Stuck", [&host](QWidget *) { host.abort(); });
     QString stopped = ScriptPrinted(host, "var f: TForm;\nbegin\n  f := TForm.Create(nil);\n"
                                       "  f.Caption := 'Stuck'; f.ShowModal;\nend.");
-    EXPECT_TRUE(stopped.contains("Script stopped by the user")) << stopped.toStdString();
+    EXPECT_EQ(stopped.toStdString(), "Stopped");
     EXPECT_EQ(WindowsTitled("Stuck"), 0);
+    host.clearAbort();
 
     // Self's window too, and the next run starts with a fresh one.
     EXPECT_EQ(ScriptPrinted(host, "begin\n  Self.Caption := 'Host'; Self.Show;\nend.").toStdString(),
