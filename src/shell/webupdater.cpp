@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -80,6 +81,29 @@ QString UpdateQuestionText(const QString &ownVersion, const QString &webVersion)
                           "Do you want to update your application now?")
         .arg(ownVersion, webVersion);
 }
+
+namespace {
+// A download is saved without execute permission; an executable or a script ("#!") gets it,
+// for whoever may read the file, so that it can be started.
+void makeExecutableIfProgram(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray start = file.read(4);
+    file.close();
+    if (!start.startsWith("\x7f" "ELF") && !start.startsWith("#!"))
+        return;
+    QFileDevice::Permissions permissions = file.permissions();
+    if (permissions & QFileDevice::ReadOwner)
+        permissions |= QFileDevice::ExeOwner | QFileDevice::ExeUser;
+    if (permissions & QFileDevice::ReadGroup)
+        permissions |= QFileDevice::ExeGroup;
+    if (permissions & QFileDevice::ReadOther)
+        permissions |= QFileDevice::ExeOther;
+    file.setPermissions(permissions);
+}
+} // namespace
 
 TWebUpdater::TWebUpdater(IWebUpdatePrompter &prompter, QObject *parent)
     : QObject(parent), m_prompter(prompter), m_network(new QNetworkAccessManager(this))
@@ -188,8 +212,9 @@ void TWebUpdater::Execute()
         m_prompter.DownloadError();
         return;
     }
+    makeExecutableIfProgram(path);
     m_prompter.AfterDownload();
     const QStringList arguments = QProcess::splitCommand(info.runParameters);
-    if (runner && m_prompter.ConfirmRun(path, arguments))
-        runner(path, arguments);
+    if (runner && m_prompter.ConfirmRun(path, arguments) && !runner(path, arguments))
+        m_prompter.RunFailed(path);
 }

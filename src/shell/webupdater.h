@@ -1,7 +1,7 @@
 #pragma once
 // The web update: reads the product's information page, compares the version published
-// there with the program's own, downloads the new version into the download folder and
-// starts it. Every question and message goes through the prompter the window supplies.
+// there with the program's own, downloads the new version into the download folder (a
+// program, an executable or a script, made executable) and starts it. Every question and message goes through the prompter the window supplies.
 //
 // The information page holds the values as <tag>value</tag> pairs with the tags mxAuthor,
 // mxEmail, mxClientSideName, mxDownload, mxProduct, mxRedirection, mxRunParameters and
@@ -57,6 +57,8 @@ public:
     virtual void DownloadError() = 0;
     // Whether the downloaded file may be started with the arguments.
     virtual bool ConfirmRun(const QString &path, const QStringList &arguments) = 0;
+    // The confirmed start of the downloaded file failed.
+    virtual void RunFailed(const QString &path) = 0;
 };
 
 class TWebUpdater : public QObject {

@@ -87,6 +87,7 @@ public:
         events << QStringLiteral("confirm run");
         return run;
     }
+    void RunFailed(const QString &) override { events << QStringLiteral("run failed"); }
 
     QStringList events;
     bool update = true;

@@ -321,6 +321,49 @@ TEST_F(WindowsTest, WebUpdateAsksDownloadsAndStarts)
     EXPECT_FALSE(dialog.isVisible());
 }
 
+// The program's own start: a downloaded script is made executable and starts with the
+// page's arguments after Yes; a download that cannot start says so in an error box.
+TEST_F(WindowsTest, WebUpdateStartsTheDownloadedProgramOrSaysItCannot)
+{
+    TestHttpServer server;
+    const QString marker = dir.filePath(QStringLiteral("started"));
+    server.replies[QStringLiteral("/script")].body =
+        "<mxVersion>3.1</mxVersion><mxDownload>/setup.sh</mxDownload>"
+        "<mxRunParameters>" + marker.toUtf8() + "</mxRunParameters>";
+    server.replies[QStringLiteral("/setup.sh")].body = "#!/bin/sh\necho \"$1\" > \"$1\"\n";
+    server.replies[QStringLiteral("/data")].body =
+        "<mxVersion>3.1</mxVersion><mxDownload>/setup.dat</mxDownload>";
+    server.replies[QStringLiteral("/setup.dat")].body = "no program";
+    TformWebUpdate dialog;
+    dialog.mxWebUpdate.downloadFolder = dir.path();
+    dialog.show();
+
+    dialog.mxWebUpdate.infoUrl = server.url(QStringLiteral("/script"));
+    for (auto b : {QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Yes})
+        modal.push(answer(b));
+    dialog.btn_Update->click();
+    ASSERT_EQ(modal.records.size(), 4u);
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("setup.sh"))).isExecutable());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readAll(marker) == marker.toUtf8() + "\n"; }));
+
+    dialog.mxWebUpdate.infoUrl = server.url(QStringLiteral("/data"));
+    modal.records.clear();
+    for (auto b : {QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Yes})
+        modal.push(answer(b));
+    std::pair<QMessageBox::Icon, QString> failure;
+    modal.push([&failure](QDialog &d) {
+        auto &box = static_cast<QMessageBox &>(d);
+        failure = {box.icon(), box.text()};
+        return int(QMessageBox::Ok);
+    });
+    dialog.btn_Update->click();
+    ASSERT_EQ(modal.records.size(), 5u);
+    EXPECT_FALSE(QFileInfo(dir.filePath(QStringLiteral("setup.dat"))).isExecutable());
+    EXPECT_EQ(failure, std::make_pair(QMessageBox::Critical,
+                                      QStringLiteral("The update %1 could not be started.")
+                                          .arg(dir.filePath(QStringLiteral("setup.dat")))));
+}
+
 TEST_F(WindowsTest, WebUpdateMessagesAndIcons)
 {
     TformWebUpdate dialog;

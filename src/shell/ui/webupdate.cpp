@@ -219,6 +219,12 @@ bool TformWebUpdate::ConfirmRun(const QString &path, const QStringList &argument
     return ask(this, QMessageBox::Question, text + QLatin1Char('?'));
 }
 
+void TformWebUpdate::RunFailed(const QString &path)
+{
+    messageBox(this, QMessageBox::Critical,
+               QStringLiteral("The update %1 could not be started.").arg(path), QMessageBox::Ok);
+}
+
 void RegisterWebUpdateCommand(const TWindowServices &services)
 {
     QWidget *parent = services.mainWidget;

@@ -46,6 +46,7 @@ public:
     void AfterDownload() override;
     void DownloadError() override;
     bool ConfirmRun(const QString &path, const QStringList &arguments) override;
+    void RunFailed(const QString &path) override;
 
 protected:
     void reject() override;
