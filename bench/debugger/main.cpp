@@ -50,14 +50,18 @@ public:
     std::function<void(int)> onMessage;
     QString text;
     int tabs = 0;
+    int skip = 0; // what the output pane leaves out after "<HTML>" ("<PRE>" of text output)
 
 protected:
     bool event(QEvent *e) override
     {
         if (!TDebuggerMessage::isDebuggerMessage(e))
             return QObject::event(e);
+        const auto *m = static_cast<TDebuggerMessage *>(e);
+        if (m->number == WM_SKIP)
+            skip += int(m->lParam);
         if (onMessage)
-            onMessage(static_cast<TDebuggerMessage *>(e)->number);
+            onMessage(m->number);
         return true;
     }
 };
@@ -145,14 +149,13 @@ void prepareRun(TGUIController &c, const QString &sheet, const QString &input, q
 }
 
 // The XML layer's plain transformation, loading and compiling included.
-qint64 plainRun(const QString &sheet, const QString &input, qsizetype *outputSize)
+qint64 plainRun(const QString &sheet, const QString &input, QString *output)
 {
     QElapsedTimer t;
     t.start();
     xmlx::Transformer transformer;
     transformer.setStyleSheet(xmlx::loadStyleSheetFile(sheet));
-    const QString text = transformer.transform(xmlx::loadInputFile(input));
-    *outputSize = text.size();
+    *output = transformer.transform(xmlx::loadInputFile(input));
     return t.nsecsElapsed();
 }
 
@@ -160,7 +163,7 @@ qint64 plainRun(const QString &sheet, const QString &input, qsizetype *outputSiz
 // or to the first stop of a step-in run (loading and instrumenting the sheets, the
 // input, compiling both copies, the first pass).
 qint64 timedRun(const QString &sheet, const QString &input, quint8 mode,
-                qsizetype *outputSize = nullptr)
+                QString *output = nullptr)
 {
     TBenchWorkspace ws;
     TGUIController c(&ws);
@@ -181,8 +184,9 @@ qint64 timedRun(const QString &sheet, const QString &input, quint8 mode,
     if (!reached)
         qFatal("the debugging run of %s did not %s", qPrintable(sheet),
                mode == RunModeRun ? "finish" : "stop");
-    if (outputSize)
-        *outputSize = c.Output().size() - 6;
+    // The output as the workspace's output pane shows it.
+    if (output)
+        *output = c.Output().mid(6 + ws.skip);
     c.Stop(mode == RunModeRun);
     return ns;
 }
@@ -321,14 +325,24 @@ int main(int argc, char **argv)
         const QString sheet = dir.filePath(QString::fromLatin1(s.name) + QStringLiteral(".xsl"));
         writeFile(sheet, QByteArray(Head) + s.body + "</xsl:stylesheet>\n");
         std::vector<double> plain, debug;
-        qsizetype plainSize = 0, debugSize = 0;
+        QString plainOutput, debugOutput;
         for (int r = 0; r < runs; ++r) {
-            plain.push_back(double(plainRun(sheet, input, &plainSize)) / 1e6);
-            debug.push_back(double(timedRun(sheet, input, RunModeRun, &debugSize)) / 1e6);
+            plain.push_back(double(plainRun(sheet, input, &plainOutput)) / 1e6);
+            debug.push_back(double(timedRun(sheet, input, RunModeRun, &debugOutput)) / 1e6);
+            if (debugOutput != plainOutput) {
+                qsizetype at = 0;
+                while (at < plainOutput.size() && at < debugOutput.size()
+                       && plainOutput.at(at) == debugOutput.at(at))
+                    ++at;
+                qFatal("%s: the debugger's output (%lld characters) differs from the plain "
+                       "run's (%lld characters) at character %lld",
+                       s.name, static_cast<long long>(debugOutput.size()),
+                       static_cast<long long>(plainOutput.size()), static_cast<long long>(at));
+            }
         }
-        std::printf("%s: plain %.1f ms, debugger %.1f ms (output %lld / %lld characters)\n",
-                    s.name, median(plain), median(debug), static_cast<long long>(plainSize),
-                    static_cast<long long>(debugSize));
+        std::printf("%s: plain %.1f ms, debugger %.1f ms (output %lld characters, equal)\n",
+                    s.name, median(plain), median(debug),
+                    static_cast<long long>(plainOutput.size()));
         std::printf("RATIO debugger-run-%s %.2f\n", s.name, median(debug) / median(plain));
         std::fflush(stdout);
     }

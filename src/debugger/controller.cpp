@@ -177,7 +177,29 @@ void TGUIController::DropEngine()
 void TGUIController::NewEngine()
 {
     DropEngine();
-    m_engine = std::make_unique<TDebugger>(StyleSheetPath, this);
+    m_engine = std::make_unique<TDebugger>(StyleSheetPath, this, &m_passFilter);
+}
+
+void TGUIController::SetRunMode(quint8 mode)
+{
+    RunMode = mode;
+    PublishPassFilter();
+}
+
+void TGUIController::PublishPassFilter()
+{
+    auto table = std::make_shared<TPassTable>();
+    table->running = RunMode == RunModeRun;
+    if (table->running)
+        for (const auto &[path, d] : m_documents) {
+            if (!d->LineOfPosition)
+                continue;
+            QSet<int> &passing = table->positions[path];
+            for (auto it = d->LineOfPosition->constBegin(); it != d->LineOfPosition->constEnd(); ++it)
+                if (!(d->Breakpoints && d->Breakpoints->contains(it.value())))
+                    passing.insert(it.key());
+        }
+    m_passFilter.Publish(std::move(table));
 }
 
 void TGUIController::OpenStyleSheet(const QString &path)
@@ -338,6 +360,7 @@ bool TGUIController::ToggleBreakpoint(int line)
         b.removeAll(line);
     else
         b.append(line);
+    PublishPassFilter();
     return true;
 }
 
@@ -348,6 +371,7 @@ void TGUIController::LinesInserted(int firstLine, int count)
     for (int &l : *CurrentDocument->Breakpoints)
         if (l >= firstLine)
             l += count;
+    PublishPassFilter();
 }
 
 void TGUIController::LinesDeleted(int firstLine, int count)
@@ -359,6 +383,7 @@ void TGUIController::LinesDeleted(int firstLine, int count)
     for (int &l : b)
         if (l >= firstLine + count)
             l -= count;
+    PublishPassFilter();
 }
 
 bool TGUIController::SaveText(const QString &path, const QString &text)
@@ -444,6 +469,7 @@ void TGUIController::SaveAll()
         d->Path = newName;
         m_workspace->SetCaption(newName);
     }
+    PublishPassFilter();
 }
 
 bool TGUIController::EvaluateXPath(const QString &expression, TXmlNodeList &nodes)
@@ -555,6 +581,7 @@ void TGUIController::Stop(bool endOfRun)
         }
         Post(WM_XSLCANCELED);
     }
+    PublishPassFilter();
     Post(WM_STOPPED);
     UpdateActions();
 }
@@ -575,6 +602,7 @@ void TGUIController::Enter(int position, int depth, const QString &key, const ID
         ShowDocument(key, true, -1);
         const int line = PositionToLine(position);
         RunMode = RunModeStopped;
+        PublishPassFilter();
         StopDepth = depth;
         State = (State & ~Executing) | Paused;
         if (CurrentDocument)
@@ -630,6 +658,7 @@ void TGUIController::ReportError(const TDebuggerException &error)
     }
     if (d)
         d->ErrorLine = error.line;
+    PublishPassFilter();
     auto *m = new TDebuggerMessage(WM_LOGADD);
     m->record = std::make_unique<TLogRecordHolder>(error.line, error.fileName,
                                                    TLogRecordHolder::TextEntry, error.message);
@@ -687,6 +716,7 @@ void TGUIController::BreakablePositions(const QString &key, QList<int> positions
         d->BreakableLines = std::move(positions);
     }
     State = (State & ~StyleStale) | StyleAnalysed;
+    PublishPassFilter();
     Post(WM_XSLREADY);
 }
 

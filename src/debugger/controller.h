@@ -3,6 +3,7 @@
 // breakpoints, saving, run state and the stepping rule. It runs on the GUI thread
 // only; the engine's calls are handed to it there.
 #include "debugger/debuggerinterfaces.h"
+#include "debugger/passfilter.h"
 
 #include <QHash>
 #include <QList>
@@ -72,7 +73,7 @@ public:
     void LinesInserted(int firstLine, int count) override;
     void LinesDeleted(int firstLine, int count) override;
     void Stop(bool endOfRun) override;
-    void SetRunMode(quint8 mode) override { RunMode = mode; }
+    void SetRunMode(quint8 mode) override;
     void Start() override;
     void Resume() override;
     void SaveAll() override;
@@ -116,8 +117,12 @@ private:
     void Post(TDebuggerMessage *message);
     void DropEngine();
     void NewEngine();
+    // Tells the engine which positions a run passes without asking: called whenever
+    // the run mode, a breakpoint or a document's positions change.
+    void PublishPassFilter();
 
     IDbgWorkspace *m_workspace;
+    TPassFilter m_passFilter; // outlives the engines that read it
     std::unique_ptr<TMessageOutbox> m_outbox;
     std::map<QString, std::unique_ptr<TGUIControllerDataHolder>> m_documents;
     std::unique_ptr<TDebugger> m_engine;

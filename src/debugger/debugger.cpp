@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <algorithm>
 #include <functional>
+#include <thread>
 
 #include <malloc.h>
 
@@ -246,8 +247,9 @@ TInterfaceHolder::~TInterfaceHolder()
         QFile::remove(firstPassPath);
 }
 
-TDebugger::TDebugger(const QString &mainPath, IDbgController *controller)
-    : m_mainPath(mainPath), m_controller(controller)
+TDebugger::TDebugger(const QString &mainPath, IDbgController *controller,
+                     const TPassFilter *passFilter)
+    : m_mainPath(mainPath), m_controller(controller), m_passReader(passFilter)
 {
     dbgxml::Initialize();
     // A token that no output holds by chance: it stands for the markers while the
@@ -300,15 +302,47 @@ bool TDebugger::Leave(int position, int depth, const QString &key,
     TChunkRange chunk;
     if (m_chunkAvailable && m_scanner)
         chunk = {m_scanner->ChunkStart(), m_scanner->ChunkEnd(), true};
-    const QString *keyPointer = &key;
-    auto leave = [this, position, depth, keyPointer, chunk, after](IDbgController *c) {
-        m_deliveredChunk = &chunk;
-        c->Leave(position, depth, *keyPointer);
+    TPendingLeave &p = m_pendingLeave;
+    // A Leave without output after an entry the run passed changes nothing.
+    if (!after && !chunk.available && !p.kept && !m_handedSinceLeave)
+        return !IsDropped();
+    m_handedSinceLeave = false;
+    // The scanner hands out the output in order: a chunk starts where the one before
+    // it ended, and a Leave without a chunk adds nothing.
+    const bool joins = p.kept && (!chunk.available || !p.chunk.available
+                                  || p.chunk.end == chunk.start);
+    if (p.kept && !joins && !FlushLeave())
+        return false;
+    if (!p.kept || !p.chunk.available)
+        p.chunk = chunk;
+    else if (chunk.available)
+        p.chunk.end = chunk.end;
+    p.kept = true;
+    p.position = position;
+    p.depth = depth;
+    p.key = &key;
+    if (!after)
+        return !IsDropped();
+    const TPendingLeave kept = std::exchange(p, TPendingLeave());
+    return Defer([this, kept, after](IDbgController *c) {
+        m_deliveredChunk = &kept.chunk;
+        c->Leave(kept.position, kept.depth, *kept.key);
         m_deliveredChunk = nullptr;
-        if (after && !IsDropped())
+        if (!IsDropped())
             after(c);
-    };
-    return Defer(std::move(leave));
+    });
+}
+
+bool TDebugger::FlushLeave()
+{
+    if (!m_pendingLeave.kept)
+        return true;
+    const TPendingLeave kept = std::exchange(m_pendingLeave, TPendingLeave());
+    return Defer([this, kept](IDbgController *c) {
+        m_deliveredChunk = &kept.chunk;
+        c->Leave(kept.position, kept.depth, *kept.key);
+        m_deliveredChunk = nullptr;
+    });
 }
 
 void TDebugger::SetInputFile(const QString &path)
@@ -543,18 +577,16 @@ void TDebugger::Execute()
     // context of its own. The full copy is compiled first: its errors are the ones
     // the user is shown.
     const std::shared_ptr<xmlx::CompiledStyleSheet> compiled = dbgxml::Compile(mainTemp);
-    const std::shared_ptr<xmlx::CompiledStyleSheet> firstPass = dbgxml::Compile(mainFirstPass);
+    m_firstPassSheet = dbgxml::Compile(mainFirstPass);
     AtSheetLocations(compiled->raw());
-    AtSheetLocations(firstPass->raw());
-    FirstPass(firstPass->raw());
+    AtSheetLocations(m_firstPassSheet->raw());
     const bool markup = m_markup;
     if (!Hand([&](IDbgController *c) { c->SetOutputIsMarkup(markup); }))
         throw TDropped();
     SecondPass(compiled->raw());
     // Whatever output the second pass has not handed out yet goes with Finished.
     SetChunkAvailable(true);
-    if (m_scanner)
-        m_scanner->AdvanceToEnd();
+    m_scanner->AdvanceToEnd();
     if (!Hand([](IDbgController *c) { c->Finished(); }))
         throw TDropped();
 }
@@ -584,9 +616,9 @@ void TDebugger::AtSheetLocations(xsltStylesheetPtr style)
     }
 }
 
-xmlDocPtr TDebugger::RunPass(xsltStylesheetPtr style, TFunctionImpl &impl)
+xmlDocPtr TDebugger::RunPass(xsltStylesheetPtr style, xmlDocPtr input, TFunctionImpl &impl)
 {
-    xsltTransformContextPtr ctxt = xsltNewTransformContext(style, m_inputDoc);
+    xsltTransformContextPtr ctxt = xsltNewTransformContext(style, input);
     if (!ctxt)
         throw TXSLSpecificException(QStringLiteral("The transformation cannot start"));
     xmlx::prepareContext(ctxt);
@@ -598,7 +630,7 @@ xmlDocPtr TDebugger::RunPass(xsltStylesheetPtr style, TFunctionImpl &impl)
     bool failed = false;
     {
         xmlx::TransformErrors::ThreadScope scope(&errors);
-        res = xsltApplyStylesheetUser(style, m_inputDoc, nullptr, nullptr, nullptr, ctxt);
+        res = xsltApplyStylesheetUser(style, input, nullptr, nullptr, nullptr, ctxt);
         failed = !res || ctxt->state != XSLT_STATE_OK;
     }
     xsltFreeTransformContext(ctxt);
@@ -607,16 +639,64 @@ xmlDocPtr TDebugger::RunPass(xsltStylesheetPtr style, TFunctionImpl &impl)
             xmlFreeDoc(res);
         if (IsDropped())
             throw TDropped();
+        if (m_firstPassFailure)
+            std::rethrow_exception(m_firstPassFailure);
         throw TXSLSpecificException(errors.isEmpty() ? QStringLiteral("The transformation failed.")
                                                      : errors.text());
     }
     return res;
 }
 
-void TDebugger::FirstPass(xsltStylesheetPtr style)
+bool TDebugger::EnsureScanner()
 {
-    TFunctionImpl impl(*this);
-    xmlDocPtr res = RunPass(style, impl);
+    if (m_scanner)
+        return true;
+    if (m_firstPassFailure || !m_firstPassSheet)
+        return false;
+    // The second pass is held inside a probe meanwhile. The first runs on a thread of
+    // its own, with a stack of its own, over a copy of the input: a transformation
+    // changes its source document (stripped spaces, key marks) and cleans it up at
+    // its end, which must not reach the transformation that is held.
+    xmlDocPtr copy = xmlCopyDoc(m_inputDoc, 1);
+    if (!copy) {
+        m_firstPassFailure = std::make_exception_ptr(
+            TXSLSpecificException(QStringLiteral("Out of memory")));
+        return false;
+    }
+    std::thread pass([&] {
+        try {
+            FirstPass(m_firstPassSheet->raw(), copy);
+        } catch (...) {
+            m_firstPassFailure = std::current_exception();
+        }
+    });
+    pass.join();
+    xmlFreeDoc(copy);
+    m_firstPassSheet.reset();
+    if (!m_scanner) {
+        if (!m_firstPassFailure)
+            m_firstPassFailure = std::make_exception_ptr(
+                TXSLSpecificException(QStringLiteral("The transformation failed.")));
+        return false;
+    }
+    // The steps the second pass has made so far; the output up to there goes with
+    // the next Leave.
+    m_scanner->AdvanceBy(std::exchange(m_pendingAdvances, 0));
+    const int end = m_scanner->AtEnd() && m_scanner->ChunkEnd() == 0 ? m_scanner->Length()
+                                                                      : m_scanner->ChunkEnd();
+    if (end > 0) {
+        TPendingLeave &p = m_pendingLeave;
+        if (!p.kept)
+            p = TPendingLeave{true, {}, 0, 0, &m_mainPath};
+        p.chunk = {0, end, true};
+    }
+    return true;
+}
+
+void TDebugger::FirstPass(xsltStylesheetPtr style, xmlDocPtr input)
+{
+    TFunctionImpl impl(*this, false);
+    xmlDocPtr res = RunPass(style, input, impl);
 
     // A place outside the result tree (content that never became output) takes the
     // place of the marker before it.
@@ -842,7 +922,13 @@ void TDebugger::TextOutputWithMarkers(xmlDocPtr res, const std::vector<TMarkerPl
 void TDebugger::SecondPass(xsltStylesheetPtr style)
 {
     m_isRunning.store(true, std::memory_order_release);
-    TFunctionImpl impl(*this);
-    xmlDocPtr res = RunPass(style, impl);
+    TFunctionImpl impl(*this, true);
+    xmlDocPtr res = RunPass(style, m_inputDoc, impl);
+    // Nothing stopped, so the first pass never ran: the output is this pass's, in
+    // one piece.
+    if (!m_scanner) {
+        m_scanner = std::make_unique<TInternalScanner>(
+            serialize(res, style, styleString(style, &xsltStylesheet::encoding)), QList<int>());
+    }
     xmlFreeDoc(res);
 }

@@ -7,6 +7,7 @@
 #include "debugger/debuggerinterfaces.h"
 #include "debugger/handover.h"
 #include "debugger/instrumenter.h"
+#include "debugger/passfilter.h"
 #include "debugger/scanpattern.h"
 
 #include <QHash>
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -54,12 +56,17 @@ public:
 
 class TFunctionImpl;
 struct TMarkerPlace;
+namespace xmlx {
+class CompiledStyleSheet;
+}
 
 class TDebugger : public QThread, public IXSLDebugger {
 public:
     // Starts analysing at once. The controller's calls are handed to the thread
-    // that creates the engine (the GUI thread).
-    TDebugger(const QString &mainPath, IDbgController *controller);
+    // that creates the engine (the GUI thread). The filter (when given) tells which
+    // entries pass without asking the controller.
+    TDebugger(const QString &mainPath, IDbgController *controller,
+              const TPassFilter *passFilter = nullptr);
     // Waits for the thread to end, then releases everything (Cleanup).
     ~TDebugger() override;
 
@@ -93,8 +100,9 @@ public:
     template <class F>
     bool Hand(F &&call)
     {
-        if (IsDropped())
+        if (IsDropped() || !FlushLeave())
             return false;
+        m_handedSinceLeave = true;
         bool handed;
         // A call that can be copied byte by byte goes by value, to travel inside the
         // hand-over's slot.
@@ -121,7 +129,7 @@ public:
     template <class F>
     bool Defer(F &&call)
     {
-        if (IsDropped())
+        if (IsDropped() || !FlushLeave())
             return false;
         return m_handOver.Queue([this, call = std::forward<F>(call)]() mutable {
             if (!IsDropped())
@@ -130,10 +138,30 @@ public:
     }
 
     // The controller's Leave, with the output chunk of this moment, and then after
-    // (when given); it travels with the next call handed over (Defer). key is an
-    // interned text (Intern).
+    // (when given); it travels with the next call handed over (Defer). Leaves that
+    // follow each other with nothing between them go as one, with their chunks
+    // joined: the controller only appends the chunk. key is an interned text (Intern).
     bool Leave(int position, int depth, const QString &key,
                void (*after)(IDbgController *) = nullptr);
+    // Whether the run passes the entry at position of key without a stop, as the
+    // controller last told it; such an entry is not handed over.
+    bool Passes(int position, const QString &key) { return m_passReader.Passes(position, key); }
+
+    // Second pass, at an issue whose output is handed out: moves the scanner on, or
+    // counts the step while there is no scanner yet.
+    void AdvanceOutput()
+    {
+        if (m_scanner)
+            m_scanner->Advance();
+        else
+            ++m_pendingAdvances;
+    }
+    // Second pass, before an entry is handed to the controller (which may stop
+    // there and show the output so far). The first pass, which marks where each
+    // step's output ends, runs only when it is first needed: a run that never stops
+    // takes its output from the second pass. Returns false when the first pass
+    // failed; the second is then to be abandoned.
+    bool EnsureScanner();
     // On the GUI thread, right after the controller's Enter. A Go given there is
     // taken at once and travels back with the hand-over's answer, so the engine does
     // not fetch it from the event's cache line.
@@ -187,7 +215,7 @@ private:
     // sheets they were made from: relative URIs in document() resolve against those,
     // and document('') reads the sheet as written.
     void AtSheetLocations(xsltStylesheetPtr style);
-    void FirstPass(xsltStylesheetPtr style);
+    void FirstPass(xsltStylesheetPtr style, xmlDocPtr input);
     void SecondPass(xsltStylesheetPtr style);
     // The output with the markers taken out, and where they stood in it: from the
     // text nodes for the text method, else from a serialisation with markers put in.
@@ -196,7 +224,9 @@ private:
     void MarkedOutput(xmlDocPtr res, xsltStylesheetPtr style,
                       const std::vector<TMarkerPlace> &places, const QString &method,
                       const QString &encoding, QString &output, QList<int> &offsets);
-    xmlDocPtr RunPass(xsltStylesheetPtr style, TFunctionImpl &impl);
+    xmlDocPtr RunPass(xsltStylesheetPtr style, xmlDocPtr input, TFunctionImpl &impl);
+    // Defers the Leave kept back, if any; false once dropped.
+    bool FlushLeave();
     void ReportFailure(int line, const QString &file, const QString &message);
 
     QString m_mainPath;
@@ -220,6 +250,18 @@ private:
     alignas(64) const TChunkRange *m_deliveredChunk = nullptr;
     alignas(64) bool m_markup = true;
     bool m_cleanedUp = false;
+    // The Leave not deferred yet: later ones may still join it.
+    struct TPendingLeave {
+        bool kept = false;
+        TChunkRange chunk;
+        int position = 0;
+        int depth = 0;
+        const QString *key = nullptr;
+    } m_pendingLeave;
+    // A call was handed over (a stop, perhaps) since the last Leave: the next one goes
+    // to the controller even without output.
+    bool m_handedSinceLeave = true;
+    TPassFilter::TReader m_passReader;
 
     TInstrumenter m_instrumenter;
     std::unique_ptr<TInternalScanner> m_scanner;
@@ -232,4 +274,8 @@ private:
     QString m_currentKey;
     xmlDocPtr m_inputDoc = nullptr;
     QByteArray m_markerToken;
+    // The first pass's compiled copy, kept until the first pass has run.
+    std::shared_ptr<xmlx::CompiledStyleSheet> m_firstPassSheet;
+    int m_pendingAdvances = 0; // steps of the output counted before the scanner existed
+    std::exception_ptr m_firstPassFailure;
 };

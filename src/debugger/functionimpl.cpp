@@ -130,6 +130,8 @@ bool stopAt(TFunctionImpl &impl, int position, const QString &key, xmlNodeSetPtr
             Before &&before, void (*after)(IDbgController *))
 {
     TDebugger &e = impl.Engine();
+    if (!e.EnsureScanner())
+        return false;
     const int depth = impl.Depth;
     const TLiveNodes nodes(context);
     // Plain values and pointers, so the call travels inside the hand-over.
@@ -152,19 +154,27 @@ void fnEntry(xmlXPathParserContextPtr ctxt, int nargs)
 {
     TArgs a(ctxt, nargs);
     TCall c = begin(ctxt);
-    if (c.impl && c.impl->Engine().IsRunning()) {
+    if (c.impl && c.impl->Second) {
         TDebugger &e = c.impl->Engine();
         const int position = e.FindPosition(a.number(0));
         const QString &key = a.key(1, *c.impl);
+        if (e.Passes(position, key)) {
+            if (e.IsDropped())
+                abandon(c);
+            else
+                ++c.impl->Depth;
+            finish(ctxt);
+            return;
+        }
         const TLiveNodes nodes(a.nodes(2));
         const TLiveNodes *nodesPointer = &nodes;
         const int depth = c.impl->Depth;
         TDebugger *engine = &e;
-        if (e.Hand([engine, position, depth, &key, nodesPointer](IDbgController *ctl) {
-                ctl->Enter(position, depth, key, *nodesPointer);
-                engine->EnterAnswered();
-            })
-            && e.WaitGoAfterEnter())
+        const auto enter = [engine, position, depth, &key, nodesPointer](IDbgController *ctl) {
+            ctl->Enter(position, depth, key, *nodesPointer);
+            engine->EnterAnswered();
+        };
+        if (e.EnsureScanner() && e.Hand(enter) && e.WaitGoAfterEnter())
             ++c.impl->Depth;
         else
             abandon(c);
@@ -181,7 +191,7 @@ void fnIssue(xmlXPathParserContextPtr ctxt, int nargs)
         return;
     }
     TDebugger &e = c.impl->Engine();
-    if (!e.IsRunning()) {
+    if (!c.impl->Second) {
         // The marker is kept beside the result tree and put in after the pass, since
         // a node written now would keep a later xsl:attribute from adding attributes.
         if (c.impl->BlockNesting == 0) {
@@ -202,8 +212,8 @@ void fnIssue(xmlXPathParserContextPtr ctxt, int nargs)
     --c.impl->Depth;
     const bool available = c.impl->BlockNesting == 0;
     e.SetChunkAvailable(available);
-    if (available && e.Scanner())
-        e.Scanner()->Advance();
+    if (available)
+        e.AdvanceOutput();
     const int position = e.FindPosition(a.number(0));
     const QString &key = a.key(1, *c.impl);
     if (!e.Leave(position, c.impl->Depth, key))
@@ -224,22 +234,28 @@ void fnValue(xmlXPathParserContextPtr ctxt, int nargs)
 {
     TArgs a(ctxt, nargs);
     TCall c = begin(ctxt);
-    if (c.impl && c.impl->Engine().IsRunning()) {
+    if (c.impl && c.impl->Second) {
         TDebugger &e = c.impl->Engine();
         const int op = a.number(0);
         const QString &name = a.name(1, *c.impl);
         bool ok;
-        if (op == 1) {
+        const int position = op == 1 ? e.FindPosition(a.number(3)) : 0;
+        const QString *key = op == 1 ? &a.key(4, *c.impl) : nullptr;
+        if (op == 1 && !e.Passes(position, *key)) {
             const TLiveNodes value(a.nodes(2), &c.impl->ValueReuse(name));
             const auto report = [&](IDbgController *ctl) { ctl->ReportValue(name, value); };
             e.SetChunkAvailable(false);
-            ok = stopAt(*c.impl, e.FindPosition(a.number(3)), a.key(4, *c.impl), a.nodes(5),
-                        report, nullptr);
+            ok = stopAt(*c.impl, position, *key, a.nodes(5), report, nullptr);
         } else {
             // A report alone: it travels with the next call, with its nodes taken now.
             ok = e.Defer([name = &name,
                           value = TTakenNodes(c.impl->ValueReuse(name).Snapshot(a.nodes(2)))](
                              IDbgController *ctl) { ctl->ReportValue(*name, value); });
+            // A stopping point the run passes: the Enter and the wait are left out.
+            if (ok && op == 1) {
+                e.SetChunkAvailable(false);
+                ok = e.Leave(position, c.impl->Depth, *key);
+            }
         }
         if (!ok)
             abandon(c);
@@ -251,11 +267,14 @@ void fnClear(xmlXPathParserContextPtr ctxt, int nargs)
 {
     TArgs a(ctxt, nargs);
     TCall c = begin(ctxt);
-    if (c.impl && c.impl->Engine().IsRunning()) {
+    if (c.impl && c.impl->Second) {
         TDebugger &e = c.impl->Engine();
         e.SetChunkAvailable(false);
-        if (!stopAt(*c.impl, e.FindPosition(a.number(0)), a.key(1, *c.impl), a.nodes(2), nothing,
-                    [](IDbgController *ctl) { ctl->TemplateEntered(); }))
+        const int position = e.FindPosition(a.number(0));
+        const QString &key = a.key(1, *c.impl);
+        const auto entered = [](IDbgController *ctl) { ctl->TemplateEntered(); };
+        if (e.Passes(position, key) ? !e.Leave(position, c.impl->Depth, key, entered)
+                                    : !stopAt(*c.impl, position, key, a.nodes(2), nothing, entered))
             abandon(c);
     }
     finish(ctxt);
@@ -298,7 +317,7 @@ void fnGlobals(xmlXPathParserContextPtr ctxt, int nargs)
 {
     TArgs a(ctxt, nargs);
     TCall c = begin(ctxt);
-    if (c.impl && c.tctxt->globalVars && c.impl->Engine().IsRunning()) {
+    if (c.impl && c.tctxt->globalVars && c.impl->Second) {
         TDebugger &e = c.impl->Engine();
         const int known = a.number(0);
         const std::vector<TGlobalName> &globals = e.Instrumenter().Globals();
@@ -329,7 +348,7 @@ void fnReport(xmlXPathParserContextPtr ctxt, int nargs)
 {
     TArgs a(ctxt, nargs);
     TCall c = begin(ctxt);
-    if (c.impl && c.impl->Engine().IsRunning()) {
+    if (c.impl && c.impl->Second) {
         TDebugger &e = c.impl->Engine();
         const int position = e.FindPosition(a.number(0));
         const QString *key = &a.key(1, *c.impl);
@@ -343,7 +362,7 @@ void fnReport(xmlXPathParserContextPtr ctxt, int nargs)
 
 } // namespace
 
-TFunctionImpl::TFunctionImpl(TDebugger &engine) : m_engine(engine) {}
+TFunctionImpl::TFunctionImpl(TDebugger &engine, bool second) : Second(second), m_engine(engine) {}
 
 TFunctionImpl::~TFunctionImpl() = default;
 

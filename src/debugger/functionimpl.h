@@ -26,12 +26,14 @@ struct TMarkerPlace {
 
 class TFunctionImpl {
 public:
-    explicit TFunctionImpl(TDebugger &engine);
+    // second: the functions of the second pass, which report to the controller.
+    TFunctionImpl(TDebugger &engine, bool second);
     ~TFunctionImpl();
 
     // Registers the probes' functions on a context, under the namespace of the probes.
     void Register(xsltTransformContextPtr ctxt, const xmlChar *namespaceUri);
 
+    const bool Second;
     int Depth = 0;
     int BlockNesting = 0;
     std::vector<TMarkerPlace> Markers; // first pass

@@ -91,6 +91,21 @@ void TInternalScanner::Advance()
     }
 }
 
+void TInternalScanner::AdvanceBy(int n)
+{
+    if (n <= 0)
+        return;
+    // The steps before the last would have reached the end already.
+    if (m_finished || qsizetype(m_index) + n - 1 >= m_marks.size()) {
+        m_index = int(m_marks.size());
+        m_finished = true;
+        m_chunkStart = m_chunkEnd = 0;
+        return;
+    }
+    m_index += n - 1;
+    Advance();
+}
+
 void TInternalScanner::AdvanceToEnd()
 {
     if (m_finished) {

@@ -29,6 +29,8 @@ public:
     // Moves to the next marker. After the last one, the step that reaches the end
     // gives the rest of the output; every later step gives an empty chunk.
     void Advance();
+    // As n steps of Advance.
+    void AdvanceBy(int n);
     // Moves past every remaining marker at once: the chunk is all the rest.
     void AdvanceToEnd();
     QString GetChunk() const;
@@ -46,6 +48,7 @@ public:
         return QStringView(m_text).mid(start, end - start);
     }
     bool AtEnd() const { return m_finished; }
+    int Length() const { return int(m_text.size()); }
 
 private:
     QString m_text;      // without the markers

@@ -119,6 +119,27 @@ TEST(OutputScanner, HandsOutTheTextBetweenMarkers)
     }
 }
 
+TEST(OutputScanner, AdvancingByNStepsEndsWhereNSingleStepsDo)
+{
+    const QString output = QStringLiteral("a<!---->b<!---->c");
+    for (int first = 0; first <= 4; ++first)
+        for (int n = 0; n <= 5; ++n) {
+            TInternalScanner single{output}, jump{output};
+            for (int i = 0; i < first; ++i) {
+                single.Advance();
+                jump.Advance();
+            }
+            for (int i = 0; i < n; ++i)
+                single.Advance();
+            jump.AdvanceBy(n);
+            EXPECT_EQ(jump.GetChunk(), single.GetChunk()) << first << " then " << n;
+            EXPECT_EQ(jump.AtEnd(), single.AtEnd()) << first << " then " << n;
+            single.Advance();
+            jump.Advance();
+            EXPECT_EQ(jump.GetChunk(), single.GetChunk()) << first << " then " << n << " and 1";
+        }
+}
+
 TEST(OutputScanner, MarkersKeptBesideTheOutputAndTheRestAtOnce)
 {
     TInternalScanner s(QStringLiteral("ab<!---->cd"), {1, 2});

@@ -53,6 +53,17 @@ std::vector<int> stops(quint8 first, std::vector<quint8> then, QList<int> breakp
     return lines;
 }
 
+// Runs the analysed steps.xsl over steps.xml in run mode, as the workspace starts a
+// run; true once the session ended.
+bool runStepsInRunMode(TGUIController &c, TRecordingWorkspace &ws)
+{
+    c.Stop(true);
+    c.SetXMLSource(Fixture(QStringLiteral("steps.xml")));
+    c.SetRunMode(RunModeRun);
+    c.Start();
+    return PumpUntil([&] { return ws.has(WM_STOPSESSION); });
+}
+
 } // namespace
 
 TEST(Stepping, StopsFallOnTheExpectedLines)
@@ -97,11 +108,7 @@ TEST(Stepping, BreakpointsStopInRunMode)
         c.SetRunMode(RunModeRun);
         c.Resume();
     };
-    c.Stop(true);
-    c.SetXMLSource(Fixture(QStringLiteral("steps.xml")));
-    c.SetRunMode(RunModeRun);
-    c.Start();
-    ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_STOPSESSION); }));
+    ASSERT_TRUE(runStepsInRunMode(c, ws));
     EXPECT_EQ(lines, (std::vector<int>{7, 7}));
 }
 
@@ -297,6 +304,43 @@ TEST(Stepping, EachStopShowsTheOutputOfTheStepsBeforeIt)
                            head + QStringLiteral("</i><i>2</i></r>2\n")}) // at Finished
                   .join(QLatin1Char('|'))
                   .toStdString());
+}
+
+TEST(Stepping, ABreakpointReachedInRunModeShowsTheOutputOfTheStepsPassedBeforeIt)
+{
+    // The run passes the entries before the breakpoint without stopping; at the stop
+    // the output is that of every step before it, as in a run stepped to there.
+    const QString head = QStringLiteral("<?xml version=\"1.0\"?>\n<r><i>1");
+    const QString all = head + QStringLiteral("</i><i>2</i></r>2\n"); // at Finished
+    struct Case {
+        int breakpoint;
+        QStringList outputs;
+    };
+    const Case cases[] = {
+        {6, {QString(), head, all}},
+        {7, {QString(), head, all}},
+        {4, {head + QStringLiteral("</i><i>2</i>"), all}},
+    };
+    for (const Case &k : cases) {
+        TRecordingWorkspace ws;
+        TGUIController c(&ws);
+        c.OpenStyleSheet(Fixture(QStringLiteral("steps.xsl")));
+        ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_XSLREADY); }));
+        ASSERT_TRUE(c.ToggleBreakpoint(k.breakpoint));
+        QStringList outputs;
+        ws.onMessage = [&](const TRecordedMessage &m) {
+            if (m.number == WM_NEWOUTPUTARRIVE && c.IsActive())
+                outputs << m.text.mid(6);
+            if (m.number == WM_NEWCONTEXTARRIVE) {
+                c.SetRunMode(RunModeRun);
+                c.Resume();
+            }
+        };
+        ASSERT_TRUE(runStepsInRunMode(c, ws));
+        EXPECT_EQ(outputs.join(QLatin1Char('|')).toStdString(),
+                  k.outputs.join(QLatin1Char('|')).toStdString())
+            << "breakpoint on line " << k.breakpoint;
+    }
 }
 
 TEST(Stepping, OutputWrittenInsideAVariableIsNotHandedOutAtAStop)
