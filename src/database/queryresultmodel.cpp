@@ -1,5 +1,6 @@
 #include "database/queryresultmodel.h"
 
+#include "common/gridroles.h"
 #include "database/queryrunner.h"
 
 void TQueryResultModel::follow(TQueryRunner &runner)
@@ -13,10 +14,11 @@ void TQueryResultModel::clear()
     setColumns(QStringList());
 }
 
-void TQueryResultModel::setColumns(const QStringList &columns)
+void TQueryResultModel::setColumns(const QStringList &columns, const QList<QMetaType> &types)
 {
     beginResetModel();
     m_columns = columns;
+    m_types = types;
     m_rows.clear();
     endResetModel();
 }
@@ -46,6 +48,8 @@ QVariant TQueryResultModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return QVariant();
     const QString value = m_rows.at(index.row()).value(index.column());
+    if (value.isNull())
+        return QVariant();
     // A cell shows the start of a long text: laying out megabytes of it again on every
     // paint would hold up the window for seconds. The whole value stays the edit value.
     if (role == Qt::DisplayRole && value.size() > kDisplayLength)
@@ -55,6 +59,10 @@ QVariant TQueryResultModel::data(const QModelIndex &index, int role) const
 
 QVariant TQueryResultModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (role == kFieldTypeRole && orientation == Qt::Horizontal) {
+        const QMetaType type = m_types.value(section);
+        return type.isValid() ? QVariant(type.id()) : QVariant();
+    }
     if (role != Qt::DisplayRole)
         return QVariant();
     if (orientation == Qt::Horizontal)

@@ -1,6 +1,7 @@
 #pragma once
 // A query's result as a grid shows it: its field names as column headers and its rows as
-// text, filled as the rows arrive from a TQueryRunner.
+// text, filled as the rows arrive from a TQueryRunner. A NULL value has no data (an invalid
+// QVariant), an empty one is an empty text; the headers answer kFieldTypeRole.
 #include <QAbstractTableModel>
 #include <QStringList>
 
@@ -15,7 +16,8 @@ public:
     void follow(TQueryRunner &runner);
 
     void clear();
-    void setColumns(const QStringList &columns);
+    void setColumns(const QStringList &columns, const QList<QMetaType> &types = {});
+    // Rows of texts, NULL as a null QString.
     void appendRows(const QList<QStringList> &rows);
     const QStringList &columns() const { return m_columns; }
 
@@ -30,5 +32,6 @@ public:
 
 private:
     QStringList m_columns;
+    QList<QMetaType> m_types;
     QList<QStringList> m_rows;
 };

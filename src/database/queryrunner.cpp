@@ -259,10 +259,13 @@ void TQueryRunner::streamQuery(const std::shared_ptr<Run> &run, TDataseProvider 
     if (!data || run->cancelled)
         return;
     QStringList columns;
+    QList<QMetaType> types;
     const int fields = data->FieldCount();
-    for (int i = 0; i < fields; ++i)
+    for (int i = 0; i < fields; ++i) {
         columns << data->FieldName(i);
-    deliver(run, [this, columns] { emit columnsReady(columns); });
+        types << data->FieldType(i);
+    }
+    deliver(run, [this, columns, types] { emit columnsReady(columns, types); });
 
     QList<QStringList> batch;
     batch.reserve(kMaxBatch);

@@ -52,9 +52,11 @@ public:
     bool isRunning() const { return m_running; }
 
 signals:
-    // A query's field names, before its first rows.
-    void columnsReady(const QStringList &columns);
-    // The next rows of the result, each value as text (NULL as "").
+    // A query's field names and the types of their values (invalid where the data set
+    // cannot tell), before its first rows.
+    void columnsReady(const QStringList &columns, const QList<QMetaType> &types);
+    // The next rows of the result, each value as text: NULL as a null QString, an empty
+    // value as an empty one.
     void rowsReady(const QList<QStringList> &rows);
     // The end of a run: Failed with the factory's text ("Error executing the statement SQL:
     // " ...) or the driver's text when the connection could not be opened; Done with the

@@ -76,6 +76,13 @@ public:
     }
     int FieldCount() const override { return m_active ? m_record.count() : 0; }
     QString FieldName(int index) const override { return m_record.fieldName(index); }
+    QMetaType FieldType(int index) const override
+    {
+        // A BIT field's value is the number its bytes hold (see Value).
+        if (index >= 0 && index < int(m_via.size()) && m_via[index] == Via::Bits)
+            return QMetaType::fromType<qulonglong>();
+        return m_record.field(index).metaType();
+    }
     int RecordCount() const override { return m_active ? m_query.size() : 0; }
     bool Eof() const override { return !m_active || !m_query.isValid(); }
     void Next() override

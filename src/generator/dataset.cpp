@@ -12,6 +12,11 @@ int TDataSet::FieldIndex(const QString &name) const
     return -1;
 }
 
+QMetaType TDataSet::FieldType(int) const
+{
+    return QMetaType();
+}
+
 QStringList TDataSet::RowText() const
 {
     QStringList row;
@@ -58,4 +63,14 @@ QVariant TMemoryDataSet::Value(int index) const
     if (Eof())
         return QVariant();
     return m_rows.at(m_pos).value(index);
+}
+
+QMetaType TMemoryDataSet::FieldType(int index) const
+{
+    for (const QVariantList &row : m_rows) {
+        const QVariant value = row.value(index);
+        if (value.isValid() && !value.isNull())
+            return value.metaType();
+    }
+    return QMetaType();
 }

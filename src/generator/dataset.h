@@ -17,6 +17,8 @@ public:
 
     virtual int FieldCount() const = 0;
     virtual QString FieldName(int index) const = 0;
+    // The type of a field's values, or an invalid type when the set cannot tell.
+    virtual QMetaType FieldType(int index) const;
     // Index of the named field, case-insensitive; -1 when there is none.
     int FieldIndex(const QString &name) const;
     // Number of records, or -1 when the data access layer cannot tell.
@@ -46,6 +48,8 @@ public:
     TMemoryDataSet(QStringList fieldNames, QList<QVariantList> rows);
     int FieldCount() const override { return int(m_fields.size()); }
     QString FieldName(int index) const override { return m_fields.value(index); }
+    // The type of the field's first value that is not NULL.
+    QMetaType FieldType(int index) const override;
     int RecordCount() const override { return m_active ? int(m_rows.size()) : 0; }
     bool Eof() const override { return !m_active || m_pos >= m_rows.size(); }
     void Next() override;

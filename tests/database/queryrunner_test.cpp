@@ -1,6 +1,7 @@
 // Running statements and jobs on a worker's own connection to the test server.
 #include "database/queryrunner.h"
 
+#include "common/gridroles.h"
 #include "database/dbconnection.h"
 #include "database/queryresultmodel.h"
 #include "generator/dataseprovider.h"
@@ -90,6 +91,16 @@ TEST(QueryRunner, ValuesAsTheFactoryGivesThemAndThePlaceholderReplaced)
     EXPECT_EQ(rowOf(h.model, 0),
               QStringList({"1", "ada", "1234.50", "1843-07-01", "2020-01-02 03:04:05"}));
     EXPECT_EQ(rowOf(h.model, 1), QStringList({"2", "", "0.00", "", ""}));
+    // An empty value and a NULL differ: a NULL has no data at all.
+    EXPECT_TRUE(h.model.index(1, 1).data(Qt::EditRole).isValid());
+    EXPECT_FALSE(h.model.index(1, 3).data(Qt::EditRole).isValid());
+    EXPECT_FALSE(h.model.index(1, 4).data().isValid());
+    // The headers tell the columns' types, which the data export writes numbers and dates by.
+    QList<int> types;
+    for (int c = 0; c < h.model.columnCount(); ++c)
+        types << h.model.headerData(c, Qt::Horizontal, kFieldTypeRole).toInt();
+    EXPECT_EQ(types, (QList<int>{QMetaType::Int, QMetaType::QString, QMetaType::Double,
+                                 QMetaType::QDate, QMetaType::QDateTime}));
 
     // A text of megabytes: the cell shows its start, the edit value is whole.
     h.ending = Ending();

@@ -11,12 +11,17 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -129,13 +134,13 @@ TEST(FraOutput, ClearEmptiesTheTextAndBlanksTheHTMLOnly)
     EXPECT_EQ(p.pane.resDBGrid()->model(), grid);
 }
 
-TEST(FraOutput, ExportDataWithoutAGridModelSaysSoAndWithOneWritesCSV)
+TEST(FraOutput, ExportDataWithoutAGridModelSaysSoAndWithOneWritesTheChosenFormat)
 {
     Pane p;
     QStringList asked;
     QString chosen;
-    p.pane.setSaveFileChooser([&](QWidget *, const QString &filter, const QString &,
-                                  const QString &suffix) {
+    p.pane.setExportFileChooser([&](QWidget *, const QString &filter, const QString &,
+                                    const QString &suffix) {
         asked << filter + u'|' + suffix;
         return chosen;
     });
@@ -150,10 +155,74 @@ TEST(FraOutput, ExportDataWithoutAGridModelSaysSoAndWithOneWritesCSV)
     table->appendRow({new QStandardItem("a.xml"), new QStandardItem("t,1"),
                       new QStandardItem("say \"hi\""), new QStandardItem("line\nbreak")});
     p.pane.showModel(table);
+    // Cancelling the file choice exports nothing.
+    p.pane.TBItemExportData->trigger();
+    EXPECT_FALSE(p.pane.isExporting());
+    EXPECT_EQ(asked, QStringList{QStringLiteral("CSV files (*.csv);;Excel files (*.xlsx);;"
+                                                "RTF files (*.rtf);;HTML files (*.html *.htm)|csv")});
+
     chosen = p.dir.filePath("errors.csv");
     p.pane.TBItemExportData->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.pane.isExporting(); }, 10000));
     EXPECT_EQ(readAll(chosen), QByteArray("ONLY_FILE,TABLE,TEMPLATE,EXCEPTION\r\n"
                                           "a.xml,\"t,1\",\"say \"\"hi\"\"\",\"line\nbreak\"\r\n"));
+    // The extension picks the format.
+    for (const char *name : {"errors.xlsx", "errors.rtf", "errors.html"}) {
+        chosen = p.dir.filePath(QString::fromLatin1(name));
+        p.pane.TBItemExportData->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !p.pane.isExporting(); }, 10000));
+        const QByteArray bytes = readAll(chosen);
+        EXPECT_TRUE(bytes.startsWith(QByteArray::fromStdString(
+            std::map<std::string, std::string>{{"errors.xlsx", "PK"},
+                                               {"errors.rtf", "{\\rtf1"},
+                                               {"errors.html", "<!DOCTYPE html>"}}[name])))
+            << name;
+    }
+    EXPECT_EQ(p.boxes.shown.size(), 1);
+}
+
+TEST(FraOutput, AFailedExportShowsTheErrorAndACancelledOneLeavesNoFile)
+{
+    Pane p;
+    QString chosen = p.dir.filePath("gone/data.xlsx");
+    p.pane.setExportFileChooser(
+        [&](QWidget *, const QString &, const QString &, const QString &) { return chosen; });
+    QStandardItemModel model(0, 2);
+    model.setHorizontalHeaderLabels({"a", "b"});
+    for (int r = 0; r < 20000; ++r)
+        model.appendRow({new QStandardItem(QString::number(r)), new QStandardItem("text")});
+    p.pane.showModel(&model);
+
+    p.pane.TBItemExportData->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.pane.isExporting(); }, 10000));
+    ASSERT_EQ(p.boxes.shown.size(), 1);
+    EXPECT_TRUE(p.boxes.shown.at(0).startsWith(
+        QStringLiteral("error: Cannot create file \"%1\".").arg(chosen)))
+        << p.boxes.shown.at(0).toStdString();
+    EXPECT_FALSE(QFile::exists(chosen));
+
+    // Cancel in the progress box, while the rows are still being copied or written.
+    chosen = p.dir.filePath("data.csv");
+    p.pane.TBItemExportData->trigger();
+    ASSERT_TRUE(p.pane.isExporting());
+    auto *progress = p.pane.window()->findChild<QProgressDialog *>(QStringLiteral("exportProgress"));
+    ASSERT_NE(progress, nullptr);
+    auto *cancel = progress->findChild<QPushButton *>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+    cancel->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.pane.isExporting(); }, 10000));
+    EXPECT_EQ(p.boxes.shown.size(), 1);
+    EXPECT_EQ(QDir(p.dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("output.xml")});
+
+    // A grid that changes while its rows are copied: nothing is written.
+    p.pane.TBItemExportData->trigger();
+    model.clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.pane.isExporting(); }, 10000));
+    EXPECT_EQ(p.boxes.shown.value(1), QStringLiteral("error: The grid's data changed during the "
+                                                     "export: nothing was written."));
+    EXPECT_FALSE(QFile::exists(chosen));
 }
 
 TEST(FraOutput, SaveAsOffersTheTextFilesAndAddsTheDefaultExtension)

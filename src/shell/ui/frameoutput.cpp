@@ -2,8 +2,10 @@
 
 #include "common/apppath.h"
 #include "shell/boxes.h"
+#include "shell/dataexport.h"
 #include "shell/highlighters.h"
 #include "shell/htmlview.h"
+#include "shell/ui/dataexportrun.h"
 #include "shell/ui/webhtmlview.h"
 #include "xmleditor/ui/frametree.h"
 
@@ -54,19 +56,12 @@ QString chooseSaveFile(QWidget *parent, const QString &filter, const QString &fo
                ? dialog.selectedFiles().constFirst() : QString();
 }
 
-[[noreturn]] void writeFailed(const QString &path, const QString &why)
-{
-    throw std::runtime_error(QStringLiteral("Cannot create file \"%1\". %2")
-                                 .arg(QDir::toNativeSeparators(path), why)
-                                 .toStdString());
-}
-
 // A file the user chose: written whole or not at all.
 void writeFile(const QString &path, const char *data, qint64 size)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data, size) != size || !file.commit())
-        writeFailed(path, file.errorString());
+        ThrowCannotCreate(path, file.errorString());
 }
 
 // The output file, rewritten on every page change: overwritten in place.
@@ -75,39 +70,34 @@ void overwriteFile(const QString &path, const char *data, qint64 size)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data, size) != size
         || !file.flush())
-        writeFailed(path, file.errorString());
+        ThrowCannotCreate(path, file.errorString());
 }
 
-// One CSV field: quoted when it holds the separator, a quote or a line break.
-QString csvField(const QString &text)
+// The export's file chooser: the chosen format's extension is added to a name without one.
+QString chooseExportFile(QWidget *parent, const QString &filters, const QString &folder,
+                         const QString &suffix)
 {
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n')
-        && !text.contains(u'\r'))
-        return text;
-    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
-QByteArray csv(const QAbstractItemModel &model)
-{
-    QString out;
-    const int columns = model.columnCount();
-    QStringList fields;
-    for (int c = 0; c < columns; ++c)
-        fields << csvField(model.headerData(c, Qt::Horizontal).toString());
-    out += fields.join(u',') + QStringLiteral("\r\n");
-    for (int r = 0; r < model.rowCount(); ++r) {
-        fields.clear();
-        for (int c = 0; c < columns; ++c)
-            fields << csvField(model.index(r, c).data().toString());
-        out += fields.join(u',') + QStringLiteral("\r\n");
-    }
-    return out.toUtf8();
+    QFileDialog dialog(parent, QStringLiteral("Export data"));
+    dialog.setObjectName(QStringLiteral("QExport3Dialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDirectory(folder);
+    dialog.setNameFilters(filters.split(QStringLiteral(";;")));
+    dialog.setDefaultSuffix(suffix);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &f) {
+        // "Name (*.ext ...)": the first pattern's extension.
+        const qsizetype dot = f.indexOf(QStringLiteral("(*."));
+        if (dot >= 0)
+            dialog.setDefaultSuffix(f.mid(dot + 3).section(u' ', 0, 0).remove(u')'));
+    });
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+               ? dialog.selectedFiles().constFirst() : QString();
 }
 
 } // namespace
 
 TfraOutput::TfraOutput(IMessageBoxes &boxes, THtmlView *web, QWidget *parent)
-    : QWidget(parent), Web(web), m_boxes(boxes), m_chooseSaveFile(chooseSaveFile)
+    : QWidget(parent), Web(web), m_boxes(boxes), m_chooseSaveFile(chooseSaveFile),
+      m_chooseExportFile(chooseExportFile)
 {
     setObjectName(QStringLiteral("fraOutput"));
     setToolTip(QStringLiteral("Output"));
@@ -355,16 +345,24 @@ void TfraOutput::TBItemExportDataClick()
         m_boxes.ShowInformation(QStringLiteral("The grid not have data"));
         return;
     }
-    const QString file = m_chooseSaveFile(this, QStringLiteral("CSV files (*.csv)"), AppPath(),
-                                          QStringLiteral("csv"));
+    if (m_export)
+        return;
+    const QString file = m_chooseExportFile(
+        this,
+        QStringLiteral("CSV files (*.csv);;Excel files (*.xlsx);;RTF files (*.rtf);;"
+                       "HTML files (*.html *.htm)"),
+        AppPath(), QStringLiteral("csv"));
     if (file.isEmpty())
         return;
-    const QByteArray bytes = csv(*data);
-    try {
-        writeFile(file, bytes.constData(), bytes.size());
-    } catch (const std::exception &e) {
-        m_boxes.ShowError(QString::fromStdString(e.what()));
-    }
+    m_export = new TDataExportRun(*data, ExportFormatOf(file), file, window(), this);
+    connect(m_export, &TDataExportRun::finished, this, [this](bool, const QString &error) {
+        m_export->deleteLater();
+        m_export = nullptr;
+        if (!error.isEmpty())
+            m_boxes.ShowError(error);
+        emit exportFinished();
+    });
+    m_export->start();
 }
 
 void TfraOutput::ShowFileInBrowser(const QString &path)

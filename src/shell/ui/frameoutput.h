@@ -18,6 +18,7 @@ class QTableView;
 class QToolBar;
 class QToolButton;
 class TfraTree;
+class TDataExportRun;
 
 // Shows the pane's Text, XML, HTML or Data page for 0 to 3; any other value, or no pane,
 // does nothing.
@@ -41,6 +42,13 @@ public:
     // The output file in use.
     QString outputPath() const;
     void setSaveFileChooser(TSaveFileChooser chooser) { m_chooseSaveFile = std::move(chooser); }
+    // The chooser "Export data" asks for the file; its extension picks the format.
+    void setExportFileChooser(TSaveFileChooser chooser)
+    {
+        m_chooseExportFile = std::move(chooser);
+    }
+    // True while an export started by "Export data" is still going.
+    bool isExporting() const { return m_export != nullptr; }
 
     // IOutputPane.
     void setText(const QString &text) override;
@@ -84,6 +92,8 @@ public:
     QAction *bSaveToFile = nullptr;
 
 signals:
+    // An export started by "Export data" ended (written, cancelled or failed).
+    void exportFinished();
     // The mouse moved over the tool strip: the main window shows its title strip.
     void toolBarMouseMoved();
 
@@ -100,4 +110,6 @@ private:
     QsciScintilla *m_synEdit = nullptr;
     QStandardItemModel *m_viTable = nullptr;
     TSaveFileChooser m_chooseSaveFile;
+    TSaveFileChooser m_chooseExportFile;
+    TDataExportRun *m_export = nullptr;
 };
