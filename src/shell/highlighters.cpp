@@ -1,5 +1,7 @@
 #include "shell/highlighters.h"
 
+#include "shell/scriptlexers.h"
+
 #include <Qsci/qscilexercpp.h>
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qscilexerjava.h>
@@ -35,9 +37,9 @@ QsciLexer *MakeHighlighter(int position, QObject *parent)
     case 3: return new QsciLexerJava(parent);
     case 4: return new QsciLexerJavaScript(parent);
     case 5: return new QsciLexerHTML(parent);  // PHP is highlighted inside HTML's lexer
-    case 6:
-    case 8:
-    case 12: return nullptr;
+    case 6: return new TLexerVBScript(parent);
+    case 8: return new TLexerWords(TLexerWords::Awk, parent);
+    case 12: return new TLexerWords(TLexerWords::StandardML, parent);
     case 9: return new QsciLexerPerl(parent);
     case 10: return new QsciLexerPython(parent);
     case 11: return new QsciLexerSQL(parent);
@@ -54,8 +56,6 @@ void ApplyHighlighter(QsciScintilla *editor, int position, const QFont &font)
         lexer->setDefaultFont(font);
     }
     editor->setLexer(lexer);
-    if (!lexer)
-        editor->setFont(font);
     if (old && old->parent() == editor)
         delete old;
 }

@@ -249,16 +249,17 @@ TEST(FraOutput, HighlighterChoicesChangeOnlyTheColouring)
     Pane p;
     p.pane.setText(QStringLiteral("<a/>"));
     const std::pair<int, const char *> cases[] = {
-        {0, "cpp"},     {1, "hypertext"}, {2, "pascal"}, {3, "cpp"},  {4, "cpp"},
-        {5, "hypertext"}, {6, nullptr},   {7, "xml"},    {8, nullptr}, {9, "perl"},
-        {10, "python"}, {11, "sql"},      {12, nullptr}, {13, "xml"}, {-1, "xml"},
+        {0, "C++"},  {1, "HTML"},   {2, "Pascal"}, {3, "Java"},   {4, "JavaScript"},
+        {5, "HTML"}, {6, "Visual Basic Script"},   {7, "XML"},    {8, "AWK"},
+        {9, "Perl"}, {10, "Python"}, {11, "SQL"},  {12, "ML"},    {13, "XML"}, {-1, "XML"},
     };
-    for (const auto &[position, lexer] : cases) {
+    for (const auto &[position, language] : cases) {
         SCOPED_TRACE(position);
         p.pane.SetOutputHighlighter(position);
         QsciLexer *set = p.pane.synEdit()->lexer();
-        EXPECT_EQ(set ? QString::fromLatin1(set->lexer()) : QString(), QString::fromLatin1(lexer));
-        const QFont font = set ? set->font(0) : p.pane.synEdit()->font();
+        ASSERT_NE(set, nullptr);
+        EXPECT_STREQ(set->language(), language);
+        const QFont font = set->font(0);
         EXPECT_EQ(font.family(), QStringLiteral("Courier New"));
         EXPECT_EQ(font.pointSize(), 10);
         EXPECT_EQ(p.pane.synEdit()->text(), QStringLiteral("<a/>"));

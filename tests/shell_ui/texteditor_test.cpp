@@ -153,9 +153,14 @@ TEST_F(TextEditorTest, TheHighlighterDialogAppliesItsChoiceOnOkOnly)
     EXPECT_NE(qobject_cast<QsciLexerXML *>(editor->synEdit->lexer()), nullptr);
     EXPECT_EQ(modal.records.back().title, QStringLiteral("Highlighter"));
 
-    for (int index : {6, 8, 12}) { // Vbs, AWK, ML: plain
-        editor->ApplyHighlighter(index);
-        EXPECT_EQ(editor->synEdit->lexer(), nullptr) << index;
+    // Vbs, AWK and ML chosen in the dialog have lexers of their own.
+    const std::pair<int, const char *> own[] = {{6, "Visual Basic Script"}, {8, "AWK"},
+                                                {12, "ML"}};
+    for (const auto &[index, language] : own) {
+        modal.push(choose(index, "btnOK"));
+        editor->TBHighlighterClick();
+        ASSERT_NE(editor->synEdit->lexer(), nullptr) << index;
+        EXPECT_STREQ(editor->synEdit->lexer()->language(), language);
     }
     for (int index : {-1, 13, 99}) {
         editor->ApplyHighlighter(index);
