@@ -80,8 +80,24 @@ void TQueryModel::moveTable(const QString &name, int top, int left)
     const int index = tableIndex(name);
     if (index < 0)
         return;
-    m_data.tables[index].top = top;
-    m_data.tables[index].left = left;
+    TQBTableWindow &window = m_data.tables[index];
+    if (window.top == top && window.left == left)
+        return;
+    window.top = top;
+    window.left = left;
+    emit changed();
+}
+
+void TQueryModel::resizeTable(const QString &name, int width, int height)
+{
+    const int index = tableIndex(name);
+    if (index < 0)
+        return;
+    TQBTableWindow &window = m_data.tables[index];
+    if (window.width == width && window.height == height)
+        return;
+    window.width = width;
+    window.height = height;
     emit changed();
 }
 

@@ -8,12 +8,15 @@
 #include <QStringList>
 
 // One table window: its name, alias (the name itself), position in the query area
-// (including the scroll offset) and its field list, "*" first, each checked or not.
+// (including the scroll offset), size (0 while it fits its fields; the model file keeps
+// positions only) and its field list, "*" first, each checked or not.
 struct TQBTableWindow {
     QString name;
     QString alias;
     int top = 0;
     int left = 0;
+    int width = 0;
+    int height = 0;
     QStringList fields;
     QList<bool> checked;
 };
@@ -97,6 +100,7 @@ public:
     // Removes the window, its grid columns and its links.
     void removeTable(const QString &name);
     void moveTable(const QString &name, int top, int left);
+    void resizeTable(const QString &name, int width, int height);
     // Checking a field appends a shown grid column for it; unchecking removes its columns.
     void setChecked(const QString &table, int field, bool checked);
 

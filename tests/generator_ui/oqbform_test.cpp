@@ -11,6 +11,7 @@
 #include "generator/ui/oqbdialog.h"
 #include "generator/ui/oqbform.h"
 #include "generator/ui/oqbregister.h"
+#include "generator/ui/oqbarea.h"
 #include "generator/ui/oqbview.h"
 #include "shell/commands.h"
 #include "shell/commandtable.h"
@@ -21,7 +22,9 @@
 #include "xml/document.h"
 
 #include <QAction>
-#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -31,7 +34,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QStandardItemModel>
@@ -40,10 +42,12 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <QToolBar>
-#include <QTreeWidget>
 #include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -147,34 +151,124 @@ protected:
         return mapper.dialog->form();
     }
 
-    // Two tables added from the table list, fields checked in the area.
+    TOQBArea &qarea(TOQBForm &form) { return *form.QBPanel->QBArea; }
+
+    // Drops the table from the table list onto the area at a point of its viewport.
+    void dropTable(TOQBForm &form, const QString &name, QPoint at)
+    {
+        TOQBTableList &list = *form.QBPanel->QBTables;
+        const QList<QListWidgetItem *> items = list.findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << qPrintable(name);
+        const QModelIndex index = list.model()->index(list.row(items.first()), 0);
+        std::unique_ptr<QMimeData> mime(list.model()->mimeData({index}));
+        ASSERT_TRUE(mime);
+        QWidget *target = qarea(form).viewport();
+        QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(target, &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(target, &drop);
+    }
+
+    TOQBTableItem *window(TOQBForm &form, const QString &table)
+    {
+        return qarea(form).tableItem(table);
+    }
+
+    // A point of a table window, in the area's viewport.
+    QPoint at(TOQBForm &form, const QString &table, QPointF local)
+    {
+        TOQBTableItem *item = window(form, table);
+        EXPECT_NE(item, nullptr) << qPrintable(table);
+        return item ? qarea(form).mapFromScene(item->mapToScene(local)) : QPoint();
+    }
+    QPoint fieldText(TOQBForm &form, const QString &table, int field)
+    {
+        const QRectF row = window(form, table)->rowRect(field);
+        return at(form, table, QPointF(row.left() + 40, row.center().y()));
+    }
+    QPoint caption(TOQBForm &form, const QString &table)
+    {
+        return at(form, table, QPointF(20, TOQBTableItem::CaptionHeight / 2.0));
+    }
+
+    // Presses, moves in two steps and releases the left button in the area.
+    void drag(TOQBForm &form, QPoint from, QPoint to)
+    {
+        QWidget *viewport = qarea(form).viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        QTest::mouseMove(viewport, (from + to) / 2);
+        QTest::mouseMove(viewport, to);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    }
+
+    void clickCheck(TOQBForm &form, const QString &table, int field)
+    {
+        TOQBTableItem *item = window(form, table);
+        ASSERT_NE(item, nullptr) << qPrintable(table);
+        QTest::mouseClick(qarea(form).viewport(), Qt::LeftButton, {},
+                          at(form, table, item->checkRect(field).center()));
+    }
+
+    // Two tables dropped into the area side by side, fields checked in their windows.
     void buildTwoTables(TOQBForm &form, const QString &first, const QString &second,
                         const QList<int> &firstFields, const QList<int> &secondFields)
     {
-        TOQBView &view = *form.QBPanel;
-        for (const QString &name : {first, second}) {
-            const QList<QListWidgetItem *> items = view.QBTables->findItems(name, Qt::MatchExactly);
-            ASSERT_EQ(items.size(), 1) << qPrintable(name);
-            view.QBTables->setCurrentItem(items.first());
-            view.btnAddTable->click();
-        }
-        ASSERT_EQ(view.QBArea->topLevelItemCount(), 2);
-        for (int t = 0; t < 2; ++t)
-            for (int f : t == 0 ? firstFields : secondFields)
-                view.QBArea->topLevelItem(t)->child(f)->setCheckState(0, Qt::Checked);
+        dropTable(form, first, QPoint(20, 20));
+        dropTable(form, second, QPoint(320, 40));
+        ASSERT_EQ(form.core().model().tables().size(), 2);
+        for (int f : firstFields)
+            clickCheck(form, first, f);
+        for (int f : secondFields)
+            clickCheck(form, second, f);
     }
 
+    // The popup menu of a link, opened as a right click on its line opens it.
+    QMenu *linkMenu(TOQBForm &form, int link)
+    {
+        const QList<TOQBLinkLine *> &lines = qarea(form).linkLines();
+        if (link >= lines.size())
+            return nullptr;
+        const QPoint middle = qarea(form).mapFromScene(lines[link]->line().center());
+        QContextMenuEvent event(QContextMenuEvent::Mouse, middle,
+                                qarea(form).viewport()->mapToGlobal(middle));
+        QApplication::sendEvent(qarea(form).viewport(), &event);
+        return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    }
+
+    // The popup closed, the window under it active again.
+    void closeMenu(QMenu *menu)
+    {
+        menu->close();
+        area.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&area));
+    }
+
+    static QAction *menuItem(QMenu *menu, const QString &text)
+    {
+        for (QAction *a : menu->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    }
+
+    // A link made by dragging the first field onto the second; operator and join chosen
+    // from its menu.
     void link(TOQBForm &form, const QString &t1, const QString &f1, const QString &t2,
               const QString &f2, int op = 0, int join = 0)
     {
-        TOQBView &view = *form.QBPanel;
-        view.cbTable1->setCurrentText(t1);
-        view.cbField1->setCurrentText(f1);
-        view.cbTable2->setCurrentText(t2);
-        view.cbField2->setCurrentText(f2);
-        view.cbOperator->setCurrentIndex(op);
-        view.cbJoin->setCurrentIndex(join);
-        view.btnAddLink->click();
+        const int links = int(form.core().model().links().size());
+        drag(form, fieldText(form, t1, int(form.core().model().table(t1)->fields.indexOf(f1))),
+             fieldText(form, t2, int(form.core().model().table(t2)->fields.indexOf(f2))));
+        ASSERT_EQ(form.core().model().links().size(), links + 1);
+        for (const auto &[submenu, index] : {std::pair{"Operator", op}, std::pair{"Join", join}}) {
+            QMenu *menu = linkMenu(form, links);
+            ASSERT_NE(menu, nullptr);
+            menuItem(menu, submenu)->menu()->actions().value(index)->trigger();
+            closeMenu(menu);
+        }
     }
 
     void typeName(TOQBForm &form, const QString &name)
@@ -345,13 +439,15 @@ TEST_F(Mapper, ModelFileCommandsAndColumnMenus)
     form->btnNew->trigger();
     EXPECT_TRUE(form->core().model().tables().isEmpty());
     EXPECT_EQ(form->mapGrid().rowCount(), 0);
-    EXPECT_EQ(form->QBPanel->QBArea->topLevelItemCount(), 0);
+    EXPECT_EQ(window(*form, "ORDERS"), nullptr);
+    EXPECT_TRUE(qarea(*form).linkLines().isEmpty());
     modals.push(choose(saved));
     form->btnOpen->trigger();
-    EXPECT_EQ(form->QBPanel->QBArea->topLevelItemCount(), 2);
+    EXPECT_NE(window(*form, "ORDERS"), nullptr);
+    EXPECT_NE(window(*form, "ITEMS"), nullptr);
     EXPECT_EQ(form->mapGrid().rowCount(), 3);
-    EXPECT_EQ(form->QBPanel->QBLinks->rowCount(), 1);
-    EXPECT_EQ(form->QBPanel->QBLinks->item(0, 2)->text(), ">=");
+    ASSERT_EQ(qarea(*form).linkLines().size(), 1);
+    EXPECT_EQ(form->core().model().links()[0].op, 4);
     modals.push(choose(dir.filePath("again.qb")));
     form->btnSave->trigger();
     EXPECT_EQ(readBytes(dir.filePath("again.qb")), bytes);
@@ -378,6 +474,193 @@ TEST_F(Mapper, ModelFileCommandsAndColumnMenus)
               "File " ORLENTA_FIXTURES "/db/schema.sql is not QBuilder's query file.");
     EXPECT_EQ(form->core().model().columns().size(), 4);
     EXPECT_EQ(form->mapGrid().rowCount(), 4);
+}
+
+TEST_F(Mapper, QueryAreaDrawsTableWindowsAndLinksTheUserDrags)
+{
+    QTemporaryDir dir;
+    TOQBForm *form = open();
+    ASSERT_NE(form, nullptr);
+    TQueryModel &model = form->core().model();
+    EXPECT_EQ(qarea(*form).backgroundBrush().color(), QColor(0x80, 0x80, 0x80));
+
+    // A table dropped into the area gets its window at the drop point; dropped again, it
+    // keeps its one window.
+    dropTable(*form, "ORDERS", QPoint(30, 20));
+    dropTable(*form, "ITEMS", QPoint(330, 60));
+    dropTable(*form, "ORDERS", QPoint(200, 200));
+    ASSERT_EQ(model.tables().size(), 2);
+    EXPECT_EQ(model.tables()[0].left, 30);
+    EXPECT_EQ(model.tables()[0].top, 20);
+    EXPECT_EQ(window(*form, "ORDERS")->pos(), QPointF(30, 20));
+    EXPECT_EQ(window(*form, "ITEMS")->pos(), QPointF(330, 60));
+
+    // Two fields checked in their windows: two columns and two mapping rows; one more
+    // checked and unchecked leaves them so.
+    clickCheck(*form, "ORDERS", 1);
+    clickCheck(*form, "ITEMS", 3);
+    clickCheck(*form, "ITEMS", 4);
+    clickCheck(*form, "ITEMS", 4);
+    ASSERT_EQ(model.columns().size(), 2);
+    EXPECT_EQ(model.columns()[0].table + "." + model.columns()[0].field, "ORDERS.ID");
+    EXPECT_EQ(model.columns()[1].table + "." + model.columns()[1].field, "ITEMS.NAME");
+    EXPECT_EQ(form->mapGrid().rowCount(), 2);
+    EXPECT_EQ(form->QBGrid->item(0, 1)->text(), "NAME");
+
+    // A field dragged onto another window's field makes a link drawn between the two rows.
+    drag(*form, fieldText(*form, "ITEMS", 2), fieldText(*form, "ORDERS", 1));
+    ASSERT_EQ(model.links().size(), 1);
+    ASSERT_EQ(qarea(*form).linkLines().size(), 1);
+    TOQBLinkLine *line = qarea(*form).linkLines()[0];
+    EXPECT_EQ(line->line().p1(), window(*form, "ITEMS")->anchor(2, false));
+    EXPECT_EQ(line->line().p2(), window(*form, "ORDERS")->anchor(1, true));
+    EXPECT_EQ(line->line().p1().y(), 60 + TOQBTableItem::CaptionHeight
+                                         + 2.5 * TOQBTableItem::RowHeight);
+    // Dropped on the caption or on its own window, a field makes no link.
+    drag(*form, fieldText(*form, "ITEMS", 1), caption(*form, "ORDERS"));
+    drag(*form, fieldText(*form, "ITEMS", 1), fieldText(*form, "ITEMS", 3));
+    EXPECT_EQ(model.links().size(), 1);
+    ASSERT_TRUE(form->btnSQLClick());
+    EXPECT_EQ(form->memoSQL->toPlainText(), "SELECT ORDERS.ID,\nITEMS.NAME\nFROM ORDERS ORDERS,\n"
+                                            "ITEMS ITEMS\nWHERE ITEMS.ORDER_ID=ORDERS.ID");
+
+    // A window moved by its caption: the model has its place and the line's end follows.
+    const QPointF itemsEnd = line->line().p1();
+    drag(*form, caption(*form, "ORDERS"), caption(*form, "ORDERS") + QPoint(40, 100));
+    EXPECT_EQ(window(*form, "ORDERS")->pos(), QPointF(70, 120));
+    EXPECT_EQ(model.tables()[0].left, 70);
+    EXPECT_EQ(model.tables()[0].top, 120);
+    line = qarea(*form).linkLines()[0];
+    EXPECT_EQ(line->line().p2(), window(*form, "ORDERS")->anchor(1, true));
+    EXPECT_EQ(line->line().p1(), itemsEnd);
+    // Dragged past the area's left edge, a window stops at it.
+    drag(*form, caption(*form, "ORDERS"), caption(*form, "ORDERS") + QPoint(-200, 0));
+    EXPECT_EQ(model.tables()[0].left, 0);
+    // Resized by its corner: a short window keeps the line's end inside its field list, and
+    // the end follows the list as it scrolls.
+    TOQBTableItem *orders = window(*form, "ORDERS");
+    const auto corner = [&] { return at(*form, "ORDERS", orders->gripRect().center()); };
+    drag(*form, corner(), corner() + QPoint(30, -60));
+    EXPECT_EQ(orders->size().height(), TOQBTableItem::CaptionHeight + TOQBTableItem::RowHeight + 2);
+    EXPECT_EQ(model.tables()[0].width, int(orders->size().width()));
+    EXPECT_EQ(model.tables()[0].height, int(orders->size().height()));
+    const QPointF shown = qarea(*form).linkLines()[0]->line().p2();
+    const QPoint under = fieldText(*form, "ORDERS", 0);
+    QWheelEvent wheel(QPointF(under), QPointF(qarea(*form).viewport()->mapToGlobal(under)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(qarea(*form).viewport(), &wheel);
+    EXPECT_EQ(orders->firstRow(), 3);
+    const QPointF scrolled = qarea(*form).linkLines()[0]->line().p2();
+    EXPECT_LT(scrolled.y(), shown.y());
+    EXPECT_GE(scrolled.y(), orders->sceneBoundingRect().top() + TOQBTableItem::CaptionHeight);
+    drag(*form, corner(), corner() + QPoint(0, 60));
+    drag(*form, caption(*form, "ORDERS"), caption(*form, "ORDERS") + QPoint(70, 0));
+    EXPECT_EQ(orders->pos(), QPointF(70, 120));
+
+    // The link's menu: operator and join kind, then the SQL joins the tables.
+    link(*form, "ORDERS", "TOTAL", "ITEMS", "PRICE", 3, 0);
+    QMenu *menu = linkMenu(*form, 0);
+    ASSERT_NE(menu, nullptr);
+    menuItem(menu, "Join")->menu()->actions().value(1)->trigger();
+    closeMenu(menu);
+    ASSERT_TRUE(form->btnSQLClick());
+    const QString sql = form->memoSQL->toPlainText();
+    EXPECT_EQ(sql, "SELECT ORDERS.ID,\nITEMS.NAME\nFROM ITEMS ITEMS LEFT OUTER JOIN ORDERS ORDERS "
+                   "ON ITEMS.ORDER_ID=ORDERS.ID\nWHERE ORDERS.TOTAL<=ITEMS.PRICE");
+
+    // Saved and opened again: the same places, the same SQL.
+    const QString saved = dir.filePath("drawn.qb");
+    modals.push(choose(saved));
+    form->btnSave->trigger();
+    ASSERT_TRUE(QFile::exists(saved)) << qPrintable(host.errors.join('\n'));
+    EXPECT_TRUE(readBytes(saved).contains("\r\n[Tables]\r\nORDERS,120,70,0,1,0,0;\r\n"
+                                          "ITEMS,60,330,0,0,0,1,0;\r\n[Links]\r\n"))
+        << readBytes(saved).constData();
+    form->btnNew->trigger();
+    EXPECT_EQ(window(*form, "ORDERS"), nullptr);
+    modals.push(choose(saved));
+    form->btnOpen->trigger();
+    ASSERT_NE(window(*form, "ORDERS"), nullptr);
+    EXPECT_EQ(window(*form, "ORDERS")->pos(), QPointF(70, 120));
+    EXPECT_EQ(window(*form, "ITEMS")->pos(), QPointF(330, 60));
+    EXPECT_EQ(qarea(*form).linkLines().size(), 2);
+    ASSERT_TRUE(form->btnSQLClick());
+    EXPECT_EQ(form->memoSQL->toPlainText(), sql);
+
+    // A link deleted from its menu goes with its line and its part of the SQL.
+    menu = linkMenu(*form, 1);
+    ASSERT_NE(menu, nullptr);
+    menuItem(menu, "Delete link")->trigger();
+    closeMenu(menu);
+    EXPECT_EQ(model.links().size(), 1);
+    EXPECT_EQ(qarea(*form).linkLines().size(), 1);
+
+    // A window closed by its button goes with its links, columns and mapping rows.
+    TOQBTableItem *items = window(*form, "ITEMS");
+    QTest::mouseClick(qarea(*form).viewport(), Qt::LeftButton, {},
+                      at(*form, "ITEMS", items->closeRect().center()));
+    EXPECT_EQ(window(*form, "ITEMS"), nullptr);
+    EXPECT_TRUE(model.links().isEmpty());
+    EXPECT_TRUE(qarea(*form).linkLines().isEmpty());
+    ASSERT_EQ(model.columns().size(), 1);
+    EXPECT_FALSE(form->mapGrid().FindMapRow("NAME", "ITEMS"));
+    EXPECT_TRUE(form->mapGrid().FindMapRow("ID", "ORDERS"));
+}
+
+TEST_F(Mapper, TableWindowTakesTheFocusMovesByArrowsAndGoesWithDelete)
+{
+    TOQBForm *form = open();
+    ASSERT_NE(form, nullptr);
+    TQueryModel &model = form->core().model();
+    buildTwoTables(*form, "ORDERS", "ITEMS", {1}, {3});
+    link(*form, "ITEMS", "ORDER_ID", "ORDERS", "ID");
+    QTest::mouseClick(qarea(*form).viewport(), Qt::LeftButton, {}, caption(*form, "ITEMS"));
+    ASSERT_TRUE(window(*form, "ITEMS")->hasFocus());
+    EXPECT_TRUE(window(*form, "ITEMS")->isSelected());
+    EXPECT_FALSE(window(*form, "ORDERS")->isSelected());
+    const QPointF end = qarea(*form).linkLines()[0]->line().p1();
+
+    QWidget *viewport = qarea(*form).viewport();
+    QTest::keyClick(viewport, Qt::Key_Right);
+    QTest::keyClick(viewport, Qt::Key_Right);
+    QTest::keyClick(viewport, Qt::Key_Down);
+    QTest::keyClick(viewport, Qt::Key_Up);
+    QTest::keyClick(viewport, Qt::Key_Up);
+    EXPECT_EQ(model.tables()[1].left, 320 + 2 * TOQBTableItem::KeyStep);
+    EXPECT_EQ(model.tables()[1].top, 40 - TOQBTableItem::KeyStep);
+    EXPECT_EQ(qarea(*form).linkLines()[0]->line().p1(),
+              end + QPointF(2 * TOQBTableItem::KeyStep, -TOQBTableItem::KeyStep));
+
+    QTest::keyClick(viewport, Qt::Key_Delete);
+    EXPECT_EQ(model.tables().size(), 1);
+    EXPECT_EQ(window(*form, "ITEMS"), nullptr);
+    EXPECT_TRUE(qarea(*form).linkLines().isEmpty());
+    EXPECT_EQ(form->mapGrid().rowCount(), 1);
+    // The focus goes to the window left, which Delete removes too.
+    ASSERT_TRUE(window(*form, "ORDERS")->hasFocus());
+    QTest::keyClick(viewport, Qt::Key_Delete);
+    EXPECT_TRUE(model.tables().isEmpty());
+    EXPECT_EQ(form->mapGrid().rowCount(), 0);
+}
+
+TEST_F(Mapper, StoredModelShowsItsWindowsWhereTheyWereDrawn)
+{
+    TOQBForm *form = open();
+    ASSERT_NE(form, nullptr);
+    modals.push(choose(qbDir + "orders.qb"));
+    form->btnOpen->trigger();
+    ASSERT_TRUE(host.errors.isEmpty()) << qPrintable(host.errors.join('\n'));
+    ASSERT_NE(window(*form, "ORDERS"), nullptr);
+    EXPECT_EQ(window(*form, "ORDERS")->pos(), QPointF(40, 30));
+    EXPECT_EQ(window(*form, "ITEMS")->pos(), QPointF(260, 30));
+    ASSERT_EQ(qarea(*form).linkLines().size(), 1);
+    EXPECT_EQ(qarea(*form).linkLines()[0]->line().p1(), window(*form, "ORDERS")->anchor(1, true));
+    EXPECT_EQ(qarea(*form).linkLines()[0]->line().p2(), window(*form, "ITEMS")->anchor(2, false));
+    ASSERT_TRUE(form->btnSQLClick());
+    EXPECT_EQ(form->memoSQL->toPlainText(),
+              "SELECT ORDERS.ID,\nSUM(ORDERS.TOTAL),\nITEMS.NAME\nFROM ORDERS ORDERS LEFT OUTER "
+              "JOIN ITEMS ITEMS ON ORDERS.ID=ITEMS.ORDER_ID\nGROUP BY ITEMS.NAME\n"
+              "ORDER BY ORDERS.ID,\nITEMS.ORDER_ID DESC");
 }
 
 // Open Model and Save Model keep a model file's bytes: a code-page file whose bytes happen

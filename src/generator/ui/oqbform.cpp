@@ -146,7 +146,8 @@ TOQBForm::TOQBForm(TOQBuilderDialog &owner, QWidget *parent)
     body->addWidget(split, 1);
     splitMain = new QSplitter(Qt::Vertical, split);
     splitMain->setObjectName(QStringLiteral("QBSplitter"));
-    QBPanel = new TOQBView(m_core, splitMain);
+    QBPanel = new TOQBView(
+        m_core, [this](const std::function<void()> &work) { run(work); }, splitMain);
     QBPanel->setObjectName(QStringLiteral("QBPanel"));
     paneGrids = new QWidget(splitMain);
     paneGrids->setObjectName(QStringLiteral("paneGrids"));

@@ -2,16 +2,10 @@
 
 #include "generator/oqbformcore.h"
 
-#include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
-#include <QListWidget>
 #include <QMenu>
-#include <QPushButton>
 #include <QSplitter>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -111,7 +105,8 @@ QMenu *TOQBColumnGrid::menuFor(int column)
 
 // ---------------------------------------------------------------- builder view
 
-TOQBView::TOQBView(TOQBFormCore &core, QWidget *parent) : QWidget(parent), m_core(core)
+TOQBView::TOQBView(TOQBFormCore &core, TOQBArea::TGuard guard, QWidget *parent)
+    : QWidget(parent), m_core(core), m_guard(std::move(guard))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -122,85 +117,17 @@ TOQBView::TOQBView(TOQBFormCore &core, QWidget *parent) : QWidget(parent), m_cor
     paneLeft->setObjectName(QStringLiteral("paneLeft"));
     auto *left = new QVBoxLayout(paneLeft);
     left->setContentsMargins(0, 0, 0, 0);
-    QBTables = new QListWidget(paneLeft);
-    QBTables->setObjectName(QStringLiteral("QBTables"));
+    QBTables = new TOQBTableList(paneLeft);
     left->addWidget(QBTables);
-    btnAddTable = new QPushButton(QStringLiteral("Add table"), paneLeft);
-    btnAddTable->setObjectName(QStringLiteral("btnAddTable"));
-    left->addWidget(btnAddTable);
 
-    auto *area = new QWidget(splitter);
-    area->setObjectName(QStringLiteral("QBArea"));
-    area->setAutoFillBackground(true);
-    QPalette grey = area->palette();
-    grey.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
-    area->setPalette(grey);
-    auto *middle = new QVBoxLayout(area);
-    QBArea = new QTreeWidget(area);
-    QBArea->setObjectName(QStringLiteral("QBAreaTables"));
-    QBArea->setHeaderLabels({QStringLiteral("Tables")});
-    middle->addWidget(QBArea, 2);
-    btnRemoveTable = new QPushButton(QStringLiteral("Remove table"), area);
-    btnRemoveTable->setObjectName(QStringLiteral("btnRemoveTable"));
-    middle->addWidget(btnRemoveTable);
-
-    QBLinks = new QTableWidget(0, 6, area);
-    QBLinks->setObjectName(QStringLiteral("QBLinks"));
-    QBLinks->setHorizontalHeaderLabels({QStringLiteral("Table"), QStringLiteral("Field"),
-                                        QStringLiteral("Operator"), QStringLiteral("Table"),
-                                        QStringLiteral("Field"), QStringLiteral("Join")});
-    QBLinks->setSelectionBehavior(QAbstractItemView::SelectRows);
-    QBLinks->setSelectionMode(QAbstractItemView::SingleSelection);
-    QBLinks->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QBLinks->horizontalHeader()->setStretchLastSection(true);
-    middle->addWidget(QBLinks, 1);
-
-    auto *linkRow = new QGridLayout;
-    const auto combo = [area](const char *name) {
-        auto *c = new QComboBox(area);
-        c->setObjectName(QString::fromLatin1(name));
-        return c;
-    };
-    cbTable1 = combo("cbTable1");
-    cbField1 = combo("cbField1");
-    cbOperator = combo("cbOperator");
-    cbTable2 = combo("cbTable2");
-    cbField2 = combo("cbField2");
-    cbJoin = combo("cbJoin");
-    cbOperator->addItems(TQueryModel::Operators());
-    cbJoin->addItems({QStringLiteral("WHERE"), QStringLiteral("LEFT OUTER JOIN"),
-                      QStringLiteral("RIGHT OUTER JOIN"), QStringLiteral("FULL OUTER JOIN")});
-    int col = 0;
-    for (QComboBox *c : {cbTable1, cbField1, cbOperator, cbTable2, cbField2, cbJoin})
-        linkRow->addWidget(c, 0, col++);
-    btnAddLink = new QPushButton(QStringLiteral("Add link"), area);
-    btnAddLink->setObjectName(QStringLiteral("btnAddLink"));
-    btnRemoveLink = new QPushButton(QStringLiteral("Remove link"), area);
-    btnRemoveLink->setObjectName(QStringLiteral("btnRemoveLink"));
-    linkRow->addWidget(btnAddLink, 1, 4);
-    linkRow->addWidget(btnRemoveLink, 1, 5);
-    middle->addLayout(linkRow);
+    QBArea = new TOQBArea(m_core, m_guard, splitter);
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({150, 600});
 
-    connect(QBTables, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem *item) { addTable(item->text()); });
-    connect(btnAddTable, &QPushButton::clicked, this, [this] {
-        if (QListWidgetItem *item = QBTables->currentItem())
-            addTable(item->text());
-    });
-    connect(btnRemoveTable, &QPushButton::clicked, this, &TOQBView::removeSelectedTable);
-    connect(QBArea, &QTreeWidget::itemChanged, this, &TOQBView::areaItemChanged);
-    connect(cbTable1, &QComboBox::currentIndexChanged, this,
-            [this] { fillFields(cbTable1, cbField1); });
-    connect(cbTable2, &QComboBox::currentIndexChanged, this,
-            [this] { fillFields(cbTable2, cbField2); });
-    connect(btnAddLink, &QPushButton::clicked, this, &TOQBView::addLink);
-    connect(btnRemoveLink, &QPushButton::clicked, this, [this] {
-        m_core.model().removeLink(QBLinks->currentRow());
-    });
-    connect(&m_core.model(), &TQueryModel::changed, this, &TOQBView::refresh);
+    // Double click or Enter on a table adds its window below the last one.
+    connect(QBTables, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem *item) { m_guard([this, item] { addTable(item->text()); }); });
     refreshTables();
-    refresh();
 }
 
 void TOQBView::refreshTables()
@@ -214,96 +141,4 @@ bool TOQBView::addTable(const QString &table)
     const QList<TQBTableWindow> &tables = m_core.model().tables();
     const int offset = tables.isEmpty() ? 0 : tables.last().top + kWindowStep;
     return m_core.AddTable(table, offset, offset);
-}
-
-void TOQBView::removeSelectedTable()
-{
-    QTreeWidgetItem *item = QBArea->currentItem();
-    if (!item)
-        return;
-    if (item->parent())
-        item = item->parent();
-    m_core.model().removeTable(item->text(0));
-}
-
-void TOQBView::areaItemChanged(QTreeWidgetItem *item, int)
-{
-    if (m_refreshing || !item->parent())
-        return;
-    const QString table = item->parent()->text(0);
-    const int field = item->parent()->indexOfChild(item);
-    // The tree already shows the new check: it is not rebuilt under the item's own signal.
-    m_refreshing = true;
-    m_core.model().setChecked(table, field, item->checkState(0) == Qt::Checked);
-    m_refreshing = false;
-}
-
-void TOQBView::fillFields(QComboBox *tables, QComboBox *fields)
-{
-    fields->clear();
-    if (const TQBTableWindow *window = m_core.model().table(tables->currentText()))
-        fields->addItems(window->fields);
-}
-
-void TOQBView::addLink()
-{
-    m_core.model().addLink(cbTable1->currentText(), cbField1->currentIndex(),
-                           cbTable2->currentText(), cbField2->currentIndex(),
-                           cbOperator->currentIndex(), cbJoin->currentIndex());
-}
-
-void TOQBView::refresh()
-{
-    if (m_refreshing)
-        return;
-    m_refreshing = true;
-    const TQueryModel &model = m_core.model();
-    QStringList expanded;
-    for (int i = 0; i < QBArea->topLevelItemCount(); ++i)
-        if (QBArea->topLevelItem(i)->isExpanded())
-            expanded << QBArea->topLevelItem(i)->text(0);
-    const QStringList known = [this] {
-        QStringList names;
-        for (int i = 0; i < QBArea->topLevelItemCount(); ++i)
-            names << QBArea->topLevelItem(i)->text(0);
-        return names;
-    }();
-    QBArea->clear();
-    QStringList names;
-    for (const TQBTableWindow &window : model.tables()) {
-        names << window.name;
-        auto *top = new QTreeWidgetItem(QBArea, {window.name});
-        for (int f = 0; f < window.fields.size(); ++f) {
-            auto *field = new QTreeWidgetItem(top, {window.fields[f]});
-            field->setFlags(field->flags() | Qt::ItemIsUserCheckable);
-            field->setCheckState(0, window.checked.value(f) ? Qt::Checked : Qt::Unchecked);
-        }
-        top->setExpanded(expanded.contains(window.name) || !known.contains(window.name));
-    }
-
-    QBLinks->setRowCount(int(model.links().size()));
-    const TQBLinks links = model.linkList();
-    for (int i = 0; i < model.links().size(); ++i) {
-        const TQBLinkItem &link = model.links()[i];
-        const QStringList cells{link.table1, links[i].field1,
-                                TQueryModel::Operators().value(link.op), link.table2,
-                                links[i].field2, cbJoin->itemText(link.join)};
-        for (int c = 0; c < cells.size(); ++c)
-            QBLinks->setItem(i, c, new QTableWidgetItem(cells[c]));
-    }
-
-    for (QComboBox *tables : {cbTable1, cbTable2}) {
-        const QString current = tables->currentText();
-        tables->blockSignals(true);
-        tables->clear();
-        tables->addItems(names);
-        tables->setCurrentIndex(std::max(0, int(names.indexOf(current))));
-        tables->blockSignals(false);
-    }
-    fillFields(cbTable1, cbField1);
-    fillFields(cbTable2, cbField2);
-    if (cbTable2->count() > 1 && cbTable2->currentIndex() == cbTable1->currentIndex()) {
-        cbTable2->setCurrentIndex(cbTable1->currentIndex() == 0 ? 1 : 0);
-    }
-    m_refreshing = false;
 }
