@@ -1,5 +1,6 @@
 #include "helpcommands.h"
 
+#include "boxes.h"
 #include "commands.h"
 #include "commandtable.h"
 #include "windowservices.h"
@@ -7,18 +8,56 @@
 #include "common/apppath.h"
 #include "common/constants.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
 #include <QUrl>
 #include <stdexcept>
 
 namespace {
+QString notOpenedText(const QString &name)
+{
+    return QStringLiteral("\"%1\" could not be opened.").arg(name);
+}
+
 void open(const TUrlOpener &opener, const QUrl &url, const QString &name)
 {
     if (!opener(url))
-        throw std::runtime_error(
-            QStringLiteral("\"%1\" could not be opened.").arg(name).toStdString());
+        throw std::runtime_error(notOpenedText(name).toStdString());
+}
+
+// The desktop's opener, xdg-open. That it cannot start is known at once; that it found no
+// program for the address (no browser, no viewer) only when it ends, with a failure code:
+// that is reported then, in the error box, with what it wrote.
+TUrlOpener desktopOpener(const TWindowServices &services)
+{
+    QPointer<QObject> owner = services.mainWidget;
+    IMessageBoxes *boxes = services.boxes;
+    return [owner, boxes](const QUrl &url) {
+        const QString name = url.isLocalFile() ? url.toLocalFile() : url.toString();
+        auto *process = new QProcess(owner.data());
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->start(QStringLiteral("xdg-open"), {name});
+        if (!process->waitForStarted()) {
+            delete process;
+            return false;
+        }
+        QObject::connect(process, &QProcess::finished, process,
+                         [process, boxes, name](int code, QProcess::ExitStatus status) {
+                             process->deleteLater();
+                             if (status == QProcess::NormalExit && code == 0)
+                                 return;
+                             QString text = notOpenedText(name);
+                             const QString said =
+                                 QString::fromLocal8Bit(process->readAll()).trimmed();
+                             if (!said.isEmpty())
+                                 text += QStringLiteral("\r\n") + said;
+                             if (boxes)
+                                 boxes->ShowError(text);
+                         });
+        return true;
+    };
 }
 } // namespace
 
@@ -31,7 +70,7 @@ void RegisterHelpCommands(const TWindowServices &services, TUrlOpener opener,
                           QString programFolder)
 {
     if (!opener)
-        opener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+        opener = desktopOpener(services);
     TCommandTable &commands = *services.commands;
     commands.bind(QString::fromLatin1(Cmd::actContents), [opener, programFolder] {
         const QString help =

@@ -14,6 +14,7 @@ using TUrlOpener = std::function<bool(const QUrl &url)>;
 QString HelpFilePath(const QString &programFolder);
 
 // Binds Contents and WebSite. A missing help file, or an address the opener refuses, shows
-// the error box. By default the opener is the desktop's and the folder the program's.
+// the error box. By default the opener is the desktop's (xdg-open; when it ends without
+// having opened the address, the error box says so then) and the folder the program's.
 void RegisterHelpCommands(const TWindowServices &services, TUrlOpener opener = {},
                           QString programFolder = {});

@@ -48,6 +48,7 @@ TPrintEngine::TPrintEngine() : QsciPrinter(QPrinter::HighResolution)
 
 bool TPrintEngine::print(QsciScintilla *editor)
 {
+    m_failure = QStringLiteral("There is nothing to print.");
     return editor && run(editor);
 }
 
@@ -100,11 +101,24 @@ int TPrintEngine::printRange(QsciScintillaBase *qsb, int from, int to)
         from > 0 ? qsb->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, from) : 0;
     if (to >= 0)
         end = std::min(end, qsb->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, to + 1));
+    m_failure = QStringLiteral("There is nothing to print.");
     if (start >= end)
         return false;
-    QPainter painter(this);
-    if (!painter.isActive())
+    // A PDF printer without a file name (what a system without printers gives) has nowhere
+    // to print; beginning a job on it would fail and leave it refusing every later setting,
+    // a file name included, until the program ends.
+    if (outputFormat() == QPrinter::PdfFormat && outputFileName().isEmpty()) {
+        m_failure = QStringLiteral("No printer is available: choose a printer or a file to "
+                                   "print to.");
         return false;
+    }
+    QPainter painter;
+    if (!painter.begin(this)) {
+        m_failure = outputFormat() == QPrinter::PdfFormat
+            ? QStringLiteral("The file \"%1\" could not be written.").arg(outputFileName())
+            : QStringLiteral("The printer \"%1\" could not be started.").arg(printerName());
+        return false;
+    }
     m_printTime = clock.isValid() ? clock : QDateTime::currentDateTime();
     // First the page count, for "$PAGECOUNT$"; then the pages asked for are drawn.
     m_pageCount = countPages(qsb, painter, start, end);
@@ -117,8 +131,10 @@ int TPrintEngine::printRange(QsciScintillaBase *qsb, int from, int to)
                 break;
             const bool render = fromPage() == 0 || page >= fromPage();
             if (render) {
-                if (needNewPage && !newPage())
+                if (needNewPage && !newPage()) {
+                    m_failure = QStringLiteral("The printer stopped before the last page.");
                     return false;
+                }
                 needNewPage = true;
             }
             QRect area(0, 0, width(), height());

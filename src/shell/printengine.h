@@ -23,8 +23,11 @@ public:
     QDateTime clock;
 
     // Prints the editor's whole text on this printer; false when there is nothing to print
-    // or the printer refuses. With syntax print off the text prints plain in the body font.
+    // or the printer refuses (failureText says why). With syntax print off the text prints
+    // plain in the body font. A failed print leaves the printer ready for the next one.
     bool print(QsciScintilla *editor);
+    // Why the last print failed.
+    QString failureText() const { return m_failure; }
     // The pages of the last print.
     int pageCount() const { return m_pageCount; }
 
@@ -58,6 +61,7 @@ private:
     QPaintDevice *m_device = nullptr;
     int m_pageCount = 0;
     QDateTime m_printTime;
+    QString m_failure;
 };
 
 // The pages of an editor's text laid out on a picture instead of the printer, a few pages

@@ -5,6 +5,7 @@
 #include "shell/commands.h"
 #include "shell/commandtable.h"
 #include "shell/printengine.h"
+#include "shell/ui/editcommands.h"
 #include "shell/ui/pagesetup.h"
 #include "shell/ui/printpreview.h"
 
@@ -18,6 +19,9 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrintDialog>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QMessageBox>
@@ -35,6 +39,28 @@ void typeInto(QTextEdit *edit, const QString &text)
 {
     edit->setFocus();
     QTest::keyClicks(edit, text);
+}
+
+// Gives the host's window and the editor in it the focus, as a click on the editor would.
+bool focus(FakeHost &host, QWidget *editor)
+{
+    QApplication::setActiveWindow(&host.widget);
+    editor->setFocus();
+    return QTest::qWaitFor([&] { return QApplication::focusWidget() == editor; });
+}
+
+// A source editor holding the text in a document window captioned title, in the host's
+// shown window.
+QsciScintilla *editorWindow(FakeHost &host, const QString &text, const QString &title)
+{
+    auto *layout = new QVBoxLayout(&host.widget);
+    auto *area = new QMdiArea(&host.widget);
+    layout->addWidget(area);
+    auto *editor = new QsciScintilla;
+    editor->setText(text);
+    area->addSubWindow(editor)->setWindowTitle(title);
+    host.widget.show();
+    return editor;
 }
 } // namespace
 
@@ -291,17 +317,8 @@ TEST(PrintPreview, TheCommandPreviewsTheFocusedEditorTitledByItsWindow)
     commands.action(Cmd::actPrintPreview)->trigger();
     EXPECT_TRUE(modal.records.empty());
 
-    auto *layout = new QVBoxLayout(&host.widget);
-    auto *area = new QMdiArea(&host.widget);
-    layout->addWidget(area);
-    auto *editor = new QsciScintilla;
-    editor->setText(QStringLiteral("one\ntwo\n"));
-    QMdiSubWindow *sub = area->addSubWindow(editor);
-    sub->setWindowTitle(QStringLiteral("a.xml"));
-    host.widget.show();
-    QApplication::setActiveWindow(&host.widget);
-    editor->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == editor; }));
+    QsciScintilla *editor = editorWindow(host, QStringLiteral("one\ntwo\n"), QStringLiteral("a.xml"));
+    ASSERT_TRUE(focus(host, editor));
     int pages = 0;
     QString hint;
     modal.push([&](QDialog &d) {
@@ -321,4 +338,72 @@ TEST(PrintPreview, TheCommandPreviewsTheFocusedEditorTitledByItsWindow)
     EXPECT_EQ(pages, 1);
     EXPECT_EQ(engine.title, QStringLiteral("a.xml"));
     EXPECT_EQ(hint, QStringLiteral("  Go to next page"));
+}
+
+// Print in the preview goes through the print dialog as File > Print does; a job that cannot
+// print (a system without printers: a PDF printer with no file) says so in the error box, and
+// the printer then takes a file and prints every page to it.
+TEST(PrintPreview, PrintGoesThroughThePrintDialogAndAFailedJobLeavesThePrinterUsable)
+{
+    FakeHost host;
+    TCommandTable commands{host};
+    DeclareStandardCommands(commands);
+    TWindowServices services = host.services();
+    services.commands = &commands;
+    RegisterEditCommands(services);
+    TPrintEngine &engine = RegisterPrintPreviewCommands(services);
+    PrintCommandsOf(services)->setEngine(&engine);
+    engine.setOutputFormat(QPrinter::PdfFormat);
+    engine.setOutputFileName(QString());
+
+    QString text;
+    for (int i = 0; i < 300; ++i)
+        text += QStringLiteral("line %1\n").arg(i);
+    QsciScintilla *editor = editorWindow(host, text, QStringLiteral("a.txt"));
+    ASSERT_TRUE(focus(host, editor));
+
+    ModalScript modal;
+    const auto printTo = [](const QString &file) {
+        return [file](QDialog &d) {
+            static_cast<QPrintDialog &>(d).printer()->setOutputFileName(file);
+            return int(QDialog::Accepted);
+        };
+    };
+    modal.push([&](QDialog &d) {
+        auto &dialog = static_cast<TformPrintPreviewDlg &>(d);
+        dialog.show();
+        (void)QTest::qWaitFor([&] { return dialog.ready(); });
+        dialog.PrintCmd->trigger();
+        dialog.CloseCmd->trigger();
+        return dialog.result();
+    });
+    modal.push(printTo(QString()));
+    commands.action(Cmd::actPrintPreview)->trigger();
+    ASSERT_EQ(modal.records.size(), 3u);
+    EXPECT_EQ(modal.records[1].className, QStringLiteral("QPrintDialog"));
+    EXPECT_EQ(modal.records[2].className, QStringLiteral("TformError"));
+    EXPECT_EQ(modal.records[2].text, QStringLiteral("No printer is available: choose a printer "
+                                                    "or a file to print to."));
+
+    // A file that cannot be written fails too, and says so.
+    QTemporaryDir dir;
+    const QString unwritable = dir.filePath(QStringLiteral("missing/a.pdf"));
+    ASSERT_TRUE(focus(host, editor));
+    modal.push(printTo(unwritable));
+    commands.action(Cmd::actPrint)->trigger();
+    ASSERT_EQ(modal.records.size(), 5u);
+    EXPECT_EQ(modal.records[4].text,
+              QStringLiteral("The file \"%1\" could not be written.").arg(unwritable));
+
+    const QString pdf = dir.filePath(QStringLiteral("a.pdf"));
+    ASSERT_TRUE(focus(host, editor));
+    modal.push(printTo(pdf));
+    commands.action(Cmd::actPrint)->trigger();
+    EXPECT_EQ(modal.records.size(), 6u);
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_GT(engine.pageCount(), 1);
+    EXPECT_EQ(bytes.count("/Type /Page\n"), engine.pageCount());
 }

@@ -3,6 +3,7 @@
 #include "shell/commands.h"
 #include "shell/commandtable.h"
 #include "shell/editorsearch.h"
+#include "shell/messageboxes.h"
 #include "shell/modal.h"
 #include "shell/printengine.h"
 #include "shell/windowservices.h"
@@ -80,17 +81,22 @@ void TPrintCommands::setEngine(TPrintEngine *engine)
     m_ownEngine.reset();
 }
 
-void TPrintCommands::Print()
+void PrintWithDialog(TPrintEngine &engine, QsciScintilla *editor, QWidget *dialogParent)
 {
-    QsciScintilla *editor = ActiveSynEdit();
     if (!editor)
         return;
-    QPrintDialog dialog(m_engine, m_dialogParent);
+    QPrintDialog dialog(&engine, dialogParent);
     if (execModal(dialog) != QDialog::Accepted)
         return;
     // The title the preview shows rather than none, so that "$TITLE$" prints as previewed.
-    m_engine->title = windowCaption(editor);
-    m_engine->print(editor);
+    engine.title = windowCaption(editor);
+    if (!engine.print(editor))
+        ShowErrorBox(dialogParent, engine.failureText());
+}
+
+void TPrintCommands::Print()
+{
+    PrintWithDialog(*m_engine, ActiveSynEdit(), m_dialogParent);
 }
 
 void TPrintCommands::PrintSetup()

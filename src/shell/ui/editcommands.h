@@ -6,6 +6,7 @@
 #include <memory>
 
 class QComboBox;
+class QsciScintilla;
 class QPrinter;
 class QWidget;
 class TPrintEngine;
@@ -13,6 +14,11 @@ struct TWindowServices;
 
 // The index of the combo box's first item equal to text, case counting; -1 when none.
 int FindComboItem(const QComboBox &combo, const QString &text);
+
+// Print, from File > Print and from Print Preview alike: the print dialog over the engine,
+// and on OK the editor's text printed by the engine, titled with the editor's window's
+// caption. A print that fails shows the error box.
+void PrintWithDialog(TPrintEngine &engine, QsciScintilla *editor, QWidget *dialogParent);
 
 // The print engine the print commands print through, and set up as the printer, for the
 // program's lifetime: their own until setEngine gives them the one page setup and the

@@ -119,9 +119,9 @@ TformPrintPreviewDlg::TformPrintPreviewDlg(TPrintEngine &engine, QsciScintilla *
     connect(NextCmd, &QAction::triggered, this, [this] { goToPage(m_page + 1); });
     connect(LastCmd, &QAction::triggered, this, [this] { goToPage(pageCount()); });
     connect(ZoomCmd, &QAction::triggered, this, [this] { setScale(-1); });
+    // Print goes through the print dialog, as File > Print does.
     connect(PrintCmd, &QAction::triggered, this, [this] {
-        if (m_editor)
-            m_engine.print(m_editor);
+        PrintWithDialog(m_engine, m_editor, this);
         updatePreview();
     });
     connect(CloseCmd, &QAction::triggered, this, &QDialog::accept);
