@@ -159,6 +159,7 @@ TEST_F(ConnectDialog, AddRefusesANameInAnyCaseEditKeepsTheNameAndDeleteRemoves)
     // account dialog stays open until a free name is given.
     whenModal([this](QWidget *account) {
         EXPECT_EQ(account->windowTitle(), QStringLiteral("Account"));
+        EXPECT_EQ(account->focusWidget(), child<QLineEdit>(account, "edConectName"));
         EXPECT_EQ(text(account, "edLogin"), QStringLiteral("eve"));
         type(account, "edConectName", "LOCAL");
         click(account, "btnAdd");
@@ -174,6 +175,8 @@ TEST_F(ConnectDialog, AddRefusesANameInAnyCaseEditKeepsTheNameAndDeleteRemoves)
     clickRow(*dialog, 0);
     whenModal([](QWidget *account) {
         EXPECT_TRUE(child<QLineEdit>(account, "edConectName")->isReadOnly());
+        // The focus starts on the first field the user can change.
+        EXPECT_EQ(account->focusWidget(), child<QLineEdit>(account, "edLogin"));
         EXPECT_EQ(text(account, "edConectName"), QStringLiteral("Local"));
         EXPECT_EQ(text(account, "edPassword"), QStringLiteral("r"));
         type(account, "edLogin", "admin");

@@ -311,6 +311,10 @@ void TformAccount::setEditMode(bool edit)
 {
     editMode = edit;
     edConectName->setReadOnly(edit);
+    // The name of an account being edited cannot change: the focus starts on the first
+    // field that can, and Tab passes the name by (a click still selects it for copying).
+    edConectName->setFocusPolicy(edit ? Qt::ClickFocus : Qt::StrongFocus);
+    (edit ? edLogin : edConectName)->setFocus();
 }
 
 void TformAccount::setAccount(const TAccount &account)
