@@ -8,6 +8,8 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QMap>
+#include <QToolBar>
 
 namespace {
 
@@ -55,6 +57,30 @@ TEST_F(WorkspaceTest, OpensAStyleSheetAndFoldsTheAppFolderBackOnClose)
     EXPECT_EQ(modals.records.size(), 0u) << "an unchanged sheet closes without a question";
     EXPECT_EQ(bytesOf(path), sheet);
     EXPECT_FALSE(manager.openFiles().contains(path));
+}
+
+// Every tool-bar button can be told from the others by its picture (Scenario Properties
+// and Run once drew the same one).
+TEST_F(WorkspaceTest, EveryToolBarButtonHasAPictureOfItsOwn)
+{
+    TWorkSpace *ws = open(file("s.xsl", "<xsl:stylesheet version=\"1.0\" "
+                                         "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"/>"));
+    ASSERT_NE(ws, nullptr);
+    QMap<QString, QString> byPicture;
+    for (QAction *a : ws->ToolBar->actions()) {
+        if (a->isSeparator())
+            continue;
+        const QImage picture = a->icon().pixmap(24, 24).toImage();
+        EXPECT_FALSE(picture.isNull()) << a->text().toStdString();
+        QByteArray bytes(reinterpret_cast<const char *>(picture.constBits()),
+                         picture.sizeInBytes());
+        const QString key = QString::fromLatin1(bytes.toBase64());
+        EXPECT_FALSE(byPicture.contains(key))
+            << a->text().toStdString() << " draws the picture of "
+            << byPicture.value(key).toStdString();
+        byPicture.insert(key, a->text());
+    }
+    EXPECT_GE(byPicture.size(), 8);
 }
 
 TEST_F(WorkspaceTest, AFileWithoutThePlaceholderIsNotRewritten)

@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QPainter>
 #include <QPointer>
+#include <iterator>
 
 namespace {
 
@@ -108,14 +109,15 @@ TCommonWorkSpaceData::TCommonWorkSpaceData(QObject *parent)
     };
     // Tool-bar and page pictures by index.
     const char *labels[] = {"BP", "+W", "", "■", "▶", "↓", "→", "↑", "", "W", "E", "-W", "O",
-                            "R", "BL", "", "M", "C", "V", "X", "✓", "≡", "D", "▶", "P"};
+                            "R", "BL", "", "M", "C", "V", "X", "✓", "≡", "D", "▶", "P", "▷"};
     const QColor colours[] = {Qt::darkRed, Qt::darkGreen, Qt::gray, Qt::darkRed, Qt::darkGreen,
                               Qt::darkBlue, Qt::darkBlue, Qt::darkBlue, Qt::gray, Qt::darkCyan,
                               Qt::darkCyan, Qt::darkCyan, Qt::darkYellow, Qt::darkGray,
                               Qt::darkRed, Qt::gray, Qt::darkMagenta, Qt::darkCyan,
                               Qt::darkMagenta, Qt::darkBlue, Qt::darkGreen, Qt::darkGray,
-                              Qt::darkGreen, Qt::darkGreen, Qt::darkGray};
-    for (int i = 0; i < 25; ++i)
+                              Qt::darkGreen, Qt::darkGreen, Qt::darkGray, Qt::darkGreen};
+    static_assert(std::size(labels) == std::size(colours));
+    for (size_t i = 0; i < std::size(labels); ++i)
         ToolBarPics.append(letter(QString::fromUtf8(labels[i]), colours[i]));
     if (!current())
         current() = this;

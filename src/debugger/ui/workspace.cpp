@@ -209,7 +209,7 @@ void TWorkSpace::buildControls()
     aSetting = makeAction("aSetting", QStringLiteral("Scenario Properties"),
                           QStringLiteral("Scenario Properties"), QKeySequence(), 24, true);
     // Run, as Start Debugging, waits for the analysis's report (the controller enables it).
-    aTest = makeAction("aTest", QStringLiteral("Run"), QStringLiteral("Run"), Qt::Key_F9, 24, false);
+    aTest = makeAction("aTest", QStringLiteral("Run"), QStringLiteral("Run"), Qt::Key_F9, 25, false);
     aRun = makeAction("aRun", QStringLiteral("Start Debugging"), QStringLiteral("Start Debugging"),
                       QKeySequence(Qt::CTRL | Qt::Key_F9), 4, false);
     aStop = makeAction("aStop", QStringLiteral("Stop"), QStringLiteral("Stop Transformation"),
