@@ -482,6 +482,14 @@ void TXMLEditorModel::LoadInBackground(const QString &path, bool navigateAfter)
         });
 }
 
+// An empty window left by a file that did not load still names that file, so that two
+// of them can be told apart in the Window menu and the Editors bar.
+void TXMLEditorModel::setFailedLoadCaption(const QString &path)
+{
+    m_view.setCaption(QString::fromLatin1(kXmlEditorCaption) + QStringLiteral(" - ")
+                      + fileNameOf(path));
+}
+
 bool TXMLEditorModel::FinishAttempt(const QString &path, int mode, TLoadAttempt &attempt)
 {
     try {
@@ -497,6 +505,7 @@ bool TXMLEditorModel::FinishAttempt(const QString &path, int mode, TLoadAttempt 
                 return false;
             m_currentFile.clear();
             m_view.setStatus(QString::fromLatin1(kLoadError));
+            setFailedLoadCaption(path);
             return true;
         }
         m_document = attempt.document;
@@ -521,7 +530,7 @@ bool TXMLEditorModel::FinishAttempt(const QString &path, int mode, TLoadAttempt 
         m_readFile = ReadFile();
         m_treeLoader.model()->clear();
         m_currentFile.clear();
-        m_view.setCaption(QString::fromLatin1(kXmlEditorCaption));
+        setFailedLoadCaption(path);
     }
     return true;
 }

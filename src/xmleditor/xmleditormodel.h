@@ -316,6 +316,7 @@ private:
     void LoadInBackground(const QString &path, bool navigateAfter);
     // Shows an attempt's outcome; false when the second attempt is due.
     bool FinishAttempt(const QString &path, int mode, TLoadAttempt &attempt);
+    void setFailedLoadCaption(const QString &path);
     // The document changed: it is modified, and node 0's prepared text no longer holds.
     void touch();
     void report(const QString &line);

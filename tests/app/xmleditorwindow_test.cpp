@@ -64,6 +64,8 @@ TEST_F(MainWindowTest, AnIllFormedFileReportsInBoxesOnlyWhileTheOutputPaneIsClos
     EXPECT_EQ(modal.records.size(), 0u);
     EXPECT_EQ(main.statusText(0), QStringLiteral("Load Error."));
     EXPECT_TRUE(services->window.output->synEdit()->text().contains(QStringLiteral("File: ")));
+    // The Window menu and the Editors bar name the file the empty window could not load.
+    EXPECT_EQ(windows().at(0)->windowTitle(), QStringLiteral("XML editor - bad.xml"));
 
     // The Output command closes the pane: the next report is boxed too, two lines per attempt.
     services->window.commands->action("actOutput")->trigger();

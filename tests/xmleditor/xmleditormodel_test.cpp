@@ -197,9 +197,12 @@ TEST_F(XMLEditorModelTest, BinaryAndWronglyEncodedFilesGiveAnErrorNotACrash)
     open(file("bin.xml", QByteArray("\x00\x01\x02<a>\xff\xfe", 8)));
     EXPECT_FALSE(model.hasDocument());
     EXPECT_EQ(view.status, QStringLiteral("Load Error."));
+    // The empty window still names the file it could not load.
+    EXPECT_EQ(view.caption, QStringLiteral("XML editor - bin.xml"));
     open(file("latin.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xe9</a>"));
     EXPECT_FALSE(model.hasDocument());
     EXPECT_EQ(view.status, QStringLiteral("Load Error."));
+    EXPECT_EQ(view.caption, QStringLiteral("XML editor - latin.xml"));
 }
 
 TEST_F(XMLEditorModelTest, AMissingFileSaysSoAndLoadsNothing)
