@@ -13,6 +13,7 @@
 #include "shell/documentcommands.h"
 #include "shell/guard.h"
 #include "shell/keyrouter.h"
+#include "shell/maincaption.h"
 #include "shell/modal.h"
 #include "shell/projects.h"
 #include "shell/shellcommands.h"
@@ -111,7 +112,7 @@ Tfrmppal::Tfrmppal(TAppServices &services, QWidget *parent)
       catalogue(services.generator.catalogue)
 {
     setObjectName(QStringLiteral("frmppal"));
-    setWindowTitle(QString::fromLatin1(kAppTitle));
+    SetMainCaption(this, QString::fromLatin1(kAppTitle));
     setWindowIcon(OrlentaIcon());
     services.window.mainWidget = this;
     services.window.mainWindow = this;
@@ -377,6 +378,36 @@ void Tfrmppal::createLayout()
     statusBar()->addPermanentWidget(m_statusPanels[1]);
 
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &Tfrmppal::rebuildEditorsBar);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &Tfrmppal::updateCaption);
+}
+
+// A maximised document window writes the caption it found when it was maximised, with its
+// name after it, over the main window's; the main caption is kept in a property instead,
+// and every change of the title is put back to that caption and the active window's name.
+bool Tfrmppal::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::WindowTitleChange
+        || (event->type() == QEvent::DynamicPropertyChange
+            && static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName()
+                   == kMainCaptionProperty))
+        updateCaption();
+    return handled;
+}
+
+void Tfrmppal::updateCaption()
+{
+    if (m_composingCaption || !m_mdiArea)
+        return;
+    QString caption = property(kMainCaptionProperty).toString();
+    QMdiSubWindow *active = m_mdiArea->activeSubWindow();
+    if (active && (active->windowState() & Qt::WindowMaximized) && !active->windowTitle().isEmpty())
+        caption += QStringLiteral(" - [") + active->windowTitle() + QLatin1Char(']');
+    if (windowTitle() == caption)
+        return;
+    m_composingCaption = true;
+    setWindowTitle(caption);
+    m_composingCaption = false;
 }
 
 // ---------------------------------------------------------------- commands
@@ -524,6 +555,9 @@ void Tfrmppal::tileSubWindows(Qt::Orientation orientation)
 void Tfrmppal::documentWindowAdded(QMdiSubWindow *sub)
 {
     connect(sub->widget(), &QWidget::windowTitleChanged, this, &Tfrmppal::rebuildEditorsBar);
+    connect(sub, &QMdiSubWindow::windowStateChanged, this, &Tfrmppal::updateCaption);
+    connect(sub->widget(), &QWidget::windowTitleChanged, this, &Tfrmppal::updateCaption,
+            Qt::QueuedConnection);
     connect(sub, &QObject::destroyed, this, &Tfrmppal::rebuildEditorsBar, Qt::QueuedConnection);
     rebuildEditorsBar();
 }

@@ -135,6 +135,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void createMenus();
@@ -152,6 +153,8 @@ private:
     void addRecentFile(const QString &file);
     void rebuildRecentMenu();
     void rebuildEditorsBar();
+    // Shows the main caption, followed by the maximised active document's name.
+    void updateCaption();
     void toggleToolBar(QAction *item, QToolBar *bar);
     QObject *logReceiver(const TMesgTransformXSL &msg) const;
     void documentWindowAdded(QMdiSubWindow *sub);
@@ -175,6 +178,7 @@ private:
     QList<QAction *> m_editorButtons;
 
     QMdiArea *m_mdiArea = nullptr;
+    bool m_composingCaption = false;
     QSplitter *m_bottomSplitter = nullptr;
     QWidget *m_outputRow = nullptr;
     QLabel *m_statusPanels[2] = {nullptr, nullptr};

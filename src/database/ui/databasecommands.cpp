@@ -3,6 +3,7 @@
 #include "shell/commands.h"
 #include "shell/commandtable.h"
 #include "shell/documentmanager.h"
+#include "shell/maincaption.h"
 #include "database/connectionstate.h"
 #include "database/dbconnection.h"
 #include "database/sqltext.h"
@@ -78,9 +79,7 @@ bool ConnectDatabase(const TWindowServices &services)
     DbConnection::LoadTableListSQL(state);
     state.metadataPathFile = protocol + QStringLiteral(".xdb");
     state.dirDatabase = protocol;
-    if (services.mainWidget)
-        services.mainWidget->setWindowTitle(QStringLiteral(" Orlenta connected to ")
-                                            + state.dirDatabase);
+    SetMainCaption(services.mainWidget, QStringLiteral(" Orlenta connected to ") + state.dirDatabase);
     return true;
 }
 
@@ -90,7 +89,7 @@ void DisconnectDatabase(const TWindowServices &services)
         TConnectionState &connection = *services.connection;
         TCommandTable &commands = *services.commands;
         if (connection.isConnect)
-            services.mainWidget->setWindowTitle(QStringLiteral(" Orlenta disconnected "));
+            SetMainCaption(services.mainWidget, QStringLiteral(" Orlenta disconnected "));
         commands.DisableAllActions();
         for (const char *category : {"View", "New", "File", "Project", "Help"})
             commands.EnableCategory(QString::fromLatin1(category), true);
