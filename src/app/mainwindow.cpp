@@ -372,7 +372,7 @@ void Tfrmppal::createLayout()
         m_statusPanels[i]->setObjectName(QStringLiteral("statusPanel%1").arg(i));
     }
     m_statusPanels[0]->setMinimumWidth(200);
-    m_statusPanels[1]->setFixedWidth(60);
+    m_statusPanels[1]->setMinimumWidth(60);
     m_statusPanels[1]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     statusBar()->addWidget(m_statusPanels[0], 1);
     statusBar()->addPermanentWidget(m_statusPanels[1]);
@@ -656,7 +656,17 @@ void Tfrmppal::rebuildEditorsBar()
 
 void Tfrmppal::msgStatusBarText(const TMesgStatusBar &msg)
 {
-    m_statusPanels[msg.Panel == 0 ? 0 : 1]->setText(msg.Text);
+    QLabel *panel = m_statusPanels[msg.Panel == 0 ? 0 : 1];
+    panel->setText(msg.Text);
+    if (panel == m_statusPanels[1]) {
+        // The right panel is as wide as its widest text so far ("  Ln 1051746 Col 52",
+        // "Not modified"), at least its first 60 pixels: it grows instead of cutting the
+        // text's start and does not jump back as the caret moves.
+        const int needed = panel->fontMetrics().horizontalAdvance(msg.Text)
+                           + 2 * panel->margin() + 2 * panel->frameWidth() + 8;
+        if (needed > panel->minimumWidth())
+            panel->setMinimumWidth(needed);
+    }
 }
 
 QString Tfrmppal::statusText(int panel) const

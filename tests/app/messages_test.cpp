@@ -4,6 +4,7 @@
 #include "common/debugrecords.h"
 #include "common/xmlparseexception.h"
 
+#include <QLabel>
 #include <Qsci/qsciscintilla.h>
 #include <QCoreApplication>
 #include <QDir>
@@ -75,6 +76,18 @@ TEST_F(MainWindowTest, StatusBarTextGoesToPanelZeroOrOne)
         EXPECT_EQ(w.statusText(panel == 0 ? 0 : 1), text);
     }
     EXPECT_EQ(w.statusText(0), QStringLiteral("text 0"));
+
+    // The right panel shows its whole text however long it grows.
+    w.show();
+    auto *right = w.findChild<QLabel *>(QStringLiteral("statusPanel1"));
+    ASSERT_NE(right, nullptr);
+    for (const char *text : {"  Ln 1 Col 52", "Not modified", "  Ln 1051746 Col 1052"}) {
+        w.msgStatusBarText(TMesgStatusBar{1, QString::fromLatin1(text)});
+        QCoreApplication::processEvents();
+        EXPECT_GE(right->contentsRect().width(),
+                  right->fontMetrics().horizontalAdvance(QString::fromLatin1(text)))
+            << text;
+    }
 }
 
 TEST_F(MainWindowTest, OnlyInformationOfKindFourIsShown)
