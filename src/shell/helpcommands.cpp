@@ -29,7 +29,7 @@ void open(const TUrlOpener &opener, const QUrl &url, const QString &name)
 
 // The desktop's opener, xdg-open. That it cannot start is known at once; that it found no
 // program for the address (no browser, no viewer) only when it ends, with a failure code:
-// that is reported then, in the error box, with what it wrote.
+// that is reported then, in the error box, with the reason it wrote last.
 TUrlOpener desktopOpener(const TWindowServices &services)
 {
     QPointer<QObject> owner = services.mainWidget;
@@ -49,8 +49,10 @@ TUrlOpener desktopOpener(const TWindowServices &services)
                              if (status == QProcess::NormalExit && code == 0)
                                  return;
                              QString text = notOpenedText(name);
-                             const QString said =
-                                 QString::fromLocal8Bit(process->readAll()).trimmed();
+                             // Its last line says why; the lines before list what it tried.
+                             const QString said = QString::fromLocal8Bit(process->readAll())
+                                                      .trimmed()
+                                                      .section(u'\n', -1);
                              if (!said.isEmpty())
                                  text += QStringLiteral("\r\n") + said;
                              if (boxes)

@@ -65,7 +65,8 @@ TEST(HelpCommands, WebSiteSaysSoWhenNoBrowserCanBeStarted)
     QTemporaryDir bin;
     QFile opener(bin.filePath(QStringLiteral("xdg-open")));
     ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
-    opener.write("#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\"\nexit 3\n");
+    opener.write("#!/bin/sh\necho \"xdg-open: 882: lynx: not found\"\n"
+                 "echo \"xdg-open: no method available for opening '$1'\"\nexit 3\n");
     opener.close();
     opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner);
     const QByteArray path = qgetenv("PATH");
