@@ -462,6 +462,20 @@ TEST_F(FormQueryTest, FilesOpenWithTheTableListStatementAndSaveAsXdb)
     EXPECT_EQ(form.windowTitle(), QStringLiteral("copy.xdb"));
     EXPECT_FALSE(form.document().isModified());
     EXPECT_TRUE(QFile::exists(other + QStringLiteral(".xdb")));
+
+    // Saving keeps the undo history and clears the modified flags.
+    QsciScintilla *memo = form.fraEditor->SynMemo;
+    const QString saved = memo->text();
+    memo->setCursorPosition(0, 0);
+    memo->insert(QStringLiteral("<!---->"));
+    EXPECT_TRUE(form.document().isModified());
+    ASSERT_TRUE(form.msgSaveAll());
+    EXPECT_FALSE(form.document().isModified());
+    EXPECT_FALSE(memo->isModified());
+    ASSERT_TRUE(memo->isUndoAvailable());
+    memo->undo();
+    EXPECT_EQ(memo->text(), saved);
+    EXPECT_TRUE(form.document().isModified());
 }
 
 TEST_F(FormQueryTest, ClosingLetsGoOfTheGridOnlyWhenItShowsThisWindowsResult)

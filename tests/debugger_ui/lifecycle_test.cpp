@@ -178,6 +178,36 @@ TEST_F(WorkspaceTest, ARunExpandsThePlaceholderInTheEditorAndPutsTheCaretBack)
     EXPECT_TRUE(bytesOf(sheet).contains("<!-- [QS:APP_PATH]/x -->"));
 }
 
+// Run (F9) saves the sheet first: the edit stays undoable, and the window, holding what its
+// file holds, counts as saved until the next change (an undo is one).
+TEST_F(WorkspaceTest, RunSavesTheSheetAndKeepsItsUndoHistory)
+{
+    const QString input = file("in.xml", "<a/>");
+    const QString path = file("s.xsl", kSheet);
+    TWorkSpace *ws = open(path);
+    ws->setScenarioText(xmlFileScenario(input));
+    ws->SetCaret(3, 1);
+    ws->SynMemo->insert(QStringLiteral("<!--x-->"));
+    settle();
+    ASSERT_TRUE(ws->isModified());
+    ws->aTest->trigger();
+    settle();
+    QByteArray edited = kSheet;
+    edited.insert(edited.indexOf("<xsl:template"), "<!--x-->");
+    EXPECT_EQ(bytesOf(path), edited);
+    EXPECT_FALSE(ws->isModified());
+    ASSERT_TRUE(ws->SynMemo->isUndoAvailable());
+    ws->SynMemo->undo();
+    settle();
+    EXPECT_EQ(ws->EditorText(), QString::fromLatin1(kSheet));
+    EXPECT_TRUE(ws->isModified());
+    ws->aTest->trigger();
+    settle();
+    EXPECT_EQ(bytesOf(path), kSheet);
+    EXPECT_TRUE(ws->SynMemo->isRedoAvailable());
+    EXPECT_FALSE(ws->isModified());
+}
+
 TEST_F(WorkspaceTest, CheckWellFormedAndIndent)
 {
     TWorkSpace *ws = open(file("s.xsl", kSheet));

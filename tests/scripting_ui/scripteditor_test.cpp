@@ -291,6 +291,14 @@ TEST_F(ScriptEditorTest, FilesSaveBackByteForByte)
     QTest::keyClick(editor->framePsEdit->synEdit, Qt::Key_Return);
     ASSERT_TRUE(editor->msgSaveAll());
     EXPECT_EQ(readAll(path), QByteArray("a\r\nb\r\n"));
+    // The save keeps the undo history and clears the modified flags.
+    EXPECT_FALSE(editor->document().isModified());
+    EXPECT_FALSE(editor->framePsEdit->synEdit->isModified());
+    ASSERT_TRUE(editor->framePsEdit->synEdit->isUndoAvailable());
+    editor->framePsEdit->synEdit->undo();
+    EXPECT_TRUE(editor->document().isModified());
+    ASSERT_TRUE(editor->msgSaveAll());
+    EXPECT_EQ(readAll(path), QByteArray("a\r\nb"));
 }
 
 TEST_F(ScriptEditorTest, StatusTextsAndTheCloseQuestion)

@@ -119,6 +119,13 @@ TEST_F(TextEditorTest, AnOpenedFileShowsAsJavaAndSavesBackByteForByte)
     ASSERT_TRUE(editor->msgSaveAll());
     EXPECT_EQ(readAll(path), QByteArray("caf\xe9\tx  \n\tsecond line   \nlast\xe9"));
     EXPECT_FALSE(editor->document().isModified());
+    EXPECT_FALSE(editor->synEdit->isModified());
+    // The save keeps the undo history: undoing is an edit again.
+    ASSERT_TRUE(editor->synEdit->isUndoAvailable());
+    editor->synEdit->undo();
+    EXPECT_TRUE(editor->document().isModified());
+    ASSERT_TRUE(editor->msgSaveAll());
+    EXPECT_EQ(readAll(path), bytes);
     EXPECT_TRUE(editor->close());
     EXPECT_TRUE(modal.records.empty());
 }

@@ -431,13 +431,48 @@ void TWorkSpace::setWeb(THtmlView *web)
 
 // ---------------------------------------------------------------- IDbgWorkspace
 
+class TWorkSpace::EditorHold {
+public:
+    explicit EditorHold(TWorkSpace &workspace) : m_workspace(workspace)
+    {
+        ++m_workspace.m_editorHeld;
+    }
+    ~EditorHold()
+    {
+        if (--m_workspace.m_editorHeld == 0)
+            m_workspace.releaseEditor();
+    }
+    EditorHold(const EditorHold &) = delete;
+    EditorHold &operator=(const EditorHold &) = delete;
+
+private:
+    TWorkSpace &m_workspace;
+};
+
+void TWorkSpace::releaseEditor()
+{
+    if (!m_heldText)
+        return;
+    const QString text = *std::exchange(m_heldText, std::nullopt);
+    // The editor still showing that text keeps it, and with it its undo history.
+    if (text != ::EditorText(*SynMemo))
+        SetEditorText(text);
+    SetCaret(m_heldCaret.first, m_heldCaret.second);
+    RepaintGutter();
+}
+
 QString TWorkSpace::EditorText() const
 {
-    return ::EditorText(*SynMemo);
+    return m_heldText ? *m_heldText : ::EditorText(*SynMemo);
 }
 
 void TWorkSpace::SetEditorText(const QString &text)
 {
+    if (m_editorHeld > 0) {
+        m_heldText = text;
+        m_heldCaret = {1, 1};
+        return;
+    }
     // Filling the editor from code is no edit of the user's.
     ++m_fillingEditor;
     m_plugin->setSuppressed(true);
@@ -449,6 +484,8 @@ void TWorkSpace::SetEditorText(const QString &text)
 
 int TWorkSpace::CaretLine() const
 {
+    if (m_heldText)
+        return m_heldCaret.first;
     int line = 0, index = 0;
     SynMemo->getCursorPosition(&line, &index);
     return line + 1;
@@ -456,6 +493,8 @@ int TWorkSpace::CaretLine() const
 
 int TWorkSpace::CaretColumn() const
 {
+    if (m_heldText)
+        return m_heldCaret.second;
     int line = 0, index = 0;
     SynMemo->getCursorPosition(&line, &index);
     return index + 1;
@@ -463,6 +502,10 @@ int TWorkSpace::CaretColumn() const
 
 void TWorkSpace::SetCaret(int line, int column)
 {
+    if (m_heldText) {
+        m_heldCaret = {line, column};
+        return;
+    }
     SynMemo->setCursorPosition(qMax(0, line - 1), qMax(0, column - 1));
 }
 
@@ -781,6 +824,8 @@ void TWorkSpace::aTestExecute()
     if (TGUIController *c = Controller(); !c || !c->AnalysisReported())
         return;
     expandPlaceholders();
+    // The run shows its input and returns to the sheet.
+    const EditorHold hold(*this);
     struct Finally {
         TWorkSpace *w;
         ~Finally()
@@ -805,6 +850,8 @@ void TWorkSpace::aRunExecute()
         return;
     expandPlaceholders();
     selectTab0();
+    // Preparing the input shows it; the editor returns to the sheet.
+    const EditorHold hold(*this);
     struct Finally {
         TWorkSpace *w;
         ~Finally()
@@ -867,7 +914,7 @@ bool TWorkSpace::PrepareScenario(bool run)
     TGUIController *c = Controller();
     if (!c)
         return false;
-    c->SaveAll();
+    saveDocuments();
     TMesgTransformXSL msg;
     int kind = 0;
     QString xmlFile;
@@ -1183,7 +1230,7 @@ bool TWorkSpace::msgSaveAll()
     if (!c)
         return false;
     selectTab0();
-    c->SaveAll();
+    const bool allWritten = saveDocuments();
     const QString caption = c->StyleSheetIsNew ? QString::fromLatin1(kUntitled)
                                                : fileNamePart(c->StyleSheetPath);
     setWindowTitle(caption);
@@ -1192,6 +1239,15 @@ bool TWorkSpace::msgSaveAll()
     selectTab0();
     if (c->CurrentDocument)
         m_pathFileName = c->CurrentDocument->Path;
+    return allWritten;
+}
+
+bool TWorkSpace::saveDocuments()
+{
+    TGUIController *c = Controller();
+    if (!c)
+        return false;
+    c->SaveAll();
     // A document that could not be written (or a new sheet left unnamed) keeps the
     // window modified, so that closing it still asks.
     const bool allWritten = !c->AnyModified();

@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 class IGUIController;
 class QAction;
@@ -155,6 +157,13 @@ private:
     // Expands "[QS:APP_PATH]" in the editor text; returns whether the caret is to be put back.
     void expandPlaceholders();
     void restoreCaret();
+    // Saves the modified documents; the window counts as saved when every one was written.
+    bool saveDocuments();
+    // While a hold lasts, the editor's text and caret changes are kept aside and only the
+    // last text is made when it ends: Run shows the input and returns to the sheet, which
+    // then keeps its undo history.
+    class EditorHold;
+    void releaseEditor();
     void SynMemoStatusChange(bool modified);
     void SynMemoClick();
     TNodeTree *watchTree() const;
@@ -169,6 +178,9 @@ private:
     int m_skip = 0;
     bool m_modified = false;
     int m_fillingEditor = 0; // the editor's text is being set from code, not by the user
+    int m_editorHeld = 0;
+    std::optional<QString> m_heldText;
+    std::pair<int, int> m_heldCaret;  // line and column, while a text is held
     int m_savedCaretLine = 0;
     int m_savedCaretColumn = 0;
     TSynPlugin *m_plugin = nullptr;
