@@ -205,6 +205,33 @@ TEST_F(XMLEditorWindowTest, InvalidSourceKeepsTheFocusAndTheSelection)
     EXPECT_EQ(host.status, QStringLiteral("Valid."));
 }
 
+// Save takes the source pane's edit in and keeps the pane's undo history: an undo is a
+// source edit again.
+TEST_F(XMLEditorWindowTest, SavingKeepsTheSourcePanesUndoHistory)
+{
+    const QString path = file("u.xml", "<r><a/></r>");
+    TformXMLEditor *editor = open(path);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->selectByUser(2));
+    QsciScintilla *memo = editor->fraEditor->SynMemo;
+    memo->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return memo->hasFocus(); }));
+    memo->setCursorPosition(0, 2);
+    QTest::keyClicks(memo, QStringLiteral(" k=\"v\""));
+    ASSERT_EQ(source(editor), QStringLiteral("<a k=\"v\"/>"));
+    QTest::keyClick(memo, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(readBytes(path), QByteArray("<r><a k=\"v\"/></r>"));
+    EXPECT_FALSE(editor->model().modified());
+    EXPECT_FALSE(editor->model().sourceChanged);
+    EXPECT_EQ(source(editor), QStringLiteral("<a k=\"v\"/>"));
+    ASSERT_TRUE(memo->isUndoAvailable());
+    memo->undo();
+    EXPECT_EQ(source(editor), QStringLiteral("<a/>"));
+    EXPECT_TRUE(editor->model().sourceChanged);
+    editor->FileSave->trigger();
+    EXPECT_EQ(readBytes(path), QByteArray("<r><a/></r>"));
+}
+
 TEST_F(XMLEditorWindowTest, TheTextPaneSilversTheSourcePaneAndWritesItsTextOnLeaving)
 {
     TformXMLEditor *editor = open(file("t.xml", "<r><a>old</a></r>"));

@@ -1136,7 +1136,18 @@ void TformXMLEditor::setSourceSilver(bool silver)
 void TformXMLEditor::showSelectedNode()
 {
     const TNodeDisplay display = m_model->ShowSelectedNode();
-    setSourceBytes(m_model->ShowElementSourceUtf8());
+    const QByteArray source = m_model->ShowElementSourceUtf8();
+    // The node shown again with the text the pane holds (its edit taken in by a save or on
+    // leaving the pane) keeps the pane as it is, and with it the pane's undo history.
+    QsciScintilla *memo = fraEditor->SynMemo;
+    const int shown = selectedIndex();
+    if (shown >= 0 && shown == m_sourceNode && !m_fill && source.size() <= kFillPiece
+        && QString::fromUtf8(source) == EditorText(*memo)) {
+        memo->setModified(false);
+    } else {
+        setSourceBytes(source);
+    }
+    m_sourceNode = shown;
     m_model->sourceChanged = false;
     setSourceSilver(false);
     fillList(ListViewXMLAttr, display.attributes);

@@ -164,6 +164,7 @@ private:
     bool m_filling = false;      // panes filled from code: not a user edit
     bool m_applying = false;     // a source re-parse runs
     int m_tabIndex = 0;
+    int m_sourceNode = -1;  // the node whose text the source pane shows
     // A large source text going into the source pane in pieces between events.
     struct SourceFill {
         // The pane's document with room for the whole text, made on a worker by a hidden
