@@ -45,10 +45,16 @@ int TQueryResultModel::columnCount(const QModelIndex &parent) const
 
 QVariant TQueryResultModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid())
         return QVariant();
     const QString value = m_rows.at(index.row()).value(index.column());
+    if (role == kNullValueRole)
+        return value.isNull();
     if (value.isNull())
+        // A NULL shows as "NULL" (the grid draws it apart from a text that says so) and has
+        // no edit value, so copies, exports and generated XML keep it apart from empty text.
+        return role == Qt::DisplayRole ? QVariant(QStringLiteral("NULL")) : QVariant();
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
         return QVariant();
     // A cell shows the start of a long text: laying out megabytes of it again on every
     // paint would hold up the window for seconds. The whole value stays the edit value.

@@ -72,7 +72,7 @@ TEST(QueryRunner, StreamsEveryRowInOrderOffTheCallingThread)
     EXPECT_FALSE(h.runner.isRunning());
     EXPECT_EQ(h.model.columns(), QStringList({"id", "code", "amount", "label"}));
     ASSERT_EQ(h.model.rowCount(), 100000);
-    EXPECT_EQ(rowOf(h.model, 0), QStringList({"1", "C000000", "0.25", ""}));
+    EXPECT_EQ(rowOf(h.model, 0), QStringList({"1", "C000000", "0.25", "NULL"}));
     EXPECT_EQ(rowOf(h.model, 99999), QStringList({"100000", "C099999", "999.25", "row 99999"}));
     EXPECT_EQ(h.model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("id"));
 }
@@ -90,11 +90,14 @@ TEST(QueryRunner, ValuesAsTheFactoryGivesThemAndThePlaceholderReplaced)
     ASSERT_EQ(h.model.rowCount(), 3);
     EXPECT_EQ(rowOf(h.model, 0),
               QStringList({"1", "ada", "1234.50", "1843-07-01", "2020-01-02 03:04:05"}));
-    EXPECT_EQ(rowOf(h.model, 1), QStringList({"2", "", "0.00", "", ""}));
-    // An empty value and a NULL differ: a NULL has no data at all.
+    // An empty value and a NULL differ: the grid shows a NULL as a grey, slanted "NULL",
+    // and it has no edit value at all.
+    EXPECT_EQ(rowOf(h.model, 1), QStringList({"2", "", "0.00", "NULL", "NULL"}));
     EXPECT_TRUE(h.model.index(1, 1).data(Qt::EditRole).isValid());
     EXPECT_FALSE(h.model.index(1, 3).data(Qt::EditRole).isValid());
-    EXPECT_FALSE(h.model.index(1, 4).data().isValid());
+    EXPECT_FALSE(h.model.index(1, 4).data(Qt::EditRole).isValid());
+    EXPECT_FALSE(h.model.index(1, 1).data(kNullValueRole).toBool());
+    EXPECT_TRUE(h.model.index(1, 3).data(kNullValueRole).toBool());
     // The headers tell the columns' types, which the data export writes numbers and dates by.
     QList<int> types;
     for (int c = 0; c < h.model.columnCount(); ++c)

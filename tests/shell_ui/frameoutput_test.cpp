@@ -1,11 +1,15 @@
 #include "shell/ui/frameoutput.h"
 
+#include "common/gridroles.h"
 #include "shell/boxes.h"
 #include "shell/htmlview.h"
 #include "support/envoverride.h"
 #include "xmleditor/ui/frametree.h"
 
 #include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QFile>
 #include <QStandardItemModel>
 #include <QTabBar>
@@ -132,6 +136,31 @@ TEST(FraOutput, ClearEmptiesTheTextAndBlanksTheHTMLOnly)
     EXPECT_EQ(p.web->navigations, QStringList{QStringLiteral("about:blank")});
     EXPECT_EQ(tree(p.pane), QStringLiteral("Doc\n a\n"));
     EXPECT_EQ(p.pane.resDBGrid()->model(), grid);
+}
+
+// A NULL cell and a cell holding the text "NULL" are drawn differently.
+TEST(FraOutput, TheGridDrawsANullApartFromTheTextNull)
+{
+    Pane p;
+    auto *grid = new QStandardItemModel(1, 2, &p.pane);
+    grid->setData(grid->index(0, 0), QStringLiteral("NULL"));
+    grid->setData(grid->index(0, 1), QStringLiteral("NULL"));
+    grid->setData(grid->index(0, 1), true, kNullValueRole);
+    p.pane.showModel(grid);
+    QTableView *view = p.pane.resDBGrid();
+    auto draw = [view](const QModelIndex &index) {
+        QImage image(120, 24, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.rect = image.rect();
+        view->itemDelegate()->paint(&painter, option, index);
+        return image;
+    };
+    const QImage text = draw(grid->index(0, 0));
+    const QImage null = draw(grid->index(0, 1));
+    EXPECT_NE(text, null);
 }
 
 TEST(FraOutput, ExportDataWithoutAGridModelSaysSoAndWithOneWritesTheChosenFormat)

@@ -1,6 +1,7 @@
 #include "shell/ui/frameoutput.h"
 
 #include "common/apppath.h"
+#include "common/gridroles.h"
 #include "shell/boxes.h"
 #include "shell/dataexport.h"
 #include "shell/highlighters.h"
@@ -19,6 +20,7 @@
 #include <QSaveFile>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -31,6 +33,24 @@
 #include <stdexcept>
 
 namespace {
+
+// Draws a NULL cell's text grey and slanted, so that it is not taken for the text "NULL".
+class TNullAwareDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.data(kNullValueRole).toBool()) {
+            option->font.setItalic(true);
+            option->palette.setColor(QPalette::Text, Qt::gray);
+            option->palette.setColor(QPalette::HighlightedText, Qt::lightGray);
+        }
+    }
+};
+
 
 const char *const kHighlighterCaptions[kHighlighterCount] = {
     "C++", "HTML", "Pascal", "Java", "JavaScript", "PHP", "Visual Basic Script",
@@ -231,6 +251,7 @@ void TfraOutput::buildPages()
 
     ResDBGrid = new QTableView;
     ResDBGrid->setObjectName(QStringLiteral("ResDBGrid"));
+    ResDBGrid->setItemDelegate(new TNullAwareDelegate(ResDBGrid));
     m_viTable = new QStandardItemModel(0, 4, this);
     m_viTable->setObjectName(QStringLiteral("viTable"));
     m_viTable->setHorizontalHeaderLabels({QStringLiteral("ONLY_FILE"), QStringLiteral("TABLE"),
