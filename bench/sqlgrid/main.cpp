@@ -1,17 +1,24 @@
 // One F9 of the SQL-to-XML editor on the statement, in a fresh process, until the output
-// grid's model holds every row. Meanwhile a 1 ms timer on the GUI thread measures the longest
-// time the event loop went without serving it.
-// Prints "SECONDS <s> ROWS <rows in the grid> EXPECTED <rows counted> BLOCKMS <longest gap>".
+// grid's model holds every row; or with --f8 one F8 (the statement's rows in the grid, then
+// the generator's XML of them in the output pane's text page) until the text page holds the
+// whole XML. Meanwhile a 1 ms timer on the GUI thread measures the longest time the event
+// loop went without serving it.
+// Prints "SECONDS <s> ROWS <rows in the grid> EXPECTED <rows counted> BLOCKMS <longest gap>"
+// and, for F8, "ROWELEMENTS <ROW elements in the text page>" after it.
+#include "common/apppath.h"
 #include "common/folders.h"
 #include "database/connectionstate.h"
 #include "database/ui/formquery.h"
 #include "generator/generatorservice.h"
 #include "shell/mainwindowintf.h"
 #include "shell/outputpane.h"
+#include "shell/htmlview.h"
+#include "shell/ui/frameoutput.h"
 #include "shell/windowfactory.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QSqlDatabase>
@@ -46,22 +53,6 @@ public:
     bool failed = false;
 };
 
-class GridOutput : public IOutputPane {
-public:
-    void setText(const QString &text) override { edit.setText(text); }
-    void showHtml(const QString &) override {}
-    void showModel(QAbstractItemModel *model) override { grid.setModel(model); }
-    int activePage() const override { return tabData; }
-    void setActivePage(int) override {}
-    QsciScintilla *synEdit() override { return &edit; }
-    THtmlView *web() override { return nullptr; }
-    QTableView *resDBGrid() override { return &grid; }
-    QStandardItemModel *viTable() override { return nullptr; }
-    void SetOutputHighlighter(int) override {}
-    QsciScintilla edit;
-    QTableView grid;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -73,12 +64,15 @@ int main(int argc, char **argv)
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath("settings"));
     QApplication app(argc, argv);
+    // The output pane keeps its text in the application folder's log folder.
+    QDir().mkpath(AppPath() + QStringLiteral("/log"));
     const QStringList args = app.arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: bench_sqlgrid <statement>\n");
+    const bool f8 = args.size() > 1 && args.at(1) == QLatin1String("--f8");
+    if (args.size() < (f8 ? 3 : 2)) {
+        std::fprintf(stderr, "usage: bench_sqlgrid [--f8] <statement>\n");
         return 2;
     }
-    const QString statement = args.at(1);
+    const QString statement = args.at(f8 ? 2 : 1);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("bench"));
     db.setHostName(qEnvironmentVariable("ORLENTA_TEST_DB_HOST", QStringLiteral("127.0.0.1")));
     db.setPort(qEnvironmentVariableIntValue("ORLENTA_TEST_DB_PORT"));
@@ -99,7 +93,7 @@ int main(int argc, char **argv)
     }
 
     BenchHost host;
-    GridOutput output;
+    TfraOutput output(host, new THtmlViewFake); // the HTML page plays no part here
     TConnectionState connection;
     connection.isConnect = true;
     const TFolderSettings folders = TFolderSettings::Load();
@@ -121,8 +115,8 @@ int main(int argc, char **argv)
         TformQuery form(services, request);
         form.resize(1000, 700);
         form.show();
-        output.grid.resize(1000, 300);
-        output.grid.show();
+        output.resize(1000, 300);
+        output.show();
         QCoreApplication::processEvents();
 
         QElapsedTimer sinceTick;
@@ -139,16 +133,23 @@ int main(int argc, char **argv)
         clock.start();
         sinceTick.start();
         ticker.start();
-        form.tobuExecQuery->trigger();
+        (f8 ? form.tobuExecQueryXML : form.tobuExecQuery)->trigger();
         if (form.isRunning())
             loop.exec();
         seconds = clock.nsecsElapsed() / 1e9;
+        // A block that ends the run is not followed by a tick.
+        longestGap = std::max(longestGap, sinceTick.elapsed());
         ticker.stop();
-        const qint64 rows = output.grid.model() ? output.grid.model()->rowCount() : -1;
-        std::printf("SECONDS %.6f ROWS %lld EXPECTED %lld BLOCKMS %lld\n", seconds,
+        QTableView *grid = output.resDBGrid();
+        const qint64 rows = grid->model() ? grid->model()->rowCount() : -1;
+        std::printf("SECONDS %.6f ROWS %lld EXPECTED %lld BLOCKMS %lld", seconds,
                     static_cast<long long>(rows), static_cast<long long>(expected),
                     static_cast<long long>(longestGap));
-        output.grid.setModel(nullptr);
+        if (f8)
+            std::printf(" ROWELEMENTS %lld",
+                        static_cast<long long>(output.synEdit()->text().count(QLatin1String("<ROW"))));
+        std::printf("\n");
+        grid->setModel(nullptr);
         generator.dataseProvider.clearSession();
     }
     return host.failed ? 1 : 0;

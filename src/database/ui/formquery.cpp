@@ -397,6 +397,7 @@ void TformQuery::prepareGrid()
 
 void TformQuery::startRun(RunKind kind)
 {
+    m_feed.Cancel();
     m_run = kind;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     fraEditor->WaitProgress.Active = true;
@@ -497,13 +498,29 @@ void TformQuery::runXml(const QString &templateXml)
         });
 }
 
-void TformQuery::showXml(const QString &text)
+void TformQuery::showXml(const QString &text, const std::function<void()> &shown)
 {
-    if (!m_services.output)
+    IOutputPane *output = m_services.output;
+    QsciScintilla *editor = output ? output->synEdit() : nullptr;
+    if (!editor) {
+        if (output) {
+            output->setText(text);
+            output->setActivePage(IOutputPane::tabText);
+            output->SetOutputHighlighter(kXMLHighlighter);
+        }
+        if (shown)
+            shown();
         return;
-    m_services.output->setText(text);
-    m_services.output->setActivePage(IOutputPane::tabText);
-    m_services.output->SetOutputHighlighter(kXMLHighlighter);
+    }
+    // The highlighter goes on while the page is empty: put on afterwards, it would style
+    // the whole text at once. A long text then goes in a piece at a time.
+    output->setText(QString());
+    output->SetOutputHighlighter(kXMLHighlighter);
+    m_feed.Start(editor, text, [output, shown] {
+        output->setActivePage(IOutputPane::tabText);
+        if (shown)
+            shown();
+    });
 }
 
 void TformQuery::runFinishedWith(TQueryRunner::Outcome outcome, const QString &message)
@@ -517,9 +534,16 @@ void TformQuery::runFinishedWith(TQueryRunner::Outcome outcome, const QString &m
         m_services.boxes->ShowError(message);
     else if (outcome == TQueryRunner::Outcome::Done && kind == RunKind::SqlThenXml)
         runXml(statementResource(statement));
-    else if (outcome == TQueryRunner::Outcome::Done && kind == RunKind::Xml)
-        showXml(message);
-    if (!m_runner.isRunning())
+    else if (outcome == TQueryRunner::Outcome::Done && kind == RunKind::Xml) {
+        // The run has finished once its XML is shown, which may take a few turns of the
+        // event loop.
+        showXml(message, [this] {
+            if (!isRunning())
+                emit runFinished();
+        });
+        return;
+    }
+    if (!isRunning())
         emit runFinished();
 }
 

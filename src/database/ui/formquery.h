@@ -5,6 +5,7 @@
 // connected database's schema as a tree, whose nodes dragged into the editor insert names
 // or ready-made statements. The database work runs on a connection of its own off the GUI
 // thread while the window shows that it waits and takes no other command.
+#include "shell/editortextfeed.h"
 #include "common/messages.h"
 #include "database/queryresultmodel.h"
 #include "database/queryrunner.h"
@@ -12,6 +13,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class IMainWindow;
@@ -67,7 +69,8 @@ public:
     // The result this window shows in the grid; it stays the window's.
     TQueryResultModel &result() { return m_result; }
     QString tableOfJoin() const { return m_tableOfJoin; }
-    bool isRunning() const { return m_runner.isRunning(); }
+    // Until the run's result is shown: the XML of F8 may still be going into the text page.
+    bool isRunning() const { return m_runner.isRunning() || m_feed.IsFeeding(); }
 
     TfraEditor *fraEditor;
     QToolBar *TBToolbar;
@@ -105,7 +108,8 @@ private:
     void endRun();
     void runFinishedWith(TQueryRunner::Outcome outcome, const QString &message);
     void runXml(const QString &templateXml);
-    void showXml(const QString &text);
+    // Shows text in the output pane's text page; shown runs once all of it is in.
+    void showXml(const QString &text, const std::function<void()> &shown = {});
     void insertAtCaret(const QString &text);
     // The selected node's level in the schema tree (0 the root), or -1 without one.
     int selectedLevel() const;
@@ -117,6 +121,8 @@ private:
     TDocument *m_document;
     std::unique_ptr<TDatabaseTableLists> m_lists;
     TQueryRunner m_runner;
+    // The XML of F8 going into the output pane's text page.
+    TEditorTextFeed m_feed;
     TQueryResultModel m_result;
     RunKind m_run = RunKind::None;
     QString m_pendingStatement;
