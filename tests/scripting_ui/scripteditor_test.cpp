@@ -68,6 +68,9 @@ class ScriptEditorTest : public ::testing::Test {
 protected:
     std::unique_ptr<TformPSEditor> make(const QString &path = QString())
     {
+        // The libraries the program installs with the window kind (forms, controls,
+        // graphics): a test run alone has no earlier test to have installed them.
+        InstallScriptUiLibraries();
         TWindowRequest request;
         request.path = path;
         return std::make_unique<TformPSEditor>(services, request);
