@@ -9,11 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTime>
 
 #include <xlsxwriter.h>
 
+#include <charconv>
 #include <stdexcept>
 
 namespace {
@@ -272,6 +274,51 @@ int sheetNumberDecimals(const QString &text)
     return 0x100;
 }
 
+// The number of the count digits at text[from], or -1.
+int digitsAt(const QString &text, qsizetype from, int count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// "yyyy-MM-dd", "HH:mm:ss" or "yyyy-MM-dd HH:mm:ss" (by the parts asked for) as the sheet
+// holds it: a day from 1900 on, a time of day. Parsed by hand: Qt's parser with a format
+// looks up the local time zone on every value.
+bool sheetDateTime(const QString &text, bool date, bool time, lxw_datetime &at)
+{
+    const qsizetype size = (date ? 10 : 0) + (date && time ? 1 : 0) + (time ? 8 : 0);
+    if (text.size() != size)
+        return false;
+    at = lxw_datetime{};
+    if (date) {
+        if (text.at(4) != u'-' || text.at(7) != u'-')
+            return false;
+        at.year = digitsAt(text, 0, 4);
+        at.month = digitsAt(text, 5, 2);
+        at.day = digitsAt(text, 8, 2);
+        if (at.year < 1900 || !QDate::isValid(at.year, at.month, at.day))
+            return false;
+    }
+    if (time) {
+        const qsizetype t = date ? 11 : 0;
+        if ((date && text.at(10) != u' ') || text.at(t + 2) != u':' || text.at(t + 5) != u':')
+            return false;
+        at.hour = digitsAt(text, t, 2);
+        at.min = digitsAt(text, t + 3, 2);
+        const int second = digitsAt(text, t + 6, 2);
+        if (!QTime::isValid(at.hour, at.min, second))
+            return false;
+        at.sec = second;
+    }
+    return true;
+}
+
 class TSheetWriter {
 public:
     explicit TSheetWriter(const QString &file)
@@ -363,8 +410,7 @@ private:
         // NULL, which has no cell.
         const lxw_error error
             = value.isEmpty() ? worksheet_write_formula_str(m_sheet, row, col, "=\"\"", nullptr, "")
-                              : worksheet_write_string(m_sheet, row, col,
-                                                       value.toUtf8().constData(), nullptr);
+                              : worksheet_write_string(m_sheet, row, col, utf8(value), nullptr);
         check(error, row, column, value, columns);
     }
 
@@ -376,32 +422,25 @@ private:
         lxw_error error = LXW_NO_ERROR;
         if (isNumberType(type)) {
             const int decimals = sheetNumberDecimals(value);
-            bool ok = false;
-            const double number = value.toDouble(&ok);
-            if (decimals < 0 || !ok)
+            if (decimals < 0 || value.size() > 64)
+                return false;
+            // Plain ASCII by now: read without the locale-aware conversion.
+            char ascii[64];
+            for (qsizetype i = 0; i < value.size(); ++i)
+                ascii[i] = char(value.at(i).unicode());
+            double number = 0;
+            if (std::from_chars(ascii, ascii + value.size(), number).ec != std::errc())
                 return false;
             error = worksheet_write_number(m_sheet, row, col, number, decimalsFormat(decimals));
-        } else if (type.id() == QMetaType::QDate) {
-            const QDate date = QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
-            if (!date.isValid() || date.year() < 1900)
+        } else if (type.id() == QMetaType::QDate || type.id() == QMetaType::QDateTime
+                   || type.id() == QMetaType::QTime) {
+            const bool date = type.id() != QMetaType::QTime;
+            const bool time = type.id() != QMetaType::QDate;
+            lxw_datetime at;
+            if (!sheetDateTime(value, date, time, at))
                 return false;
-            lxw_datetime at = {date.year(), date.month(), date.day(), 0, 0, 0};
-            error = worksheet_write_datetime(m_sheet, row, col, &at, m_date);
-        } else if (type.id() == QMetaType::QDateTime) {
-            const QDateTime when
-                = QDateTime::fromString(value, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            if (!when.isValid() || when.date().year() < 1900)
-                return false;
-            lxw_datetime at = {when.date().year(), when.date().month(), when.date().day(),
-                               when.time().hour(), when.time().minute(),
-                               double(when.time().second())};
-            error = worksheet_write_datetime(m_sheet, row, col, &at, m_dateTime);
-        } else if (type.id() == QMetaType::QTime) {
-            const QTime time = QTime::fromString(value, QStringLiteral("HH:mm:ss"));
-            if (!time.isValid())
-                return false;
-            lxw_datetime at = {0, 0, 0, time.hour(), time.minute(), double(time.second())};
-            error = worksheet_write_datetime(m_sheet, row, col, &at, m_time);
+            error = worksheet_write_datetime(m_sheet, row, col, &at,
+                                             date ? (time ? m_dateTime : m_date) : m_time);
         } else {
             return false;
         }
@@ -409,6 +448,18 @@ private:
         return true;
     }
 
+    // The value as a NUL-terminated UTF-8 string, in a buffer kept from cell to cell.
+    const char *utf8(const QString &value)
+    {
+        if (m_utf8.size() < value.size() * 3 + 1)
+            m_utf8.resize(value.size() * 3 + 1);
+        char *end = m_encoder.appendToBuffer(m_utf8.data(), value);
+        *end = '\0';
+        return m_utf8.constData();
+    }
+
+    QStringEncoder m_encoder{QStringEncoder::Utf8};
+    QByteArray m_utf8;
     QByteArray m_tmpDir;
     lxw_workbook *m_book = nullptr;
     lxw_worksheet *m_sheet = nullptr;

@@ -84,6 +84,7 @@ void TDataExportRun::copySlice()
         CopyExportRows(*m_model, copied, last, m_table);
         copied = last;
     }
+    m_rowsCopied = copied;
     if (copied < m_rowCount)
         QTimer::singleShot(0, this, &TDataExportRun::copySlice);
     else
@@ -100,6 +101,8 @@ void TDataExportRun::startWriting()
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
         }
+        // Freeing a large copy takes a while: here, not on the GUI thread.
+        m_table = TExportTable();
         QMetaObject::invokeMethod(
             this, [this, written, error] { finish(written, error); }, Qt::QueuedConnection);
     });
@@ -108,7 +111,7 @@ void TDataExportRun::startWriting()
 void TDataExportRun::showProgress()
 {
     if (!m_ended && m_progress)
-        m_progress->setValue(int(m_table.rows.size()) + m_rowsWritten.load());
+        m_progress->setValue(m_rowsCopied + m_rowsWritten.load());
 }
 
 void TDataExportRun::finish(bool written, const QString &error)

@@ -42,8 +42,10 @@ private:
     bool m_modelChanged = false;
     TExportFormat m_format;
     QString m_path;
+    // Filled on the GUI thread, then the worker's alone.
     TExportTable m_table;
     int m_rowCount = 0;
+    int m_rowsCopied = 0;
     QPointer<QProgressDialog> m_progress;
     QTimer m_ticker;
     std::thread m_worker;
