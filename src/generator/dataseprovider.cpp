@@ -8,8 +8,10 @@
 #include <QSqlResult>
 
 #include <mysql.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -21,18 +23,30 @@ namespace {
 // The character set number of binary strings (BINARY, VARBINARY, BLOB, GEOMETRY).
 constexpr unsigned kBinaryCharset = 63;
 
+// The client library's pointer a driver handle holds, or nullptr when it holds another kind.
+// The type is named after the typedef or after the struct, depending on how the driver
+// declared it.
+template <typename T>
+T *clientHandle(const QVariant &handle, const char *typedefName, const char *structName)
+{
+    const char *type = handle.typeName();
+    if (!type || (std::strcmp(type, typedefName) != 0 && std::strcmp(type, structName) != 0))
+        return nullptr;
+    return *static_cast<T *const *>(handle.constData());
+}
+
+// The server's text of an error, or the driver's when the server gave none.
+QString reasonOf(const QSqlError &error)
+{
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
 // The MySQL driver's buffered result behind a plain (unprepared) query, or nullptr.
 MYSQL_RES *mySqlResult(const QSqlQuery &query)
 {
     const QSqlResult *result = query.result();
-    if (!result)
-        return nullptr;
-    const QVariant handle = result->handle();
-    // Named after the typedef or after the struct, depending on how the driver declared it.
-    const char *type = handle.typeName();
-    if (!type || (std::strcmp(type, "MYSQL_RES*") != 0 && std::strcmp(type, "st_mysql_res*") != 0))
-        return nullptr;
-    return *static_cast<MYSQL_RES *const *>(handle.constData());
+    return result ? clientHandle<MYSQL_RES>(result->handle(), "MYSQL_RES*", "st_mysql_res*")
+                  : nullptr;
 }
 
 // A result read straight from the server, forward only: rows are not copied.
@@ -475,20 +489,67 @@ std::unique_ptr<TDataSet> TDataseProvider::OpenQuery(const QString &statement,
         throw EGeneratorError(ErrorText(statement, QString::fromLatin1(OracleDriverMissingText)));
 
     const QString sql = BuildStatement(kind, statement, placeholder, value);
+    // A server that restarted (or dropped an idle session) has closed the connection: it is
+    // opened again with the session's settings before the statement goes, as the SQL-to-XML
+    // editor opens a connection for each of its runs, instead of every statement failing
+    // until the user connects again.
+    if (kind == Dialect::MySql && (!m_session.isOpen() || closedByServer(m_session)))
+        reopenSession(statement, QString());
+    const auto run = [&](QSqlQuery &query) {
+        query.setForwardOnly(true);
+        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (kind == Dialect::Oracle)
+            return query.prepare(sql) && query.exec();
+        return query.exec(sql);
+    };
     QSqlQuery query(m_session);
-    query.setForwardOnly(true);
-    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    bool ok = false;
-    if (kind == Dialect::Oracle)
-        ok = query.prepare(sql) && query.exec();
-    else
-        ok = query.exec(sql);
-    if (!ok) {
-        const QSqlError error = query.lastError();
-        QString reason = error.databaseText();
-        if (reason.isEmpty())
-            reason = error.text();
-        throw EGeneratorError(ErrorText(statement, reason));
+    if (run(query))
+        return std::make_unique<TSqlDataSet>(std::move(query));
+
+    const QSqlError error = query.lastError();
+    QString reason = reasonOf(error);
+    if (kind == Dialect::MySql && error.nativeErrorCode() == QLatin1String("2006")) {
+        // The statement did not reach the server: it is sent again on a new connection.
+        reopenSession(statement, reason);
+        QSqlQuery again(m_session);
+        if (run(again))
+            return std::make_unique<TSqlDataSet>(std::move(again));
+        reason = reasonOf(again.lastError());
+    } else if (kind == Dialect::MySql && error.nativeErrorCode() == QLatin1String("2013")) {
+        // Lost while the server had it: it may have run, so it is not sent twice.
+        reopenSession(statement, reason);
+        reason += QStringLiteral(". The connection to the database server has been opened "
+                                 "again; the statement was not repeated, as the server may "
+                                 "have run it.");
     }
-    return std::make_unique<TSqlDataSet>(std::move(query));
+    throw EGeneratorError(ErrorText(statement, reason));
+}
+
+bool TDataseProvider::closedByServer(const QSqlDatabase &session)
+{
+    const QSqlDriver *driver = session.driver();
+    MYSQL *mySql =
+        driver ? clientHandle<MYSQL>(driver->handle(), "MYSQL*", "st_mysql*") : nullptr;
+    const my_socket socket = mySql ? mysql_get_socket(mySql) : my_socket(-1);
+    if (socket < 0)
+        return false;
+    // Between statements the server owes nothing: a connection that reads as ended (or
+    // fails) was closed from its side. Waiting data is left alone.
+    char byte;
+    const ssize_t read = recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return read == 0 || (read < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+void TDataseProvider::reopenSession(const QString &statement, const QString &reason) const
+{
+    QSqlDatabase session = m_session;
+    session.close();
+    if (session.open())
+        return;
+    QString text = reason.isEmpty() ? QString() : reason + QStringLiteral(". ");
+    text += QStringLiteral("The connection to the database server was lost and could not be "
+                           "opened again (") +
+            reasonOf(session.lastError()) +
+            QStringLiteral("). Once the server is running, the next statement connects again.");
+    throw EGeneratorError(ErrorText(statement, text));
 }

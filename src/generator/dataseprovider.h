@@ -29,6 +29,8 @@ public:
     // is connected (no error then). When value is not empty every occurrence of the
     // placeholder, in any case, is replaced by it (see BuildStatement). Failures raise
     // EGeneratorError "Error executing the statement SQL:  " + statement + "\n\r" + reason.
+    // A MySQL session the server has closed (a restart) is opened again first; when that
+    // fails, the reason says the connection was lost and how it comes back.
     virtual std::unique_ptr<TDataSet> OpenQuery(const QString &statement,
                                                 const QString &placeholder = QString(),
                                                 const QString &value = QString()) const;
@@ -55,6 +57,13 @@ public:
     static bool OracleDriverAvailable();
     static const char *const OracleDriverMissingText;
 
+    // Whether the server has closed the MySQL session's connection since its last statement.
+    static bool closedByServer(const QSqlDatabase &session);
+
 private:
+    // Closes and opens the session with its settings; raises the statement's error with
+    // reason and what happened when the server cannot be reached.
+    void reopenSession(const QString &statement, const QString &reason) const;
+
     QSqlDatabase m_session;
 };

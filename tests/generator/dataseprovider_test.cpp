@@ -7,6 +7,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
+
+#include <thread>
 
 namespace {
 
@@ -262,6 +265,73 @@ TEST_F(DataseProviderDb, StatementWithoutRowsGivesEmptySet)
     EXPECT_FALSE(ds->HasRecords());
     EXPECT_TRUE(ds->Eof());
     EXPECT_EQ(ds->FieldCount(), 2);
+}
+
+// A server that restarts ends the program's session: the next statement opens it again, so
+// that scripts and template generation go on without the user connecting again.
+TEST_F(DataseProviderDb, AConnectionTheServerEndedIsOpenedAgain)
+{
+    const auto text = [&](const QString &statement) {
+        auto ds = provider.OpenQuery(statement);
+        return ds ? ds->FieldText(0) : QString();
+    };
+    const QString first = text("select connection_id()");
+    auto open = provider.OpenQuery("select dept_name from gen_dept where dept_id >= 20 "
+                                   "order by dept_id");
+    ASSERT_NE(open, nullptr);
+    testdb::killConnection(first.toLongLong());
+    EXPECT_TRUE(TDataseProvider::closedByServer(db));
+    const QString second = text("select connection_id()");
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(TDataseProvider::closedByServer(db));
+    EXPECT_EQ(text("select connection_id()"), second);  // a live session is kept
+    EXPECT_EQ(text("select 'Müller'"), QString::fromUtf8("Müller"));
+    // A data set read before goes on to its end.
+    QStringList names;
+    for (; !open->Eof(); open->Next())
+        names << open->FieldText(0);
+    EXPECT_EQ(names, QStringList({"Sales & Marketing", QString::fromUtf8("Müller GmbH")}));
+
+    // The server can't be reached: the statement fails saying so, and the next one, once
+    // it can, connects again.
+    testdb::killConnection(second.toLongLong());
+    const QString password = db.password();
+    db.setPassword("not the password");
+    try {
+        provider.OpenQuery("select 1");
+        FAIL();
+    } catch (const EGeneratorError &e) {
+        EXPECT_TRUE(e.message().startsWith(
+            "Error executing the statement SQL:  select 1\n\rThe connection to the database "
+            "server was lost and could not be opened again (Access denied"))
+            << e.what();
+        EXPECT_TRUE(e.message().endsWith(
+            "). Once the server is running, the next statement connects again."))
+            << e.what();
+    }
+    db.setPassword(password);
+    EXPECT_EQ(text("select 2"), "2");
+
+    // Lost while the server runs it: the statement is not sent twice; the next one goes.
+    const qint64 id = testdb::connectionId(db);
+    std::thread killer([id] {
+        QThread::msleep(300);
+        testdb::killConnection(id);
+    });
+    try {
+        provider.OpenQuery("select sleep(5)");
+        ADD_FAILURE();
+    } catch (const EGeneratorError &e) {
+        EXPECT_TRUE(
+            e.message().startsWith("Error executing the statement SQL:  select sleep(5)\n\r"))
+            << e.what();
+        EXPECT_TRUE(e.message().endsWith(
+            "during query. The connection to the database server has been opened again; the "
+            "statement was not repeated, as the server may have run it."))
+            << e.what();
+    }
+    killer.join();
+    EXPECT_EQ(text("select 3"), "3");
 }
 
 } // namespace

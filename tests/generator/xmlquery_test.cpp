@@ -336,6 +336,16 @@ TEST_F(XmlQueryDb, ResourceOverTheFixtureSchemaMatchesGolden)
     }
 }
 
+// Generating after the server has ended the session (it restarted) connects again.
+TEST_F(XmlQueryDb, GeneratesAgainAfterTheServerEndedTheSession)
+{
+    const QString dir = ORLENTA_FIXTURES "/generator/xmlquery/";
+    generateFile(dir + "table.xdb", "gen_dept");
+    testdb::killConnection(testdb::connectionId(db));
+    generateFile(dir + "table.xdb", "gen_dept");
+    ExpectGolden(readFile(query.workingFile()), dir + "gen_dept.out");
+}
+
 TEST_F(XmlQueryDb, ColumnNamesOutsideLatin1AndStatementsInTheDocumentElement)
 {
     // A column alias in Greek names its element: the document turns UTF-8 and loads.

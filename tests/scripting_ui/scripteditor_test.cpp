@@ -15,6 +15,7 @@
 #include "shell/outputpane.h"
 #include "shell/storage.h"
 #include "shell/windowfactory.h"
+#include "support/testdb.h"
 
 #include <Qsci/qscilexerpascal.h>
 #include <Qsci/qsciscintilla.h>
@@ -498,4 +499,29 @@ TEST_F(ScriptEditorTest, StoppingARunClosesTheFormsItShows)
               QStringLiteral("Compiling\r\nCompiled succesfully\r\nStopped"));
     EXPECT_TRUE(shownDuringRun);
     EXPECT_EQ(WindowsTitled(QStringLiteral("Held")), 0);
+}
+
+// The server restarted between two runs (it ended the session): the second run's query
+// connects again instead of failing until the user connects again.
+TEST_F(ScriptEditorTest, ARunQueriesAgainAfterTheServerEndedTheSession)
+{
+    ORLENTA_REQUIRE_TEST_DB();
+    {
+        QSqlDatabase db = testdb::open(QStringLiteral("scripteditor-db"));
+        ASSERT_TRUE(db.isOpen());
+        TDataseProvider provider;
+        provider.setSession(db);
+        auto editor = make();
+        editor->framePsEdit->setDataSetProvider(&provider);
+        activate(*editor);
+        const QString script = QStringLiteral(
+            "var d: TDataSet;\nbegin\n  d := execQuery('select dept_name from gen_dept "
+            "order by dept_id desc limit 1');\n  Writeln(d.Fields[0].AsString);\n  d.Free;\nend.");
+        const std::string expected =
+            "Compiling\r\nCompiled succesfully\r\n\r\nMüller GmbH\r\nSuccesfully executed";
+        EXPECT_EQ(runWithF9(*editor, script).toStdString(), expected);
+        testdb::killConnection(testdb::connectionId(db));
+        EXPECT_EQ(runWithF9(*editor, script).toStdString(), expected);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("scripteditor-db"));
 }

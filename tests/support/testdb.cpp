@@ -1,5 +1,9 @@
 #include "testdb.h"
 
+#include <QSqlQuery>
+#include <QThread>
+#include <QVariant>
+
 namespace testdb {
 
 bool available()
@@ -30,6 +34,32 @@ QSqlDatabase open(const QString &connectionName)
     db.setDatabaseName(p.database);
     db.open();
     return db;
+}
+
+qint64 connectionId(const QSqlDatabase &session)
+{
+    QSqlQuery query(session);
+    return query.exec("SELECT CONNECTION_ID()") && query.next() ? query.value(0).toLongLong()
+                                                                 : -1;
+}
+
+void killConnection(qint64 id)
+{
+    const QString name =
+        QStringLiteral("testdb-kill-%1").arg(quintptr(QThread::currentThreadId()));
+    {
+        QSqlDatabase db = open(name);
+        QSqlQuery query(db);
+        query.exec(QStringLiteral("KILL %1").arg(id));
+        for (int i = 0; i < 500; ++i) {
+            query.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                      "WHERE ID = %1").arg(id));
+            if (!query.next() || query.value(0).toInt() == 0)
+                break;
+            QThread::msleep(10);
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 } // namespace testdb

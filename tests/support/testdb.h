@@ -16,6 +16,11 @@ bool available();
 Params params();
 // Opens a new named QMYSQL connection to the fixture database; check isOpen().
 QSqlDatabase open(const QString &connectionName);
+// The server's number of the session's connection.
+qint64 connectionId(const QSqlDatabase &session);
+// Ends the connection from the server's side, as a server restart does, and waits until the
+// server has let it go. From any thread.
+void killConnection(qint64 id);
 
 } // namespace testdb
 
