@@ -97,6 +97,20 @@ public:
             return QMetaType::fromType<qulonglong>();
         return m_record.field(index).metaType();
     }
+    // A text field's length in characters: the driver gives it in bytes of the result's
+    // character set.
+    int FieldSize(int index) const override
+    {
+        int n = std::max(m_record.field(index).length(), 0);
+        MYSQL_RES *result = mySqlResult(m_query);
+        if (n && result && unsigned(index) < mysql_num_fields(result)
+            && m_record.field(index).metaType().id() == QMetaType::QString)
+            if (const MYSQL_FIELD *field = mysql_fetch_field_direct(result, unsigned(index)))
+                if (const MARIADB_CHARSET_INFO *cs = mariadb_get_charset_by_nr(field->charsetnr))
+                    if (cs->char_maxlen > 1)
+                        n /= int(cs->char_maxlen);
+        return n;
+    }
     int RecordCount() const override { return m_active ? m_query.size() : 0; }
     bool Eof() const override { return !m_active || !m_query.isValid(); }
     void Next() override

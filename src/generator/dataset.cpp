@@ -52,6 +52,13 @@ TMemoryDataSet::TMemoryDataSet(QStringList fieldNames, QList<QVariantList> rows)
 {
 }
 
+TMemoryDataSet::TMemoryDataSet(QStringList fieldNames, QList<QVariantList> rows,
+                               QList<QMetaType> types, QList<int> sizes)
+    : m_fields(std::move(fieldNames)), m_types(std::move(types)), m_sizes(std::move(sizes)),
+      m_rows(std::move(rows))
+{
+}
+
 void TMemoryDataSet::Next()
 {
     if (!Eof())
@@ -67,6 +74,8 @@ QVariant TMemoryDataSet::Value(int index) const
 
 QMetaType TMemoryDataSet::FieldType(int index) const
 {
+    if (index < m_types.size())
+        return m_types[index];
     for (const QVariantList &row : m_rows) {
         const QVariant value = row.value(index);
         if (value.isValid() && !value.isNull())

@@ -29,6 +29,8 @@ public:
     virtual QVariant Value(int index) const = 0;
     virtual bool Active() const = 0;
     virtual void Close() = 0;
+    // A text field's declared length in characters; 0 when the set cannot tell.
+    virtual int FieldSize(int index) const { return (void)index, 0; }
 
     bool IsNull(int index) const { return Value(index).isNull(); }
     // The value as text: NULL is "", dates and times in ISO form, bytes as Latin-1. A
@@ -46,9 +48,12 @@ public:
 class TMemoryDataSet : public TDataSet {
 public:
     TMemoryDataSet(QStringList fieldNames, QList<QVariantList> rows);
+    // With the fields' types and sizes, as another set declared them.
+    TMemoryDataSet(QStringList fieldNames, QList<QVariantList> rows, QList<QMetaType> types,
+                   QList<int> sizes);
     int FieldCount() const override { return int(m_fields.size()); }
     QString FieldName(int index) const override { return m_fields.value(index); }
-    // The type of the field's first value that is not NULL.
+    // The type given, else the type of the field's first value that is not NULL.
     QMetaType FieldType(int index) const override;
     int RecordCount() const override { return m_active ? int(m_rows.size()) : 0; }
     bool Eof() const override { return !m_active || m_pos >= m_rows.size(); }
@@ -56,9 +61,12 @@ public:
     QVariant Value(int index) const override;
     bool Active() const override { return m_active; }
     void Close() override { m_active = false; }
+    int FieldSize(int index) const override { return m_sizes.value(index); }
 
 private:
     QStringList m_fields;
+    QList<QMetaType> m_types;
+    QList<int> m_sizes;
     QList<QVariantList> m_rows;
     qsizetype m_pos = 0;
     bool m_active = true;

@@ -3,6 +3,7 @@
 #include "common/stringhash.h"
 #include "common/stringlist.h"
 #include "generator/dataseprovider.h"
+#include "scripting/scriptdataset.h"
 
 #include <set>
 
@@ -94,7 +95,9 @@ void TpsCompiler::registerDeclarations()
         } catch (EGeneratorError &err) {
             pascal::raiseError("EDatabaseError", sstr(err.message()));
         }
-        TDataSet *ds = set.release();
+        if (!set)
+            return Value();
+        TDataSet *ds = new TScriptDataSet(*set);
         c.engine().adopt(ds);  // the script frees the data set
         return Value::ofObj(ds);
     });

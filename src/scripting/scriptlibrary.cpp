@@ -1,6 +1,7 @@
 #include "scripting/scriptimports.h"
 
 #include "scripting/classesimport.h"
+#include "scripting/scriptdataset.h"
 
 #include "common/stringlist.h"
 #include "generator/dataseprovider.h"
@@ -527,7 +528,7 @@ void TScriptLibraryImport::compileDataSets(pascal::Engine &e)
     pascal::ClassInfo *fld = e.addClassOf<TScriptField>("TField", "TObject");
     auto value = [](Call &c) {
         auto *f = liveField(c);
-        if (f->set->Eof())
+        if (!f->set->Active() || !f->set->HasRecords())
             pascal::raiseError("EDatabaseError", "No current record");
         return f->set->Value(f->index);
     };
@@ -627,9 +628,17 @@ void TScriptLibraryImport::compileDataSets(pascal::Engine &e)
     e.addProperty(ds, "property RecordCount: Integer", [](Call &c) {
         return Value::ofInt(self<TDataSet>(c)->RecordCount());
     });
-    e.addProperty(ds, "property Active: Boolean", [](Call &c) {
-        return Value::ofInt(self<TDataSet>(c)->Active());
-    });
+    e.addProperty(
+        ds, "property Active: Boolean",
+        [](Call &c) { return Value::ofInt(self<TDataSet>(c)->Active()); },
+        [](Call &c) {
+            auto *d = self<TScriptDataSet>(c);
+            if (c.b(0))
+                d->Open();
+            else
+                d->Close();
+            return Value();
+        });
     e.addMethod(ds, "procedure Next", [](Call &c) {
         self<TDataSet>(c)->Next();
         return Value();
@@ -638,4 +647,5 @@ void TScriptLibraryImport::compileDataSets(pascal::Engine &e)
         self<TDataSet>(c)->Close();
         return Value();
     });
+    ImportDataSetNavigation(e);
 }

@@ -346,9 +346,9 @@ TEST(ScriptHost, DataSetsAndFailingStatements)
                "    d.Next;\n    if d.Eof then Writeln(IntToStr(d.RecordCount));\n"
                "    Writeln(d.Fields[0].AsString);\n"
                "  finally\n    d.Free;\n  end;\nend.");
-    EXPECT_EQ(r.out.mid(2, 6), (QStringList{"", "Rows 3", "", "null", "", "2"}));
-    EXPECT_TRUE(r.error.startsWith("Error compiling script: [Runtime error] (10:25): No current record"))
-        << r.error.toStdString();
+    // Past the end, the last record stays current.
+    EXPECT_EQ(r.error.toStdString(), "");
+    EXPECT_EQ(r.out.mid(2, 8), (QStringList{"", "Rows 3", "", "null", "", "2", "", "items"}));
 
     r = run(h, "program t; var d: TDataSet;\nbegin\n  d := execQuery('x');\n"
                "  if (d.FindField('nope') = nil) and not d.IsEmpty and d.FindField('ROWS').AsBoolean then\n"

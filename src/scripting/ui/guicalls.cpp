@@ -66,8 +66,13 @@ std::unique_ptr<TDataSet> TGuiThreadProvider::OpenQuery(const QString &statement
             if (!set)
                 return;
             QStringList fields;
-            for (int i = 0; i < set->FieldCount(); ++i)
+            QList<QMetaType> types;
+            QList<int> sizes;
+            for (int i = 0; i < set->FieldCount(); ++i) {
                 fields << set->FieldName(i);
+                types << set->FieldType(i);
+                sizes << set->FieldSize(i);
+            }
             QList<QVariantList> records;
             for (; !set->Eof(); set->Next()) {
                 QVariantList record;
@@ -75,7 +80,7 @@ std::unique_ptr<TDataSet> TGuiThreadProvider::OpenQuery(const QString &statement
                     record << set->Value(i);
                 records << record;
             }
-            rows = std::make_unique<TMemoryDataSet>(fields, records);
+            rows = std::make_unique<TMemoryDataSet>(fields, records, types, sizes);
         } catch (...) {
             error = std::current_exception();
         }
