@@ -110,7 +110,9 @@ private:
     {
         return sizeof(Fn) <= CallSize && alignof(Fn) <= alignof(std::max_align_t);
     }
-    static constexpr std::uint64_t RingSize = 2048; // a power of two
+    // A power of two. A run that stops nowhere hands its reports over only when the ring
+    // is full: each batch costs the worker a wait for the owning thread to come round.
+    static constexpr std::uint64_t RingSize = 16384;
 
     // The next free slot, after waiting for one; null when cancelled.
     TSlot *TakeSlot();
