@@ -346,13 +346,23 @@ void Tfrmppal::createLayout()
     auto *outputLayout = new QHBoxLayout(outputRow);
     outputLayout->setContentsMargins(0, 0, 0, 0);
     outputLayout->setSpacing(0);
-    paneTitle = new QWidget(outputRow);
+    // The title strip comes and goes inside a slot of its full width, so that the output
+    // pane's buttons beside it stay where they are when the mouse reaches them.
+    auto *paneTitleSlot = new QWidget(outputRow);
+    paneTitleSlot->setObjectName(QStringLiteral("paneTitleSlot"));
+    paneTitleSlot->setFixedWidth(kPaneTitleWidth);
+    auto *slotLayout = new QHBoxLayout(paneTitleSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    slotLayout->setSpacing(0);
+    paneTitle = new QWidget(paneTitleSlot);
     paneTitle->setObjectName(QStringLiteral("paneTitle"));
     paneTitle->setFixedWidth(0);
+    slotLayout->addWidget(paneTitle);
+    slotLayout->addStretch();
     auto *outputPane = new TfraOutput(services.boxes, nullptr, outputRow);
     services.window.output = outputPane;
     fraOutput = outputPane;
-    outputLayout->addWidget(paneTitle);
+    outputLayout->addWidget(paneTitleSlot);
     outputLayout->addWidget(fraOutput, 1);
     timer = new QTimer(this);
     timer->setObjectName(QStringLiteral("timer"));

@@ -78,10 +78,14 @@ TEST_F(MainWindowTest, TheMouseOverTheOutputToolStripShowsTheTitleStripUntilTheT
     auto *pane = static_cast<TfraOutput *>(w.fraOutput);
     w.timer->stop();
 
+    // The strip appears beside the pane's buttons without moving them.
+    const QPoint buttonsAt = pane->TBToolbar->mapTo(&w, QPoint(0, 0));
     QTest::mouseMove(pane->TBToolbar, QPoint(5, 5));
     QTest::mouseMove(pane->TBToolbar, QPoint(6, 8));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.paneTitle->width() == 26; }, 10000));
     EXPECT_EQ(strip(w), (Strip{true, 26, true, 18000}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane->TBToolbar->mapTo(&w, QPoint(0, 0)), buttonsAt);
 
     // A tick hides the strip and sets the interval back; the timer keeps running.
     w.timer->setInterval(1);
