@@ -14,6 +14,7 @@
 #include "shell/guard.h"
 #include "shell/keyrouter.h"
 #include "shell/maincaption.h"
+#include "shell/mdiarrange.h"
 #include "shell/modal.h"
 #include "shell/projects.h"
 #include "shell/shellcommands.h"
@@ -389,6 +390,30 @@ void Tfrmppal::createLayout()
 
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &Tfrmppal::rebuildEditorsBar);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &Tfrmppal::updateCaption);
+    // Save and Save As act on the active document: over a window that holds none (the
+    // knowledge base) they are disabled, whatever enabled their category.
+    for (const char *name : {Cmd::actSave, Cmd::actSaveAs}) {
+        QAction *act = commands.action(name);
+        m_saveWanted[act] = act->isEnabled();
+        connect(act, &QAction::enabledChanged, this, [this, act](bool enabled) {
+            if (m_gatingSave)
+                return;
+            m_saveWanted[act] = enabled;
+            updateSaveCommands();
+        });
+    }
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &Tfrmppal::updateSaveCommands);
+    updateSaveCommands();
+}
+
+void Tfrmppal::updateSaveCommands()
+{
+    const bool document = !m_documents || m_documents->windows().isEmpty()
+                          || m_documents->activeDocument() != nullptr;
+    m_gatingSave = true;
+    for (auto it = m_saveWanted.cbegin(); it != m_saveWanted.cend(); ++it)
+        it.key()->setEnabled(it.value() && document);
+    m_gatingSave = false;
 }
 
 // A maximised document window writes the caption it found when it was maximised, with its
@@ -549,7 +574,11 @@ void Tfrmppal::tileSubWindows(Qt::Orientation orientation)
     const QRect area = m_mdiArea->viewport()->rect();
     const int n = int(windows.size());
     for (int i = 0; i < n; ++i) {
+        // A window that keeps itself maximised (the knowledge base) lets the Window
+        // menu's arranging restore it.
+        windows[i]->setProperty(kArrangingProperty, true);
         windows[i]->showNormal();
+        windows[i]->setProperty(kArrangingProperty, QVariant());
         if (orientation == Qt::Horizontal) {
             const int h = area.height() / n;
             windows[i]->setGeometry(0, i * h, area.width(), h);

@@ -8,6 +8,7 @@
 #include "shell/documentmanager.h"
 #include "shell/mainwindowintf.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QStringList>
 #include <memory>
@@ -155,6 +156,7 @@ private:
     void rebuildEditorsBar();
     // Shows the main caption, followed by the maximised active document's name.
     void updateCaption();
+    void updateSaveCommands();
     void toggleToolBar(QAction *item, QToolBar *bar);
     QObject *logReceiver(const TMesgTransformXSL &msg) const;
     void documentWindowAdded(QMdiSubWindow *sub);
@@ -179,6 +181,9 @@ private:
 
     QMdiArea *m_mdiArea = nullptr;
     bool m_composingCaption = false;
+    // Whether Save and Save As would be enabled over a document window.
+    QHash<QAction *, bool> m_saveWanted;
+    bool m_gatingSave = false;
     QSplitter *m_bottomSplitter = nullptr;
     QWidget *m_outputRow = nullptr;
     QLabel *m_statusPanels[2] = {nullptr, nullptr};

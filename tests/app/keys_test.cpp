@@ -1,6 +1,7 @@
 // Keys in the main window: every command key reaches its command, from the main window
 // alone and from each kind of document window, the source editor's own bindings on those
 // keys give way, and a document window's own actions take their keys first.
+#include "common/messages.h"
 #include "mainwindow_fixture.h"
 
 #include "database/ui/formquery.h"
@@ -203,7 +204,13 @@ TEST_F(KeysTest, TheSqlToXmlEditorsF9AndF8RunItsOwnActions)
 TEST_F(KeysTest, TheActiveDocumentWindowsActionsTakeTheirKeysFirst)
 {
     createRecording();
-    auto *window = new QWidget;
+    // A document window: Save and Save As stay enabled over it.
+    struct DocumentWindow : QWidget, IDocumentWindowMessages {
+        bool msgSaveAll() override { return true; }
+        bool msgSaveAs() override { return true; }
+        QString PathFileName() const override { return QString(); }
+    };
+    auto *window = new DocumentWindow;
     auto *editor = new QsciScintilla(window);
     (new QVBoxLayout(window))->addWidget(editor);
     QStringList own;

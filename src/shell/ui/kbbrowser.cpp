@@ -1,6 +1,7 @@
 #include "kbbrowser.h"
 
 #include "shell/documentmanager.h"
+#include "shell/mdiarrange.h"
 #include "shell/htmlview.h"
 #include "shell/mainwindowintf.h"
 #include "shell/ui/webhtmlview.h"
@@ -295,7 +296,7 @@ bool TformWebBrowser::eventFilter(QObject *watched, QEvent *event)
         // Minimised or restored anyway (the Window menu): back to maximised. Another window
         // becoming active also restores this one; it then stays behind that window.
         auto *sub = static_cast<QMdiSubWindow *>(watched);
-        if (!sub->isMaximized())
+        if (!sub->isMaximized() && !sub->property(kArrangingProperty).toBool())
             QTimer::singleShot(0, sub, [sub] {
                 QMdiArea *area = sub->mdiArea();
                 if (!sub->isMaximized() && area && area->activeSubWindow() == sub)
