@@ -959,6 +959,7 @@ QByteArray encodedDocument(const Document &document)
     const detail::Layout *layout = document.data()->tree->layout.get();
     const detail::LayoutRestorer blanks(layout, reinterpret_cast<xmlNodePtr>(doc));
     const detail::EscapedNamespaces namespaces(reinterpret_cast<xmlNodePtr>(doc));
+    const detail::NamedEncoding named(doc);
     QByteArray bytes;
     detail::LineEndWriter writer(layout, bytes);
     xmlSaveCtxtPtr ctxt =
@@ -1134,6 +1135,7 @@ QByteArray Document::xmlUtf8(qsizetype sizeHint, const ChildRuns *alongside) con
     if (!ctxt)
         return {};
     const detail::EscapedNamespaces namespaces(reinterpret_cast<xmlNodePtr>(doc));
+    const detail::NamedEncoding named(doc);
     for (xmlNodePtr n = doc ? doc->children : nullptr; n; n = n->next) {
         const bool element = n->type == XML_ELEMENT_NODE;
         if (!(element && layout && writeElementInParallel(writer, layout, n, alongside))) {

@@ -78,4 +78,18 @@ EscapedNamespaces::~EscapedNamespaces()
     }
 }
 
+NamedEncoding::NamedEncoding(xmlDocPtr doc)
+{
+    if (doc && !doc->encoding) {
+        doc->encoding = BAD_CAST "UTF-8";
+        m_named = doc;
+    }
+}
+
+NamedEncoding::~NamedEncoding()
+{
+    if (m_named)
+        m_named->encoding = nullptr;
+}
+
 } // namespace xmlx::detail

@@ -50,6 +50,7 @@ QString nsDeclName(xmlNsPtr ns)
 QString dump(xmlNodePtr node)
 {
     const detail::EscapedNamespaces namespaces(node);
+    const detail::NamedEncoding encoding(node->doc);
     xmlBufferPtr buffer = xmlBufferCreate();
     xmlSaveCtxtPtr ctxt = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
     xmlSaveTree(ctxt, node);

@@ -23,4 +23,20 @@ private:
     std::vector<std::pair<xmlNsPtr, const xmlChar *>> m_changed;
 };
 
+// Characters outside ASCII written as they are in attribute values, as they are in text.
+// libxml2 writes them as character references in attribute values (and only there) when the
+// document names no encoding; while a writer lives, such a document names one. The writer
+// reads the name only for that: it encodes to the encoding it was given, and turns what that
+// encoding lacks into character references itself.
+class NamedEncoding {
+public:
+    explicit NamedEncoding(xmlDocPtr doc);
+    ~NamedEncoding();
+    NamedEncoding(const NamedEncoding &) = delete;
+    NamedEncoding &operator=(const NamedEncoding &) = delete;
+
+private:
+    xmlDocPtr m_named = nullptr;
+};
+
 } // namespace xmlx::detail

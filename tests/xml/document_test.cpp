@@ -413,6 +413,34 @@ TEST(DocumentSave, WritesTheDeclaredEncoding)
     EXPECT_EQ(readAll(path), QByteArray("<a>\xc3\xa9</a>\r\n"));  // the earlier file stays
 }
 
+// Characters outside ASCII are written as they are in attribute values as in text, whether
+// the document names an encoding or not; only what the file's encoding lacks becomes a
+// character reference.
+TEST(DocumentSave, AttributeValuesKeepTheirCharactersAsTextDoes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.xml"));
+    const QString value = QStringLiteral("Mis\u00e9rables \u20ac");
+    const xmlx::Document doc =
+        parsed(QStringLiteral("<r><a t=\"") + value + QStringLiteral("\">\u00e9</a></r>"));
+    const xmlx::Node a = doc.documentElement().firstChild();
+    const QString element = QStringLiteral("<a t=\"") + value + QStringLiteral("\">\u00e9</a>");
+    EXPECT_EQ(a.xml(), element);
+    EXPECT_EQ(a.attributes().item(0).xml(), QStringLiteral("t=\"") + value + u'"');
+    EXPECT_EQ(doc.xml(), QStringLiteral("<r>") + element + QStringLiteral("</r>\r\n"));
+    doc.save(path);
+    EXPECT_EQ(readAll(path), (QStringLiteral("<r>") + element + QStringLiteral("</r>\r\n")).toUtf8());
+
+    const xmlx::Document latin = parsed(QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a t=\"\u00e9 \u20ac\">\u00e9 \u20ac</a>"));
+    latin.save(path);
+    EXPECT_TRUE(readAll(path).endsWith("<a t=\"\xe9 &#8364;\">\xe9 &#8364;</a>\r\n"))
+        << readAll(path).toStdString();
+    xmlx::Document back;
+    ASSERT_TRUE(back.load(path));
+    EXPECT_EQ(back.documentElement().getAttribute(QStringLiteral("t")), QStringLiteral("\u00e9 \u20ac"));
+}
+
 TEST(DocumentSave, Utf16RoundTrips)
 {
     QTemporaryDir dir;

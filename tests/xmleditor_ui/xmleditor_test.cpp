@@ -676,3 +676,35 @@ TEST_F(XMLEditorWindowTest, NamespaceNamesAreEscapedInTheSourceAndTheSavedFile)
     ASSERT_TRUE(again.load(path)) << readBytes(path).toStdString();
     EXPECT_EQ(again.documentElement().firstChild().namespaceURI(), QStringLiteral("x<y&\"z"));
 }
+
+namespace {
+
+// A book list laid out as people write it, indented with two blanks a level, with a title
+// outside ASCII in an attribute and in text.
+const QByteArray kBooks = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<livres>\n"
+                          "  <livre id=\"b1\" titre=\"Les Mis\xC3\xA9rables\">\n"
+                          "    <auteur>Hugo</auteur>\n"
+                          "  </livre>\n"
+                          "  <livre id=\"b2\">\n"
+                          "    <titre>\xC3\x89l\xC3\xA9ments</titre>\n"
+                          "  </livre>\n"
+                          "</livres>\n";
+const QByteArray kFirstBook = "<livre id=\"b1\" titre=\"Les Mis\xC3\xA9rables\">\n"
+                              "    <auteur>Hugo</auteur>\n"
+                              "  </livre>";
+
+} // namespace
+
+// The source of an element shows its characters as they are, in attributes as in text.
+TEST_F(XMLEditorWindowTest, TheSourcePaneShowsCharactersOutsideAsciiAsTheyAre)
+{
+    TformXMLEditor *editor = open(file("books.xml", kBooks));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(source(editor).toUtf8(), kBooks);
+    ASSERT_TRUE(editor->selectByUser(2));
+    EXPECT_EQ(source(editor).toUtf8(), kFirstBook);
+    ASSERT_TRUE(editor->selectByUser(4));
+    EXPECT_EQ(source(editor).toUtf8(),
+              QByteArray("<livre id=\"b2\">\n    <titre>\xC3\x89l\xC3\xA9ments</titre>\n  </livre>"));
+}
