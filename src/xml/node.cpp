@@ -731,7 +731,19 @@ Node Node::replaceChild(const Node &newChild, const Node &oldChild) const
         m_tree->keep(old);
         return oldChild;
     }
-    insertChild(newChild, oldChild);
+    const Node inserted = insertChild(newChild, oldChild);
+    // The new child stands where the old one stood, with the blank that followed it; an
+    // element still without children takes the blank before the old one's first child too,
+    // for the children it is about to receive.
+    if (m_tree->layout && !m_tree->layout->empty()) {
+        using detail::Layout;
+        xmlNodePtr now = inserted.m_node;
+        if (const uint32_t after = Layout::after(old); after != Layout::kNone)
+            Layout::setAfter(now, after);
+        if (const uint32_t first = Layout::first(old);
+            first != Layout::kNone && now->type == XML_ELEMENT_NODE && !now->children)
+            Layout::setFirst(now, first);
+    }
     return removeChild(oldChild);
 }
 

@@ -80,6 +80,30 @@ TEST(Layout, EditsKeepTheLayoutAroundThemAndTextStaysAsItIs)
 
 // A document element with many children is written by several threads, each taking a run of
 // them; its tags and the blanks between the runs must come out as one writer gives them.
+// A replaced node's place keeps its layout: the new node takes the blank that followed the
+// old one, and an element that has no children yet the blank before the old one's first
+// child, for the children it receives (a rename moves them over).
+TEST(Layout, AReplacementStandsWhereTheOldNodeStood)
+{
+    const QString text = QStringLiteral("<r>\n  <a k=\"1\">\n    <b/>\n  </a>\n  <c/>\n</r>\n");
+    xmlx::Document doc = withLayout();
+    ASSERT_TRUE(doc.loadXML(text));
+    const xmlx::Node r = doc.documentElement();
+    xmlx::Document edited = withLayout();
+    ASSERT_TRUE(edited.loadXML(QStringLiteral("<a k=\"2\">\n    <b/>\n  </a>")));
+    r.replaceChild(doc.importNode(edited.documentElement(), true), r.firstChild());
+    EXPECT_EQ(doc.xml(), QStringLiteral("<r>\n  <a k=\"2\">\n    <b/>\n  </a>\n  <c/>\n</r>\n"));
+
+    const xmlx::Node old = r.firstChild();
+    const xmlx::Node renamed = doc.createElement(QStringLiteral("z"));
+    r.replaceChild(renamed, old);
+    for (const xmlx::Node &child : old.childNodes())
+        renamed.appendChild(child);
+    EXPECT_EQ(doc.xml(), QStringLiteral("<r>\n  <z>\n    <b/>\n  </z>\n  <c/>\n</r>\n"));
+    r.replaceChild(doc.createComment(QStringLiteral("c")), r.lastChild());
+    EXPECT_EQ(doc.xml(), QStringLiteral("<r>\n  <z>\n    <b/>\n  </z>\n  <!--c-->\n</r>\n"));
+}
+
 TEST(Layout, ADocumentElementWithManyChildrenComesBackWhole)
 {
     QByteArray bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!--top-->\r\n"

@@ -708,3 +708,24 @@ TEST_F(XMLEditorWindowTest, TheSourcePaneShowsCharactersOutsideAsciiAsTheyAre)
     EXPECT_EQ(source(editor).toUtf8(),
               QByteArray("<livre id=\"b2\">\n    <titre>\xC3\x89l\xC3\xA9ments</titre>\n  </livre>"));
 }
+
+// A renamed element keeps the line breaks and indentation around it and inside it.
+TEST_F(XMLEditorWindowTest, RenamingAnElementKeepsTheLayoutAroundIt)
+{
+    const QString path = file("books.xml", kBooks);
+    TformXMLEditor *editor = open(path);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->selectByUser(2));
+    editor->TreeViewXML->setFocus();
+    editor->RenameElement->trigger();
+    auto *line = editor->TreeViewXML->findChild<QLineEdit *>();
+    ASSERT_NE(line, nullptr);
+    line->setText(QStringLiteral("book"));
+    QTest::keyClick(line, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->model().modified(); }));
+    editor->FileSave->trigger();
+    QByteArray expected = kBooks;
+    expected.replace(expected.indexOf("<livre "), 6, "<book");
+    expected.replace(expected.indexOf("</livre>"), 8, "</book>");
+    EXPECT_TRUE(SameBytes(readBytes(path), expected));
+}
