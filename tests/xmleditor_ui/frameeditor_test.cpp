@@ -2,6 +2,7 @@
 
 #include "shell/commands.h"
 #include "shell/commandtable.h"
+#include "shell/editortext.h"
 #include "shell/fakehost.h"
 #include "xmleditor/ui/completionpopup.h"
 
@@ -211,6 +212,34 @@ TEST(FrameEditor, PopupMenuHoldsTheEditCommands)
                                   "actFindNext", "actFindPrev", "actFindReplace", "actGoto"}));
     EXPECT_TRUE(frame.SynMemo->isReadOnly());
     EXPECT_EQ(frame.SynMemo->toolTip(), QStringLiteral("Completion proposal (Ctrl+Space)"));
+}
+
+// The gutter is as wide as the text's last line number needs, and narrows again for a short
+// text; typed lines widen it too.
+TEST(FrameEditor, TheGutterGrowsWithTheLineCount)
+{
+    Frame f(0);
+    QsciScintilla *memo = f.frame.SynMemo;
+    const auto gutter = [&] { return int(memo->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0)); };
+    const auto fits = [&](int line) {
+        const QByteArray number = QByteArray::number(line);
+        // The number is drawn right-aligned with a few pixels between it and the text.
+        return int(memo->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH,
+                                       QsciScintillaBase::STYLE_LINENUMBER, number.constData()))
+               + 3 <= gutter();
+    };
+    const int small = gutter();
+    EXPECT_TRUE(fits(9999));
+    SetEditorText(*memo, QString(1051745, u'\n'));
+    ASSERT_EQ(memo->lines(), 1051746);
+    EXPECT_TRUE(fits(1051746));
+    SetEditorText(*memo, QStringLiteral("<a/>"));
+    EXPECT_EQ(gutter(), small);
+    SetEditorText(*memo, QString(999998, u'\n'));
+    memo->setCursorPosition(999998, 0);
+    f.key(Qt::Key_Return);
+    ASSERT_EQ(memo->lines(), 1000000);
+    EXPECT_TRUE(fits(1000000));
 }
 
 } // namespace

@@ -114,7 +114,7 @@ TfraEditor::TfraEditor(const TWindowServices &services, QWidget *parent,
     SynMemo->setFont(font);
     SynMemo->setMarginsFont(font);
     SynMemo->setMarginLineNumbers(0, true);
-    SynMemo->setMarginWidth(0, QStringLiteral("00000"));
+    fitGutter();
     SynMemo->setCaretLineVisible(true);
     SynMemo->setCaretLineBackgroundColor(QToolTip::palette().color(QPalette::ToolTipBase));
     SynMemo->setTabWidth(2);
@@ -141,6 +141,7 @@ TfraEditor::TfraEditor(const TWindowServices &services, QWidget *parent,
         refilter();
         SynMemoStatusChange(StatusChange::CaretX | StatusChange::CaretY);
     });
+    connect(SynMemo, &QsciScintilla::linesChanged, this, &TfraEditor::fitGutter);
     // Sent in the middle of a change, before the caret follows it: reports the flag only.
     connect(SynMemo, &QsciScintilla::modificationChanged, this,
             [this] { SynMemoStatusChange(StatusChange::Modified); });
@@ -242,6 +243,16 @@ void TfraEditor::SynMemoStatusChange(int changes)
     for (const QString &text : StatusBarTexts(changes, line + 1, index + 1,
                                               !SynMemo->overwriteMode(), SynMemo->isModified()))
         m_services.mainWindow->msgStatusBarText({1, text});
+}
+
+void TfraEditor::fitGutter()
+{
+    // One digit to spare: the numbers stand a few pixels in from the gutter's edge.
+    const int digits = std::max(4, int(QString::number(SynMemo->lines()).size())) + 1;
+    if (digits == m_gutterDigits)
+        return;
+    m_gutterDigits = digits;
+    SynMemo->setMarginWidth(0, QString(digits, u'0'));
 }
 
 void TfraEditor::SynMemoKeyPress(QChar key)

@@ -47,6 +47,9 @@ public:
     void SynMemoClick();
     // Sends the status texts for the changes (StatusChange flags) to panel 1.
     void SynMemoStatusChange(int changes);
+    // Widens or narrows the line-number gutter to the text's line count; the frame does so
+    // itself as lines come and go, the owner after filling the editor without notices.
+    void fitGutter();
 
     QsciScintilla *SynMemo = nullptr;
     TCompletionPopup *SynComProposal = nullptr;
@@ -73,4 +76,5 @@ private:
     QTimer *m_trigger = nullptr;
     // Where the word the open list completes starts (a document position), -1 while closed.
     int m_wordStart = -1;
+    int m_gutterDigits = 0;
 };

@@ -1064,6 +1064,7 @@ void TformXMLEditor::endSourceFill()
                         static_cast<unsigned long>(m_fill->eventMask));
     memo->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
     memo->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    fraEditor->fitGutter();
     memo->setUpdatesEnabled(true);
     m_fill.reset();
     updateLoadingState();
