@@ -729,3 +729,36 @@ TEST_F(XMLEditorWindowTest, RenamingAnElementKeepsTheLayoutAroundIt)
     expected.replace(expected.indexOf("</livre>"), 8, "</book>");
     EXPECT_TRUE(SameBytes(readBytes(path), expected));
 }
+
+// Enter indents the new line as the line above, with the file's own characters: blanks in
+// a file indented with blanks, tabs in one indented with tabs.
+TEST_F(XMLEditorWindowTest, EnterIndentsWithTheFilesOwnIndentation)
+{
+    const struct {
+        const char *name;
+        QByteArray indent;
+    } cases[] = {{"blanks.xml", "    "}, {"tabs.xml", "\t\t"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = kBooks;
+        if (c.indent != "    ")
+            bytes.replace("\n    ", "\n" + c.indent).replace("\n  ", "\n" + c.indent.left(1));
+        const QString path = file(c.name, bytes);
+        TformXMLEditor *editor = open(path);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->selectByUser(2));
+        QsciScintilla *memo = editor->fraEditor->SynMemo;
+        memo->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return memo->hasFocus(); }));
+        memo->setCursorPosition(1, memo->text(1).trimmed().size() + c.indent.size());
+        QTest::keyClick(memo, Qt::Key_Return);
+        QTest::keyClicks(memo, QStringLiteral("<note/>"));
+        EXPECT_EQ(memo->text(2).toUtf8(), c.indent + "<note/>\n");
+        editor->FileSave->trigger();
+        QByteArray expected = bytes;
+        const QByteArray after = c.indent + "<auteur>Hugo</auteur>\n";
+        expected.insert(bytes.indexOf(after) + after.size(), c.indent + "<note/>\n");
+        EXPECT_TRUE(SameBytes(readBytes(path), expected));
+        docs.closeAll();
+    }
+}

@@ -255,6 +255,27 @@ void TfraEditor::fitGutter()
     SynMemo->setMarginWidth(0, QString(digits, u'0'));
 }
 
+void TfraEditor::followIndentation()
+{
+    // Enter gives the new line the indentation of the line above, made of tabs or blanks as
+    // the editor is set: set as the text's indented lines are, the first ones deciding. A
+    // text without any keeps the setting it has.
+    constexpr int kSampleLines = 200;
+    constexpr int kScannedLines = 20000;
+    int tabs = 0, blanks = 0;
+    const int lines = std::min(SynMemo->lines(), kScannedLines);
+    for (int line = 0; line < lines && tabs + blanks < kSampleLines; ++line) {
+        const long start = SynMemo->SendScintilla(Sci::SCI_POSITIONFROMLINE, line);
+        const int c = int(SynMemo->SendScintilla(Sci::SCI_GETCHARAT, start));
+        if (c == '\t')
+            ++tabs;
+        else if (c == ' ')
+            ++blanks;
+    }
+    if (tabs + blanks > 0)
+        SynMemo->setIndentationsUseTabs(tabs >= blanks);
+}
+
 void TfraEditor::SynMemoKeyPress(QChar key)
 {
     m_completion.KeyPress(Caret(*SynMemo), key);
@@ -330,6 +351,8 @@ bool TfraEditor::eventFilter(QObject *watched, QEvent *event)
             fHighlighterExecute();
             return true;
         }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            followIndentation();
         if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier) {
             // The editor switches the mode once the key reaches it.
             QTimer::singleShot(0, this, [this] { SynMemoStatusChange(StatusChange::InsertMode); });

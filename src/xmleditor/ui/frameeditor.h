@@ -68,6 +68,7 @@ private:
     void refilter();
     void closeProposal();
     void buildPopupMenu();
+    void followIndentation();
 
     TWindowServices m_services;
     TEditorCompletion m_completion;
