@@ -71,9 +71,12 @@ public:
     {
         if (msg.Panel == 0)
             status = msg.Text;
+        else if (msg.Panel == 1 && msg.Text.endsWith(QStringLiteral("odified")))
+            modifiedText = msg.Text;
     }
     bool collapsed = false;
     QString status;
+    QString modifiedText;  // panel 1's last "Modified" or "Not modified"
 };
 
 QByteArray readBytes(const QString &path)
@@ -761,4 +764,46 @@ TEST_F(XMLEditorWindowTest, EnterIndentsWithTheFilesOwnIndentation)
         EXPECT_TRUE(SameBytes(readBytes(path), expected));
         docs.closeAll();
     }
+}
+
+// Selecting nodes fills the source pane, which is no edit: panel 1 says "Not modified" until
+// the user changes something, and again once the change is undone or saved. An edit undone
+// to the pane's first text applies nothing: the document and its file stay as they were.
+TEST_F(XMLEditorWindowTest, TheModifiedFlagFollowsRealEditsAndAnUndoneEditAppliesNothing)
+{
+    const QString path = file("books.xml", kBooks);
+    TformXMLEditor *editor = open(path);
+    ASSERT_NE(editor, nullptr);
+    QsciScintilla *memo = editor->fraEditor->SynMemo;
+    ASSERT_TRUE(editor->selectByUser(2));
+    EXPECT_EQ(host.modifiedText, QStringLiteral("Not modified"));
+    memo->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return memo->hasFocus(); }));
+    memo->setCursorPosition(0, 6);
+    QTest::keyClicks(memo, QStringLiteral(" lu=\"oui\""));
+    EXPECT_EQ(host.modifiedText, QStringLiteral("Modified"));
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(source(editor).toUtf8(), kFirstBook);
+    EXPECT_EQ(host.modifiedText, QStringLiteral("Not modified"));
+    ASSERT_TRUE(editor->selectByUser(4));
+    EXPECT_FALSE(editor->model().modified());
+    EXPECT_EQ(host.modifiedText, QStringLiteral("Not modified"));
+    editor->FileSave->trigger();
+    EXPECT_TRUE(SameBytes(readBytes(path), kBooks));
+
+    // An applied edit leaves the document modified whatever node is shown; until saved.
+    ASSERT_TRUE(editor->selectByUser(2));
+    memo->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return memo->hasFocus(); }));
+    memo->setCursorPosition(0, 6);
+    QTest::keyClicks(memo, QStringLiteral(" lu=\"oui\""));
+    ASSERT_TRUE(editor->selectByUser(4));
+    EXPECT_TRUE(editor->model().modified());
+    EXPECT_EQ(host.modifiedText, QStringLiteral("Modified"));
+    editor->FileSave->trigger();
+    EXPECT_EQ(host.modifiedText, QStringLiteral("Not modified"));
+    // The layout around the changed element stays as it was.
+    QByteArray expected = kBooks;
+    expected.insert(kBooks.indexOf("<livre ") + 6, " lu=\"oui\"");
+    EXPECT_TRUE(SameBytes(readBytes(path), expected));
 }

@@ -241,7 +241,9 @@ void TfraEditor::SynMemoStatusChange(int changes)
         index = caret.caretIndex();
     }
     for (const QString &text : StatusBarTexts(changes, line + 1, index + 1,
-                                              !SynMemo->overwriteMode(), SynMemo->isModified()))
+                                              !SynMemo->overwriteMode(),
+                                              SynMemo->isModified()
+                                                  || (m_ownerModified && m_ownerModified())))
         m_services.mainWindow->msgStatusBarText({1, text});
 }
 

@@ -10,6 +10,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QMenu;
 class QTimer;
 class QsciLexerXML;
@@ -47,6 +49,9 @@ public:
     void SynMemoClick();
     // Sends the status texts for the changes (StatusChange flags) to panel 1.
     void SynMemoStatusChange(int changes);
+    // Edits of the owner's document the editor no longer holds as its own (taken in from
+    // it): the editor's text is reported "Modified" while the query says so.
+    void setOwnerModified(std::function<bool()> query) { m_ownerModified = std::move(query); }
     // Widens or narrows the line-number gutter to the text's line count; the frame does so
     // itself as lines come and go, the owner after filling the editor without notices.
     void fitGutter();
@@ -77,5 +82,6 @@ private:
     QTimer *m_trigger = nullptr;
     // Where the word the open list completes starts (a document position), -1 while closed.
     int m_wordStart = -1;
+    std::function<bool()> m_ownerModified;
     int m_gutterDigits = 0;
 };

@@ -281,6 +281,8 @@ void TformXMLEditor::runAnyway(const std::function<void()> &command)
     } catch (const std::exception &e) {
         showError(QString::fromLocal8Bit(e.what()));
     }
+    // The command may have changed the document or saved it.
+    fraEditor->SynMemoStatusChange(StatusChange::Modified);
 }
 
 QAction *TformXMLEditor::treeAction(const char *name, const QString &caption, const QString &hint,
@@ -512,6 +514,12 @@ void TformXMLEditor::buildLayout()
         if (!m_filling && m_model->hasDocument())
             m_model->sourceChanged = true;
     });
+    // Back at the text the node showed (its edits undone): nothing to take in.
+    connect(fraEditor->SynMemo, &QsciScintilla::modificationChanged, this, [this](bool on) {
+        if (!on && !m_filling)
+            m_model->sourceChanged = false;
+    });
+    fraEditor->setOwnerModified([this] { return m_model->modified(); });
     TabSet1 = new QTabBar;
     TabSet1->setObjectName(QStringLiteral("TabSet1"));
     TabSet1->addTab(QStringLiteral("   XML   "));
@@ -913,6 +921,8 @@ void TformXMLEditor::setSourceText(const QString &text)
         endSourceFill();
     m_filling = true;
     SetEditorText(*fraEditor->SynMemo, text);
+    // The node's own text is no edit: the editor is told it stands unmodified.
+    fraEditor->SynMemo->setModified(false);
     m_filling = false;
 }
 
@@ -1064,6 +1074,9 @@ void TformXMLEditor::endSourceFill()
                         static_cast<unsigned long>(m_fill->eventMask));
     memo->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
     memo->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    m_filling = true;
+    memo->setModified(false);
+    m_filling = false;
     fraEditor->fitGutter();
     memo->setUpdatesEnabled(true);
     m_fill.reset();
@@ -1161,6 +1174,7 @@ void TformXMLEditor::showSelectedNode()
     m_model->textEditPending = false;
     // The tree's keyed commands follow the node, as its menu does.
     PopupMenuTreeViewXMLPopup();
+    fraEditor->SynMemoStatusChange(StatusChange::Modified);
 }
 
 void TformXMLEditor::selectNode(int absolute, bool expand)
