@@ -71,6 +71,15 @@ TEST(SchemaTree, TablesFieldsAndTypesWithTheirImages)
     orders->setExpanded(false);
     orders->setExpanded(true);
     EXPECT_EQ(orders->childCount(), 2);
+    // A table never read shows the error in place of its stand-in child, and reads its
+    // fields once the list works again.
+    QTreeWidgetItem *items = tree.root()->child(1);
+    items->setExpanded(true);
+    EXPECT_EQ(texts(items), QStringList{"no columns:-1"});
+    lists.columnsFail = false;
+    items->setExpanded(false);
+    items->setExpanded(true);
+    EXPECT_EQ(texts(items), (QStringList{"items_id:128", "note:128"}));
     lists.tablesFail = true;
     tree.LoadSchemaTree();
     EXPECT_EQ(tree.root()->childCount(), 0);

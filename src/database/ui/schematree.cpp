@@ -59,7 +59,11 @@ void TSchemaTree::treeViewExpanding(QTreeWidgetItem *item)
     std::vector<TColumnInfo> columns;
     try {
         columns = m_lists.OpenColumnList(item->text(0));
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        // Fields read before stay; a table never read shows why instead of its stand-in
+        // child, which keeps the table expandable for another try.
+        if (item->childCount() == 1 && item->child(0)->data(0, kImageRole).toInt() == -1)
+            item->child(0)->setText(0, QString::fromLocal8Bit(e.what()));
         return;
     }
     qDeleteAll(item->takeChildren());
