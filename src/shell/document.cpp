@@ -92,6 +92,8 @@ bool TDocument::saveAs(const QString &filter, const QString &suffix)
     if (!m_path.isEmpty()) {
         dialog.setDirectory(QFileInfo(m_path).absolutePath());
         dialog.selectFile(m_path);
+    } else if (!m_startFolder.isEmpty()) {
+        dialog.setDirectory(m_startFolder);
     }
     if (execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;

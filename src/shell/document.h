@@ -51,6 +51,8 @@ public:
     // extension gets suffix when one is given.
     bool saveAs(const QString &filter = QStringLiteral("Files (*)"),
                 const QString &suffix = QString());
+    // Where saveAs opens while the document is untitled (otherwise in its file's folder).
+    void setStartFolder(const QString &folder) { m_startFolder = folder; }
     bool saveTo(const QString &path);
 
     // The close question: when untitled or modified, asks "Save changes to " + the
@@ -69,6 +71,7 @@ private:
 
     IMainWindow &m_host;
     QString m_path;
+    QString m_startFolder;
     QString m_caption;
     bool m_modified = false;
     TTextDocument m_file;

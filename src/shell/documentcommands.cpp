@@ -14,13 +14,19 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMdiSubWindow>
 
 namespace {
 void openFromDialog(const TWindowServices &services)
 {
     // "*xsl" without a dot also offers ".psxsl" and the other style-sheet kinds.
-    QFileDialog dialog(services.mainWidget, QStringLiteral("Open"), services.folders->path,
+    // Opens where the active window's file is, or in the application folder.
+    QString folder = services.folders->path;
+    if (IDocumentWindowMessages *doc = services.documents->activeDocument())
+        if (!doc->PathFileName().isEmpty())
+            folder = QFileInfo(doc->PathFileName()).absolutePath();
+    QFileDialog dialog(services.mainWidget, QStringLiteral("Open"), folder,
                        QtFileFilter(QStringLiteral("XML Files (*.xml;*xsl)|*.xml;*xsl|"
                                                    "HTML Files (*.html)|*.html|"
                                                    "All files (*.*)|*.*")));

@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QPushButton>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
@@ -513,6 +514,38 @@ TEST_F(FormQueryTest, ClosingDuringARunStopsIt)
     EXPECT_FALSE(form.WaitProgress->Active());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isRunning(); }, 5000));
     windows.clear(); // returns once the server has let go of the statement
+}
+
+// An untitled resource's Save dialog opens among the connected database's resources (the
+// resources' folder while that database has none yet); a saved one, in its own folder.
+TEST_F(FormQueryTest, TheSaveDialogStartsAmongTheDatabasesResources)
+{
+    const QString resources = QDir::cleanPath(folders.path + u'/' + folders.dirDBResources);
+    QString shown;
+    const auto askedIn = [&](TformQuery &form) {
+        modal.push([&shown](QDialog &dialog) {
+            shown = QDir::cleanPath(static_cast<QFileDialog &>(dialog).directory().absolutePath());
+            dialog.reject();
+            return int(QDialog::Rejected);
+        });
+        EXPECT_FALSE(form.msgSaveAs());
+        return shown;
+    };
+    ASSERT_TRUE(QDir().mkpath(resources));
+    connection.dirDatabase = QStringLiteral("no-such-database");
+    TformQuery &form = make();
+    EXPECT_EQ(askedIn(form), resources);
+    ASSERT_TRUE(QDir().mkpath(resources + QStringLiteral("/mysql")));
+    connection.dirDatabase = QStringLiteral("mysql");
+    EXPECT_EQ(askedIn(form), resources + QStringLiteral("/mysql"));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("res.xdb"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<A/>\r\n");
+    file.close();
+    EXPECT_EQ(askedIn(make(path)), QDir::cleanPath(dir.path()));
 }
 
 TEST_F(FormQueryTest, ANewResourceSavesTheBytesItsDeclarationNames)

@@ -30,6 +30,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QCursor>
 #include <QDropEvent>
 #include <QMdiSubWindow>
@@ -589,6 +590,15 @@ bool TformQuery::msgSaveAs()
 
 bool TformQuery::SaveDocumentAs()
 {
+    // A new resource is saved among the connected database's resources; the folder of
+    // the database resources when that one does not exist yet.
+    if (const TFolderSettings *folders = m_services.folders) {
+        const QFileInfo resource(defaultResource());
+        const QString resources = folders->path + u'/' + folders->dirDBResources;
+        m_document->setStartFolder(resource.absoluteDir().exists() ? resource.absolutePath()
+                                   : QFileInfo(resources).isDir() ? resources
+                                                                  : folders->path);
+    }
     return m_document->saveAs(QStringLiteral("XML Files (*.xdb)"), QStringLiteral("xdb"));
 }
 
