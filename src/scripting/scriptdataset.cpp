@@ -175,6 +175,13 @@ void ImportDataSetNavigation(pascal::Engine &e)
         return Value::ofReal(v.isNull() ? 0.0 : dateTimeValue(v));
     });
 
+    // A NULL field's Value is the unassigned variant.
+    e.addFunction("function VarIsNull(const V: Variant): Boolean",
+                  [](Call &c) { return Value::ofInt(!c.args[0].heap); });
+    e.addFunction("function VarToStr(const V: Variant): string", [](Call &c) {
+        return pascal::fromVariant(c.args[0], pascal::builtinType(pascal::Kind::String), {-1, -1});
+    });
+
     e.addMethod(ds, "procedure Open", [](Call &c) {
         self<TScriptDataSet>(c)->Open();
         return Value();

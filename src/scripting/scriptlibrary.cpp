@@ -539,8 +539,24 @@ void TScriptLibraryImport::compileDataSets(pascal::Engine &e)
     e.addProperty(fld, "property AsString: string", [value](Call &c) {
         return Value::ofStr(sstr(TDataSet::ValueToText(value(c))));
     });
-    e.addProperty(fld, "property Value: string", [value](Call &c) {
-        return Value::ofStr(sstr(TDataSet::ValueToText(value(c))));
+    // NULL is an unassigned variant; numbers and Booleans keep their kind, the rest is text.
+    e.addProperty(fld, "property Value: Variant", [value](Call &c) {
+        QVariant v = value(c);
+        if (v.isNull())
+            return Value();
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            return pascal::toVariant(Value::ofInt(v.toBool()), pascal::builtinType(pascal::Kind::Boolean));
+        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+        case QMetaType::Short: case QMetaType::UShort: case QMetaType::Char:
+        case QMetaType::SChar: case QMetaType::UChar:
+            return pascal::toVariant(Value::ofInt(v.toLongLong()), pascal::builtinType(pascal::Kind::Int64));
+        case QMetaType::Double: case QMetaType::Float:
+            return pascal::toVariant(Value::ofReal(v.toDouble()), pascal::builtinType(pascal::Kind::Real));
+        default:
+            return pascal::toVariant(Value::ofStr(sstr(TDataSet::ValueToText(v))),
+                                     pascal::builtinType(pascal::Kind::String));
+        }
     });
     e.addProperty(fld, "property Text: string", [value](Call &c) {
         return Value::ofStr(sstr(TDataSet::ValueToText(value(c))));

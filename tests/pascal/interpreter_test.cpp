@@ -256,6 +256,24 @@ const Case kCases[] = {
      "[Runtime error] (5:4): Index out of range (4)", true},
     {"uncaught_nil", "var e: Exception;\nbegin\n  e := nil;\n  Writeln(e.Message);\nend.",
      "[Runtime error] (5:13): Access violation: the object is nil", true},
+    // variants
+    {"variant_holds_each_kind",
+     "var v: Variant; i: Integer; r: Double; b: Boolean; s: string;\n"
+     "begin v := 41; i := v + 1; s := v; Writeln(s + ' ' + IntToStr(i));\n"
+     "  v := 2.5; r := v * 2; s := v; Writeln(s + ' ' + FloatToStr(r));\n"
+     "  v := '7'; i := v; Writeln(IntToStr(i * 2) + v); Writeln(v + 1);\n"
+     "  v := True; b := v; if v and b then Writeln(v);\n"
+     "  v := 'x'; if (v = 'x') and (v < 'y') then Writeln('same'); end.",
+     "41 42\n2.5 5\n147\n8\nTrue\nsame\n"},
+    {"variant_unassigned_and_parameters",
+     "function Twice(v: Variant): Variant; begin Result := v + v; end;\n"
+     "var v: Variant; s: string;\n"
+     "begin s := v; Writeln('[' + s + ']' + IntToStr(v)); Writeln(Twice(4)); Writeln(Twice('ab')); end.",
+     "[]0\n8\nabab\n"},
+    {"variant_refuses_what_does_not_convert",
+     "var v: Variant; i: Integer;\nbegin v := 'abc';\n"
+     "  try i := v; except on E: EVariantError do Writeln(E.Message); end; end.",
+     "Could not convert variant of type (String) into type (Integer)\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Interpreter, Scripts, testing::ValuesIn(kCases),

@@ -60,9 +60,11 @@ TEST(ScriptDataSets, WalkedBothWaysOverTheTestServer)
              "try d.Last; except on E: EDatabaseError do Writeln(E.Message); end;\n"
              "try Writeln(d.FieldByName('id').AsString); except on E: EDatabaseError do Writeln(E.Message); end;\n"
              "d.Active := True; Writeln(d.Fields[1].AsString + IntToStr(Ord(d.State)));\n"
+             "d.Next; Writeln(d.FieldByName('id').Value + 40); Writeln(d.Fields[1].Value);\n"
+             "if VarIsNull(d.Fields[2].Value) then Writeln('null');\n"
              "try Writeln(FloatToStr(d.Fields[1].AsDateTime)); except on E: EConvertError do Writeln(E.Message); end;",
              "0False0|Cannot perform this operation on a closed dataset|"
-             "Field 'id' not found|one1|'one' is not a valid date and time"},
+             "Field 'id' not found|one1|42|two|null|'two' is not a valid date and time"},
         };
         for (const Case &c : cases) {
             SCOPED_TRACE(c.name);

@@ -315,6 +315,26 @@ struct OrdCast final : Expr {
     Narrow n = Narrow::None;
     int64_t i(Ctx &c) override { return narrow(n, a->i(c)); }
 };
+// A value put into a Variant, and a Variant's value as another type.
+struct ToVariant final : Expr {
+    Expr *a = nullptr;
+    ToVariant() { fresh = true; }
+    Value v(Ctx &c) override { return toVariant(a->v(c), a->type); }
+};
+struct FromVariant final : Expr {
+    Expr *a = nullptr;
+    Value v(Ctx &c) override { return fromVariant(a->v(c), type, pos); }
+    int64_t i(Ctx &c) override { return v(c).i; }
+    double r(Ctx &c) override { return v(c).d; }
+};
+// +, -, *, / and the comparisons between variants, as their values' kinds say at run
+// time: strings join and compare as strings, integers stay integers, others are reals.
+struct VariantBin final : Expr {
+    Expr *a = nullptr, *b = nullptr;
+    Tok op = Tok::Plus;
+    Value v(Ctx &c) override;
+    int64_t i(Ctx &c) override { return v(c).i; }
+};
 struct CharToStr final : Expr {
     Expr *a = nullptr;
     CharToStr() { fresh = true; }

@@ -191,6 +191,7 @@ Parser::Parser(const std::string &src, const Registry &r, Program &pr, std::vect
         s.type = t;
         sys[lowerAscii(name)] = s;
     }
+    type("variant", Kind::Variant);
     type("string", Kind::String);
     type("ansistring", Kind::String);
     type("shortstring", Kind::String);
@@ -2486,6 +2487,15 @@ bool Parser::assignable(const Type *from, const Type *to) const
 {
     if (from == to || from->kind == Kind::Error || to->kind == Kind::Error)
         return true;
+    // A variant takes and gives integers, reals, strings, characters and Booleans.
+    auto plain = [](const Type *t) {
+        return t->isInt() || t->kind == Kind::Real || t->kind == Kind::String ||
+               t->kind == Kind::Char || t->kind == Kind::Boolean || t->kind == Kind::Variant;
+    };
+    if (to->kind == Kind::Variant)
+        return plain(from) || from->kind == Kind::Enum;
+    if (from->kind == Kind::Variant)
+        return plain(to);
     switch (to->kind) {
     case Kind::Integer: case Kind::Int64: case Kind::Cardinal: case Kind::Byte:
     case Kind::Word: case Kind::ShortInt: case Kind::SmallInt:
@@ -2560,6 +2570,20 @@ Expr *Parser::coerce(Expr *e, Type *to, SrcPos pos)
         error(pos, "Incompatible types: '" + typeName(to) + "' and '" + typeName(from) + "'");
         return errExpr(pos);
     }
+    if (to->kind == Kind::Variant && from->kind != Kind::Variant) {
+        auto *c = mk<ToVariant>(pos);
+        c->a = e;
+        c->type = to;
+        return c;
+    }
+    if (from->kind == Kind::Variant && to->kind != Kind::Variant) {
+        auto *c = mk<FromVariant>(pos);
+        c->a = e;
+        c->type = to->kind == Kind::String && to->hi >= 0 ? builtinType(Kind::String) : to;
+        e = c;
+        if (c->type == to)
+            return c;
+    }
     if (to->kind == Kind::Real && from->isInt()) {
         auto *c = mk<IntToReal>(pos);
         c->a = e;
@@ -2626,6 +2650,8 @@ Expr *Parser::coerce(Expr *e, Type *to, SrcPos pos)
 
 Expr *Parser::condition(Expr *e, SrcPos pos)
 {
+    if (e->type->kind == Kind::Variant)
+        return coerce(e, builtinType(Kind::Boolean), pos);
     if (e->type->kind != Kind::Boolean && e->type->kind != Kind::Error) {
         error(pos, "Type of expression must be BOOLEAN");
         return errExpr(pos);
@@ -2731,6 +2757,31 @@ Expr *Parser::binary(Tok op, Expr *a, Expr *b, SrcPos pos)
         error(pos, "Operator not applicable to this operand type");
         return errExpr(pos);
     };
+    // A variant with a number, a string, a Boolean or another variant: arithmetic and
+    // comparisons go by the values' kinds at run time; and, or and xor by Booleans.
+    if (ta->kind == Kind::Variant || tb->kind == Kind::Variant) {
+        Type *other = ta->kind == Kind::Variant ? tb : ta;
+        if (!assignable(other, builtinType(Kind::Variant)))
+            return bad();
+        if (op == Tok::kAnd || op == Tok::kOr || op == Tok::kXor) {
+            Type *bt = other->kind == Kind::Variant || other->kind == Kind::Boolean
+                           ? builtinType(Kind::Boolean) : builtinType(Kind::Int64);
+            return binary(op, coerce(a, bt, a->pos), coerce(b, bt, b->pos), pos);
+        }
+        if (op != Tok::Plus && op != Tok::Minus && op != Tok::Star && op != Tok::Slash &&
+            op != Tok::Eq && op != Tok::Ne && op != Tok::Lt && op != Tok::Le && op != Tok::Gt &&
+            op != Tok::Ge)
+            return binary(op, coerce(a, builtinType(Kind::Int64), a->pos),
+                          coerce(b, builtinType(Kind::Int64), b->pos), pos);
+        auto *n = mk<VariantBin>(pos);
+        n->a = a;
+        n->b = b;
+        n->op = op;
+        bool cmp = op != Tok::Plus && op != Tok::Minus && op != Tok::Star && op != Tok::Slash;
+        n->type = builtinType(cmp ? Kind::Boolean : Kind::Variant);
+        n->fresh = !cmp;
+        return n;
+    }
     bool ints = ta->isInt() && tb->isInt();
     bool nums = ta->isNumeric() && tb->isNumeric();
     bool strs = (ta->kind == Kind::String || ta->kind == Kind::Char) &&

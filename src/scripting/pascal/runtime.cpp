@@ -2,6 +2,10 @@
 // need more than a few lines, and host calls.
 #include "scripting/pascal/engine.h"
 #include "scripting/pascal/nodes.h"
+#include "scripting/pascal/strutil.h"
+
+#include <cmath>
+#include <optional>
 
 #include <map>
 
@@ -11,13 +15,13 @@ namespace pascal {
 
 Type *builtinType(Kind k)
 {
-    static Type types[int(Kind::Void) + 1];
+    static Type types[int(Kind::Variant) + 1];
     static bool init = [] {
         const char *names[] = {"<error>", "Integer", "Int64", "Cardinal", "Byte", "Word",
                                "ShortInt", "SmallInt", "Boolean", "Char", "<enum>", "Real",
                                "String", "<array>", "<array>", "<record>", "<class>", "<set>",
-                               "<procedure>", "Nil", "<no value>"};
-        for (int i = 0; i <= int(Kind::Void); ++i) {
+                               "<procedure>", "Nil", "<no value>", "Variant"};
+        for (int i = 0; i <= int(Kind::Variant); ++i) {
             types[i].kind = Kind(i);
             types[i].name = names[i];
         }
@@ -77,7 +81,7 @@ void clearManaged(Value &v, const Type *t)
 {
     if (t->kind == Kind::String && t->hi >= 0)  // a string[n] is held in place
         return;
-    if (t->kind == Kind::String || t->kind == Kind::DynArray) {
+    if (t->kind == Kind::String || t->kind == Kind::DynArray || t->kind == Kind::Variant) {
         v = Value();
         return;
     }
@@ -89,6 +93,139 @@ void clearManaged(Value &v, const Type *t)
         if (et->managed())
             clearManaged(a->v[k], et);
     }
+}
+
+Value toVariant(const Value &v, const Type *from)
+{
+    auto *o = new VarObj;
+    Value r = Value::ofHeap(o);
+    switch (from->kind) {
+    case Kind::Variant: return v;
+    case Kind::Real: o->tag = 'r'; o->v = Value::ofReal(v.d); break;
+    case Kind::String: o->tag = 's'; o->v = v; break;
+    case Kind::Char: o->tag = 's'; o->v = Value::ofChar(char(v.i)); break;
+    case Kind::Boolean: o->tag = 'b'; o->v = Value::ofInt(v.i != 0); break;
+    default: o->tag = 'i'; o->v = Value::ofInt(v.i); break;
+    }
+    return r;
+}
+
+Value fromVariant(const Value &v, const Type *to, SrcPos pos)
+{
+    const VarObj *o = v.heap ? static_cast<const VarObj *>(v.h) : nullptr;
+    if (to->kind == Kind::Variant)
+        return v;
+    char tag = o ? o->tag : 'u';  // unassigned: 0, '' or False
+    const char *fromName = tag == 'r' ? "Double" : tag == 's' ? "String" : tag == 'b' ? "Boolean"
+                         : tag == 'u' ? "Empty" : "Integer";
+    auto fail = [&]() -> Value {
+        raiseAt("EVariantError", std::string("Could not convert variant of type (") + fromName +
+                                     ") into type (" + typeName(to) + ")", pos);
+    };
+    switch (to->kind) {
+    case Kind::String:
+        if (tag == 'u')
+            return Value();
+        if (tag == 's')
+            return o->v;
+        if (tag == 'r')
+            return Value::ofStr(floatToStr(o->v.d));
+        if (tag == 'b')
+            return Value::ofStr(o->v.i ? "True" : "False");
+        return Value::ofStr(std::to_string(o->v.i));
+    case Kind::Char: {
+        Value s = fromVariant(v, builtinType(Kind::String), pos);
+        if (s.str().size() != 1)
+            return fail();
+        return Value::ofInt(uint8_t(s.str()[0]));
+    }
+    case Kind::Real:
+        if (tag == 'u')
+            return Value::ofReal(0);
+        if (tag == 'r')
+            return o->v;
+        if (tag == 's') {
+            std::optional<double> d = parseFloat(o->v.str());
+            if (!d)
+                return fail();
+            return Value::ofReal(*d);
+        }
+        return Value::ofReal(double(o->v.i));
+    case Kind::Boolean:
+        if (tag == 'u')
+            return Value::ofInt(0);
+        if (tag == 'r')
+            return Value::ofInt(o->v.d != 0);
+        if (tag == 's') {
+            std::string t = lowerAscii(o->v.str());
+            if (t == "true")
+                return Value::ofInt(1);
+            if (t == "false")
+                return Value::ofInt(0);
+            return fail();
+        }
+        return Value::ofInt(o->v.i != 0);
+    default:
+        if (!to->isOrdinal() || to->kind == Kind::Enum)
+            return fail();
+        if (tag == 'u')
+            return Value::ofInt(0);
+        if (tag == 'r') {
+            double d = std::nearbyint(o->v.d);
+            if (!(d >= -9.2e18 && d <= 9.2e18))
+                return fail();
+            return Value::ofInt(int64_t(d));
+        }
+        if (tag == 's') {
+            std::optional<int64_t> n = parseInt(o->v.str(), true);
+            if (!n)
+                return fail();
+            return Value::ofInt(*n);
+        }
+        return Value::ofInt(o->v.i);
+    }
+}
+
+Value VariantBin::v(Ctx &c)
+{
+    Value x = toVariant(a->v(c), a->type), y = toVariant(b->v(c), b->type);
+    auto tag = [](const Value &w) { return w.heap ? static_cast<const VarObj *>(w.h)->tag : 'u'; };
+    char tx = tag(x), ty = tag(y);
+    const Type *strT = builtinType(Kind::String), *realT = builtinType(Kind::Real);
+    const Type *intT = builtinType(Kind::Int64);
+    bool cmp = op == Tok::Eq || op == Tok::Ne || op == Tok::Lt || op == Tok::Le ||
+               op == Tok::Gt || op == Tok::Ge;
+    auto order = [&](int d) {
+        switch (op) {
+        case Tok::Eq: return d == 0;
+        case Tok::Ne: return d != 0;
+        case Tok::Lt: return d < 0;
+        case Tok::Le: return d <= 0;
+        case Tok::Gt: return d > 0;
+        default: return d >= 0;
+        }
+    };
+    if (tx == 's' && ty == 's' && (cmp || op == Tok::Plus)) {
+        const std::string &l = fromVariant(x, strT, pos).str(), &r = fromVariant(y, strT, pos).str();
+        if (cmp)
+            return Value::ofInt(order(l.compare(r)));
+        checkLength(l.size(), r.size(), pos);
+        return toVariant(Value::ofStr(l + r), strT);
+    }
+    if (op != Tok::Slash && tx != 'r' && ty != 'r' && tx != 's' && ty != 's') {
+        int64_t l = fromVariant(x, intT, pos).i, r = fromVariant(y, intT, pos).i;
+        if (cmp)
+            return Value::ofInt(order(l < r ? -1 : l > r ? 1 : 0));
+        int64_t n = op == Tok::Plus ? l + r : op == Tok::Minus ? l - r : l * r;
+        return toVariant(Value::ofInt(n), intT);
+    }
+    double l = fromVariant(x, realT, pos).d, r = fromVariant(y, realT, pos).d;
+    if (cmp)
+        return Value::ofInt(order(l < r ? -1 : l > r ? 1 : 0));
+    if (op == Tok::Slash && r == 0)
+        raiseAt("EZeroDivide", "Floating point division by zero", pos);
+    double d = op == Tok::Plus ? l + r : op == Tok::Minus ? l - r : op == Tok::Star ? l * r : l / r;
+    return toVariant(Value::ofReal(d), realT);
 }
 
 Value deepCopy(const Value &v, const Type *t)
@@ -182,7 +319,7 @@ struct BuiltinClasses {
         for (const char *n : {"EConvertError", "EAccessViolation", "EInvalidCast",
                               "EInvalidPointer", "EStackOverflow", "EAbort", "EDatabaseError",
                               "EStringListError", "EOutOfMemory", "EListError",
-                              "EComponentError", "EInvalidOperation", "EInvalidGraphic"})
+                              "EComponentError", "EInvalidOperation", "EInvalidGraphic", "EVariantError"})
             add(n, exc);
         // The faults of streams and of the files they open.
         ClassInfo *streamError = add("EStreamError", exc);

@@ -19,7 +19,8 @@ enum class Kind : uint8_t {
     Error,  // the type of an expression that already failed to compile
     Integer, Int64, Cardinal, Byte, Word, ShortInt, SmallInt,
     Boolean, Char, Enum, Real, String,
-    StaticArray, DynArray, Record, Class, Set, Proc, Nil, Void
+    StaticArray, DynArray, Record, Class, Set, Proc, Nil, Void,
+    Variant  // an integer, real, string or Boolean whose kind is known at run time
 };
 
 struct ClassInfo;
@@ -57,7 +58,7 @@ struct Type {
     bool deep() const { return kind == Kind::Record || kind == Kind::StaticArray; }
     bool managed() const  // held in a heap block
     {
-        return kind == Kind::String || kind == Kind::DynArray || deep();
+        return kind == Kind::String || kind == Kind::DynArray || kind == Kind::Variant || deep();
     }
 };
 
@@ -173,6 +174,10 @@ Type *builtinType(Kind k);
 std::string typeName(const Type *t);
 
 Value initValue(const Type *t);
+// A variant holding the value of an expression of type from; and the value a variant
+// gives as type to (EVariantError when its value does not convert).
+Value toVariant(const Value &v, const Type *from);
+Value fromVariant(const Value &v, const Type *to, SrcPos pos);
 Value deepCopy(const Value &v, const Type *t);
 // Empties the strings and dynamic arrays a value holds, also within records and
 // static arrays; other values are left as they are.

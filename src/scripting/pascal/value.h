@@ -123,6 +123,13 @@ struct ArrObj final : HeapObj {
     std::vector<Value> v;
 };
 
+// The value of a Variant: its kind ('i' integer, 'r' real, 's' string, 'b' Boolean)
+// and the value. Never changed once made; an unassigned variant has no block.
+struct VarObj final : HeapObj {
+    char tag = 'i';
+    Value v;
+};
+
 inline const std::string &Value::str() const
 {
     static const std::string empty;
