@@ -217,7 +217,7 @@ int main(int argc, char **argv)
     {
         TFolderSettings folders = TFolderSettings::Load();
         folders.path = app;
-        TGeneratorService generator(folders);
+        TGeneratorService generator(folders, {});
         generator.dataseProvider.setSession(db);
         generator.catalogue.SetDBProtocol(QStringLiteral("mysql"));
         generator.xmlQuery.setWorkingFile(app + QStringLiteral("/log/bxmldb.xml"));

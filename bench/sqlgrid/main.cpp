@@ -97,7 +97,7 @@ int main(int argc, char **argv)
     TConnectionState connection;
     connection.isConnect = true;
     const TFolderSettings folders = TFolderSettings::Load();
-    TGeneratorService generator(folders);
+    TGeneratorService generator(folders, {});
     generator.dataseProvider.setSession(db);
     TWindowServices services;
     services.mainWindow = &host;

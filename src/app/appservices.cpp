@@ -1,9 +1,10 @@
 #include "appservices.h"
 
+#include "scripting/ui/scriptboxes.h"
 #include "shell/commands.h"
 
 TAppServices::TAppServices()
-    : folders(TFolderSettings::Load()), generator(folders), commands(boxes)
+    : folders(TFolderSettings::Load()), generator(folders, WindowScriptBoxes()), commands(boxes)
 {
     DeclareStandardCommands(commands);
     window.commands = &commands;

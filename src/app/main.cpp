@@ -9,7 +9,6 @@
 #include "debugger/ui/workspaceregistry.h"
 #include "generator/ui/oqbregister.h"
 #include "generator/ui/wizardcommands.h"
-#include "scripting/ui/scriptboxes.h"
 #include "scripting/ui/scripteditor.h"
 #include "scripting/ui/scriptlibraries.h"
 #include "shell/documentcommands.h"
@@ -60,7 +59,6 @@ int main(int argc, char **argv)
     PrepareHtmlEngine();
     TOrlentaApplication app(argc, argv);
     InstallScriptUiLibraries();
-    InstallScriptHost(WindowScriptBoxes());
     // The user's application folder: library folders made and seeded on the first start.
     const QString folderProblem = PrepareAppFolder();
     // The composition: the services, the main window over them, then each area's

@@ -1,7 +1,7 @@
-#include "databaselists.h"
+#include "database/databaselists.h"
 
 #include "database/connectionstate.h"
-#include "generator/dataseprovider.h"
+#include "database/dataseprovider.h"
 
 namespace DatabaseLists {
 
@@ -68,30 +68,3 @@ std::unique_ptr<TDataSet> OpenColumnList(const TConnectionState &state,
 }
 
 } // namespace DatabaseLists
-
-std::optional<QStringList> TDatabaseTableLists::OpenTableList()
-{
-    const std::unique_ptr<TDataSet> set = DatabaseLists::OpenTableList(m_state, m_provider);
-    if (!set)
-        return std::nullopt;
-    QStringList names;
-    const int name = set->FieldIndex(QStringLiteral("Name"));
-    for (; name >= 0 && !set->Eof(); set->Next())
-        names << set->FieldText(name);
-    return names;
-}
-
-std::vector<TColumnInfo> TDatabaseTableLists::OpenColumnList(const QString &table)
-{
-    const std::unique_ptr<TDataSet> set =
-        DatabaseLists::OpenColumnList(m_state, m_provider, table);
-    std::vector<TColumnInfo> columns;
-    if (!set)
-        return columns;
-    const int field = set->FieldIndex(QStringLiteral("Field"));
-    const int type = set->FieldIndex(QStringLiteral("Type"));
-    for (; !set->Eof(); set->Next())
-        columns.push_back({field >= 0 ? set->FieldText(field) : QString(),
-                           type >= 0 ? set->FieldText(type) : QString()});
-    return columns;
-}

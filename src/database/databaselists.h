@@ -1,8 +1,7 @@
 #pragma once
 // The connected database's table and column lists, through the query factory, with the
-// statements of the connected database kind. The SQL completion reads them.
-#include "xmleditor/editorcompletion.h"
-
+// statements of the connected database kind. The SQL completion reads them (through
+// TDatabaseTableLists of database/ui).
 #include <QString>
 
 #include <memory>
@@ -30,19 +29,3 @@ std::unique_ptr<TDataSet> OpenColumnList(const TConnectionState &state,
                                          const QString &table);
 
 } // namespace DatabaseLists
-
-// The lists as the source editor's completion reads them: table names from the column
-// "Name", columns from "Field" and "Type".
-class TDatabaseTableLists : public ITableListProvider {
-public:
-    TDatabaseTableLists(const TConnectionState &state, const TDataseProvider &provider)
-        : m_state(state), m_provider(provider)
-    {
-    }
-    std::optional<QStringList> OpenTableList() override;
-    std::vector<TColumnInfo> OpenColumnList(const QString &table) override;
-
-private:
-    const TConnectionState &m_state;
-    const TDataseProvider &m_provider;
-};

@@ -2,7 +2,7 @@
 
 #include "database/connectionstate.h"
 #include "database/databaselists.h"
-#include "generator/dataseprovider.h"
+#include "database/dataseprovider.h"
 
 #include <QAtomicInt>
 #include <QSqlError>

@@ -1,6 +1,6 @@
 #include "objectlist.h"
 
-#include "generator/dataseprovider.h"
+#include "database/dataseprovider.h"
 #include "xml/document.h"
 
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #include "database/queryrunner.h"
 
-#include "generator/dataseprovider.h"
-#include "generator/generatorerror.h"
+#include "database/dataseprovider.h"
+#include "database/generatorerror.h"
 
 #include <QAtomicInt>
 #include <QElapsedTimer>

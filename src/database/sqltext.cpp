@@ -2,7 +2,7 @@
 
 #include "common/constants.h"
 #include "database/databaselists.h"
-#include "generator/dataset.h"
+#include "database/dataset.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 #include "xml/escape.h"
 
 #include "common/xmlutils.h"
-#include "generator/generatorerror.h"
+#include "database/generatorerror.h"
 #include "generator/xsltransform.h"
 #include "xml/document.h"
 

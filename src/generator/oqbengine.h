@@ -2,7 +2,7 @@
 // The query builder's engine over the program's own session: the table list, the field
 // list of a table and the result of the built statement. DBActive 1 is MySQL (or
 // MariaDB), 2 Oracle; other values load nothing.
-#include "generator/dataseprovider.h"
+#include "database/dataseprovider.h"
 
 #include <QObject>
 #include <QSqlDatabase>

@@ -1,7 +1,7 @@
 #include "generator/oqbmapping.h"
 
 #include "common/xmlutils.h"
-#include "generator/generatorerror.h"
+#include "database/generatorerror.h"
 #include "xml/document.h"
 #include "xml/node.h"
 

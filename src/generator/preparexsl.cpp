@@ -4,9 +4,10 @@
 #include "common/stringhash.h"
 #include "common/stringlist.h"
 #include "common/xmlutils.h"
+#include "database/generatorerror.h"
 #include "generator/controlfile.h"
-#include "generator/generatorerror.h"
 #include "generator/xsltransform.h"
+#include "scripting/pscompiler.h"
 
 #include <QFileInfo>
 
@@ -96,9 +97,10 @@ tStringHash *TPrepareXSL::RunScript(const QString &script)
 {
     if (m_runner)
         return m_runner->RunScript(script);
-    // The private host is made when the first script runs, by the installed factory.
-    if (!m_ownRunner)
-        m_ownRunner = MakeDefaultScriptRunner();
+    if (!m_ownRunner) {
+        m_ownRunner = std::make_unique<TpsCompiler>();
+        m_ownRunner->setBoxes(m_boxes);
+    }
     return m_ownRunner->RunScript(script);
 }
 

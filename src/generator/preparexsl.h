@@ -1,12 +1,13 @@
 #pragma once
 // Prepares a template's style sheet before it runs: the scripts its control file names
 // compute values, and the placeholders ("[QS:NAME]", ...) are replaced by them.
-#include "generator/scriptrunner.h"
+#include "scripting/scriptrunner.h"
 
 #include <QString>
 
 #include <memory>
 
+class TpsCompiler;
 class TXSLTransform;
 class tStringHash;
 
@@ -24,9 +25,11 @@ public:
     // The trimmed text of the key's list; empty when absent or not a list.
     QString GetValue(const QString &key) const;
 
-    // The script host (not owned); nullptr restores the private one, made by the installed
-    // default factory (see MakeDefaultScriptRunner).
+    // The script host (not owned); nullptr restores the private one.
     void setPsCompiler(TScriptRunner *runner) { m_runner = runner; }
+    // The boxes of the private host, made when its first script runs: without them a script's
+    // inputBox reads '' and its showMessage shows nothing.
+    void setScriptBoxes(TScriptBoxes boxes) { m_boxes = std::move(boxes); }
 
     // The prepared style-sheet text of the template for the source XML. control, when
     // given, is the template's control file as the caller has just read it; otherwise it
@@ -47,7 +50,8 @@ public:
 
 private:
     std::unique_ptr<tStringHash> m_stringHash;
-    std::unique_ptr<TScriptRunner> m_ownRunner;
+    TScriptBoxes m_boxes;
+    std::unique_ptr<TpsCompiler> m_ownRunner;
     TScriptRunner *m_runner = nullptr; // nullptr: the private one
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // The query model file (".qb"): a text file, one item per line, values separated by ","
 // and the last one closed by ";" (the line's last ";": the last value may hold one). Lines end with CR LF; lines ending with LF alone read too.
-#include "generator/generatorerror.h"
+#include "database/generatorerror.h"
 #include "generator/querymodel.h"
 
 #include <QByteArray>

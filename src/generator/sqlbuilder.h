@@ -1,7 +1,7 @@
 #pragma once
 // Build SQL: the lists the query model gives (columns, from, where, group by, order by),
 // the statement composed from them and its layout.
-#include "generator/dataseprovider.h"
+#include "database/dataseprovider.h"
 #include "generator/querymodel.h"
 
 #include <QString>

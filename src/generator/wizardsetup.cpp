@@ -5,7 +5,7 @@
 #include "common/stringhash.h"
 #include "common/stringlist.h"
 #include "common/xmlutils.h"
-#include "generator/dataseprovider.h"
+#include "database/dataseprovider.h"
 #include "xml/document.h"
 
 #include <QDir>

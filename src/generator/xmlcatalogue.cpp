@@ -7,7 +7,7 @@
 #include "common/stringlist.h"
 #include "common/xmlutils.h"
 #include "generator/controlfile.h"
-#include "generator/generatorerror.h"
+#include "database/generatorerror.h"
 
 #include <QFile>
 #include <QFileInfo>

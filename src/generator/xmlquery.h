@@ -3,7 +3,7 @@
 // structure, runs its SELECT and SHOW texts through the query factory and writes their rows
 // in place of the statements. The result is one line after the declaration, in ISO-8859-1,
 // or in UTF-8 when a name needs it.
-#include "generator/dataseprovider.h"
+#include "database/dataseprovider.h"
 #include "xml/document.h"
 
 #include <QByteArray>

@@ -5,7 +5,7 @@
 #include "common/storedtext.h"
 #include "common/regeneratedfile.h"
 #include "common/xmlparseexception.h"
-#include "generator/dataseprovider.h"
+#include "database/dataseprovider.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "common/stringhash.h"
 #include "common/stringlist.h"
-#include "generator/dataseprovider.h"
+#include "database/dataseprovider.h"
 #include "scripting/scriptdataset.h"
 
 #include <set>
@@ -207,13 +207,4 @@ tStringHash *TpsCompiler::RunScript(const QString &script)
     }
     m_debugOut->clear();
     return m_stringHashTable.get();
-}
-
-void InstallScriptHost(TScriptBoxes boxes)
-{
-    SetDefaultScriptRunnerFactory([boxes = std::move(boxes)] {
-        auto host = std::make_unique<TpsCompiler>();
-        host->setBoxes(boxes);
-        return host;
-    });
 }

@@ -4,8 +4,8 @@
 // queries), collects what it prints in debugOut and hands back the map of values
 // it set. The script editor and the XSL preparation each have their own.
 #include "common/object.h"
-#include "generator/generatorerror.h"
-#include "generator/scriptrunner.h"
+#include "database/generatorerror.h"
+#include "scripting/scriptrunner.h"
 #include "scripting/pascal/engine.h"
 #include "scripting/scriptgui.h"
 #include "scripting/scriptimports.h"
@@ -21,18 +21,10 @@ class TStringList;
 class tStringHash;
 class TDataseProvider;
 
-// The boxes a script opens with inputBox and showMessage. The host has no windows of its
-// own: without an inputBox a script reads '' (a cancelled box), without a showMessage
-// nothing is shown.
 // A compile or run ended by TpsCompiler::abort().
 class EScriptStopped : public EGeneratorError {
 public:
     EScriptStopped() : EGeneratorError(QStringLiteral("Stopped")) {}
-};
-
-struct TScriptBoxes {
-    std::function<QString(const QString &caption, const QString &prompt)> inputBox;
-    std::function<void(const QString &text)> showMessage;
 };
 
 class TpsCompiler : public TObject, public TScriptRunner {
@@ -96,6 +88,3 @@ private:
     pascal::Engine m_engine;
     std::atomic<bool> m_aborted{false};
 };
-
-// Makes TpsCompiler, with these boxes, the script host the XSL preparation uses by default.
-void InstallScriptHost(TScriptBoxes boxes);

@@ -2,7 +2,7 @@
 // The data sets scripts get from execQuery: the query's records held in memory, so that
 // a script can move to the first, previous and last one as well as the next, close the
 // set and open it again.
-#include "generator/dataset.h"
+#include "database/dataset.h"
 
 #include "scripting/pascal/engine.h"
 

@@ -4,7 +4,7 @@
 #include "scripting/scriptdataset.h"
 
 #include "common/stringlist.h"
-#include "generator/dataseprovider.h"
+#include "database/dataseprovider.h"
 
 #include <QFile>
 #include <QStringDecoder>

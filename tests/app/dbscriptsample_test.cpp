@@ -1,6 +1,6 @@
 // The stored database sample runs on the script host: it prints each record's fields, and
 // without a connection it stops with the run-time error.
-#include "generator/dataseprovider.h"
+#include "database/dataseprovider.h"
 #include "scripting/pscompiler.h"
 #include "shell/storage.h"
 

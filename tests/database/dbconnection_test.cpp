@@ -2,7 +2,7 @@
 #include "database/dbconnection.h"
 
 #include "database/connectionstate.h"
-#include "generator/dataseprovider.h"
+#include "database/dataseprovider.h"
 #include "support/testdb.h"
 #include "testsession.h"
 

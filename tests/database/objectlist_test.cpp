@@ -1,5 +1,5 @@
 // The objects a database resource names, as Set table lists them.
-#include "../generator/fakeprovider.h"
+#include "fakeprovider.h"
 
 #include "database/dbconnection.h"
 #include "testsession.h"

@@ -4,7 +4,7 @@
 #include "common/gridroles.h"
 #include "database/dbconnection.h"
 #include "database/queryresultmodel.h"
-#include "generator/dataseprovider.h"
+#include "database/dataseprovider.h"
 #include "support/testdb.h"
 #include "testsession.h"
 

@@ -1,6 +1,6 @@
 // The SQL-to-XML editor's texts: inserted statements, the reading-query check and the
 // resource placeholders.
-#include "../generator/fakeprovider.h"
+#include "fakeprovider.h"
 
 #include "database/connectionstate.h"
 #include "database/sqltext.h"

@@ -6,7 +6,7 @@
 #include "database/connectionstate.h"
 #include "database/dbconnection.h"
 #include "database/ui/connectdialog.h"
-#include "generator/dataseprovider.h"
+#include "database/dataseprovider.h"
 #include "support/testdb.h"
 
 #include <QApplication>

@@ -57,7 +57,7 @@ protected:
     TCommandTable commands{host};
     TConnectionState connection;
     const TFolderSettings folders = TFolderSettings::Load();
-    TGeneratorService generator{folders};
+    TGeneratorService generator{folders, {}};
     QWidget main;
     TextOnlyOutput output;
     TWindowServices services;

@@ -131,7 +131,7 @@ protected:
     StatusHost host;
     TConnectionState connection;
     const TFolderSettings folders = TFolderSettings::Load();
-    TGeneratorService generator{folders};
+    TGeneratorService generator{folders, {}};
     GridOutput output;
     TWindowServices services;
     QSqlDatabase session;

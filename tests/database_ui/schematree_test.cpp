@@ -1,8 +1,8 @@
 // The schema tree: tables under "Tables", fields and types read at every expansion.
 #include "database/connectionstate.h"
-#include "database/databaselists.h"
+#include "database/ui/tablelists.h"
 #include "database/ui/schematree.h"
-#include "generator/dataseprovider.h"
+#include "database/dataseprovider.h"
 #include "../database/testsession.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Set table: the list, OK and the ways out without a choice.
-#include "../generator/fakeprovider.h"
+#include "../database/fakeprovider.h"
 
 #include "database/ui/settabledialog.h"
 

@@ -4,7 +4,7 @@
 #include "generator/wizardsetup.h"
 
 #include "common/folders.h"
-#include "generator/dataseprovider.h"
+#include "database/dataseprovider.h"
 #include "generator/xmlcatalogue.h"
 #include "generator/xmlquery.h"
 #include "bulkfiles.h"

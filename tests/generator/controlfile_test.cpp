@@ -1,5 +1,5 @@
 #include "generator/controlfile.h"
-#include "generator/generatorerror.h"
+#include "database/generatorerror.h"
 #include "common/stringhash.h"
 #include "common/stringlist.h"
 #include "common/xmlutils.h"

@@ -3,8 +3,8 @@
 // (the only thing the preparation reads back) and records the texts it was given.
 #include "common/stringhash.h"
 #include "common/stringlist.h"
-#include "generator/dataseprovider.h"
-#include "generator/scriptrunner.h"
+#include "database/dataseprovider.h"
+#include "scripting/scriptrunner.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "generator/generatorerror.h"
+#include "database/generatorerror.h"
 #include "generator/oqbmapping.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,9 @@
 
 #include "common/stringhash.h"
 #include "common/stringlist.h"
+#include "common/folders.h"
 #include "fakescripts.h"
+#include "generator/generatorservice.h"
 #include "generator/xsltransform.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +41,24 @@ TEST(PrepareXsl, ReplaceKeysNeedsTheExactCaseThenReplacesAnyCase)
     m.map.setValue("[QS:ODD]", &m.map); // a value that is not a list reads as empty
     EXPECT_EQ(TPrepareXSL::ReplaceKeys("[QS:ODD]", m.map), "[QS:ODD]");
     m.map.remove("[QS:ODD]");
+}
+
+// The service's preparation makes its own script host when its first script runs, with the
+// boxes the program gave the service; a bare preparation's scripts read '' from inputBox.
+TEST(PrepareXsl, OwnHostOpensTheBoxesGivenToTheService)
+{
+    const QString script =
+        "program t;\nbegin\nsetValue('[QS:A]', 'x' + inputBox('c', 'p'));\nend.";
+    const TFolderSettings folders = TFolderSettings::Load();
+    TScriptBoxes boxes;
+    boxes.inputBox = [](const QString &, const QString &prompt) { return "typed " + prompt; };
+    TGeneratorService service(folders, boxes);
+    tStringHash *map = service.catalogue.prepareXSL().RunScript(script);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(ValueText(map->getValue("[QS:A]")), "xtyped p");
+
+    TPrepareXSL bare;
+    EXPECT_EQ(ValueText(bare.RunScript(script)->getValue("[QS:A]")), "x");
 }
 
 class PrepareXslFiles : public ::testing::Test {

@@ -2,7 +2,7 @@
 
 #include "bulkfiles.h"
 
-#include "fakeprovider.h"
+#include "../database/fakeprovider.h"
 #include "support/envoverride.h"
 
 #include <gtest/gtest.h>

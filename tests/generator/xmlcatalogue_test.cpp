@@ -1,7 +1,7 @@
 #include "generator/xmlcatalogue.h"
 
 #include "common/xmlparseexception.h"
-#include "fakeprovider.h"
+#include "../database/fakeprovider.h"
 #include "fakescripts.h"
 #include "scripting/pscompiler.h"
 #include "support/testdb.h"

@@ -1,6 +1,6 @@
 #include "generator/xmlquery.h"
 
-#include "fakeprovider.h"
+#include "../database/fakeprovider.h"
 #include "support/golden.h"
 #include "support/testdb.h"
 #include "xml/document.h"

@@ -1,7 +1,7 @@
 #include "generator/xsltransform.h"
 
 #include "common/xmlparseexception.h"
-#include "generator/dataseprovider.h"
+#include "database/dataseprovider.h"
 #include "support/envoverride.h"
 
 #include <gtest/gtest.h>

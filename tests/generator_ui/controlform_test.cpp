@@ -5,7 +5,7 @@
 #include "common/stringhash.h"
 #include "common/stringlist.h"
 #include "common/xmlutils.h"
-#include "generator/generatorerror.h"
+#include "database/generatorerror.h"
 
 #include <gtest/gtest.h>
 

@@ -282,7 +282,7 @@ protected:
     TCommandTable commands{host};
     TConnectionState connection;
     const TFolderSettings folders = TFolderSettings::Load();
-    TGeneratorService generator{folders};
+    TGeneratorService generator{folders, {}};
     Output output;
     QMdiArea area;
     TWindowServices services;

@@ -5,7 +5,7 @@
 #include "common/folders.h"
 #include "database/connectionstate.h"
 #include "generator/controlfile.h"
-#include "generator/dataseprovider.h"
+#include "database/dataseprovider.h"
 #include "generator/ui/controlform.h"
 #include "shell/boxes.h"
 #include "shell/modalscript.h"

@@ -6,7 +6,7 @@
 #include "common/folders.h"
 #include "database/connectionstate.h"
 #include "generator/bulkfiles.h"
-#include "generator/fakeprovider.h"
+#include "database/fakeprovider.h"
 #include "generator/generatorservice.h"
 #include "shell/commands.h"
 #include "shell/commandtable.h"
@@ -270,7 +270,7 @@ TEST_F(WizardFormTest, EachObjectIsGeneratedWithTheResourceItCameFrom)
     provider.answers["show columns from orders"] = {{"Field"}, {{"no"}}};
     provider.answers["show view totals"] = {{"Field"}, {{"sum"}}};
     TFolderSettings generatorFolders = folders;
-    TGeneratorService generatorService(generatorFolders);
+    TGeneratorService generatorService(generatorFolders, {});
     generatorService.xmlQuery.dataSetProvider = &provider;
     generatorService.xmlQuery.setWorkingFile(dir.path() + "/log/bxmldb.xml");
     generatorService.catalogue.SetDBProtocol("mysql");
@@ -323,7 +323,7 @@ TEST_F(WizardFormTest, TopicAndCategoryComeFromTheFoldersBelowTheApplicationFold
 TEST_F(WizardFormTest, TheErrorTableAndTheLogNameTheStyleSheetItself)
 {
     TFolderSettings generatorFolders = folders;
-    TGeneratorService generatorService(generatorFolders);
+    TGeneratorService generatorService(generatorFolders, {});
     generatorService.xmlQuery.dataSetProvider = &provider;
     generatorService.xmlQuery.setWorkingFile(dir.path() + "/log/bxmldb.xml");
     generatorService.catalogue.SetDBProtocol("mysql");

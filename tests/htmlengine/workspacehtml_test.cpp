@@ -150,7 +150,7 @@ TEST(WorkspaceScenarioDialog, ShowsAtItsLaidOutSizeWhileLoadingTheObjects)
         TFolderSettings folders;
         folders.path = dir.path();
         folders.dirDBResources = QStringLiteral("dbresource");
-        TGeneratorService generator(folders);
+        TGeneratorService generator(folders, {});
         generator.dataseProvider.setSession(db);
         TConnectionState connection;
         connection.isConnect = true;

@@ -4,7 +4,7 @@
 #include "support/scriptrun.h"
 
 #include "common/stringlist.h"
-#include "generator/generatorerror.h"
+#include "database/generatorerror.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 #include "support/scriptrun.h"
 #include "support/testdb.h"
 
-#include "generator/dataseprovider.h"
+#include "database/dataseprovider.h"
 
 #include <QSqlQuery>
 

@@ -4,8 +4,7 @@
 
 #include "common/stringhash.h"
 #include "common/stringlist.h"
-#include "generator/dataseprovider.h"
-#include "generator/preparexsl.h"
+#include "database/dataseprovider.h"
 #include "support/testdb.h"
 
 #include <QFile>
@@ -243,27 +242,6 @@ TEST(ScriptHost, InputAndMessageBoxes)
     auto *k = dynamic_cast<TStringList *>(bare.stringHashTable()->getValue("k"));
     ASSERT_NE(k, nullptr);
     EXPECT_EQ(k->text().trimmed(), "x");
-}
-
-// The preparation makes its own host through the installed factory, when its first script
-// runs; without one installed the script fails with a plain error.
-TEST(ScriptHost, InstalledAsThePreparationsDefault)
-{
-    SetDefaultScriptRunnerFactory(nullptr);
-    TPrepareXSL prepare;
-    const QString script = program("setValue('[QS:A]', inputBox('c', 'p'));");
-    try {
-        prepare.RunScript(script);
-        ADD_FAILURE() << "ran without a script host";
-    } catch (EGeneratorError &e) {
-        EXPECT_EQ(e.message(), "Error compiling script: no script host is installed");
-    }
-    InstallScriptHost({[](const QString &, const QString &prompt) { return "typed " + prompt; },
-                       {}});
-    tStringHash *map = prepare.RunScript(script);
-    ASSERT_NE(map, nullptr);
-    EXPECT_EQ(ValueText(map->getValue("[QS:A]")), "typed p");
-    SetDefaultScriptRunnerFactory(nullptr);
 }
 
 QString dbScript()

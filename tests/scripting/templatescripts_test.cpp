@@ -6,7 +6,7 @@
 
 #include "common/stringhash.h"
 #include "common/stringlist.h"
-#include "generator/dataseprovider.h"
+#include "database/dataseprovider.h"
 
 #include <QDir>
 #include <QFile>

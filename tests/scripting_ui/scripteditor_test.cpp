@@ -6,8 +6,8 @@
 #include "support/scriptrun.h"
 
 #include "common/stringlist.h"
-#include "generator/dataseprovider.h"
-#include "generator/generatorerror.h"
+#include "database/dataseprovider.h"
+#include "database/generatorerror.h"
 #include "scripting/ui/scripteditor.h"
 #include "scripting/ui/scriptlibraries.h"
 #include "shell/document.h"

@@ -6,7 +6,7 @@
 #include "scripting/ui/scriptlibraries.h"
 
 #include "common/stringlist.h"
-#include "generator/generatorerror.h"
+#include "database/generatorerror.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,7 +1,7 @@
 #pragma once
 // Running scripts in tests: what a run printed, and the windows a script's forms open.
 #include "common/stringlist.h"
-#include "generator/generatorerror.h"
+#include "database/generatorerror.h"
 #include "scripting/pscompiler.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "database/connectionstate.h"
 #include "database/dbconnection.h"
 #include "database/ui/buttonrow.h"
-#include "generator/dataseprovider.h"
+#include "database/dataseprovider.h"
 #include "shell/boxes.h"
 #include "shell/guard.h"
 

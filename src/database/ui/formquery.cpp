@@ -3,7 +3,7 @@
 #include "common/folders.h"
 #include "common/xmlutils.h"
 #include "database/connectionstate.h"
-#include "database/databaselists.h"
+#include "database/ui/tablelists.h"
 #include "database/objectlist.h"
 #include "database/sqltext.h"
 #include "database/ui/schematree.h"

@@ -3,7 +3,7 @@
 #include "common/apppath.h"
 #include "common/xmlutils.h"
 #include "database/queryrunner.h"
-#include "generator/generatorerror.h"
+#include "database/generatorerror.h"
 #include "generator/sqlbuilder.h"
 #include "generator/xmlcatalogue.h"
 #include "generator/xmlquery.h"

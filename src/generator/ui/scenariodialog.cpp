@@ -8,7 +8,7 @@
 #include "common/xmlutils.h"
 #include "database/connectionstate.h"
 #include "generator/controlfile.h"
-#include "generator/generatorerror.h"
+#include "database/generatorerror.h"
 #include "generator/generatorservice.h"
 #include "generator/ui/controlform.h"
 #include "generator/ui/scenariorules.h"

@@ -2,7 +2,7 @@
 // What a script running on a worker thread hands to the GUI thread: a call that the
 // worker waits for and that a stop releases, and a query factory whose queries run
 // there and come back as rows held in memory (a session serves only its own thread).
-#include "generator/dataseprovider.h"
+#include "database/dataseprovider.h"
 
 #include <QObject>
 #include <condition_variable>

@@ -5,7 +5,7 @@
 #include "shell/highlighters.h"
 
 #include "common/stringlist.h"
-#include "generator/generatorerror.h"
+#include "database/generatorerror.h"
 #include "generator/generatorservice.h"
 #include "shell/document.h"
 #include "shell/documentmanager.h"

@@ -1,10 +1,10 @@
 // The table and column lists through the query factory.
-#include "../generator/fakeprovider.h"
+#include "../database/fakeprovider.h"
 
 #include "database/connectionstate.h"
-#include "database/databaselists.h"
+#include "database/ui/tablelists.h"
 #include "database/dbconnection.h"
-#include "testsession.h"
+#include "../database/testsession.h"
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>

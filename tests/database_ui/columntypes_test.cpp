@@ -2,12 +2,12 @@
 // the query factory's text of each value, the generator's XML and the wizard log's elements
 // built from them, and tables and columns whose names are not plain names.
 #include "database/connectionstate.h"
-#include "database/databaselists.h"
-#include "generator/dataseprovider.h"
+#include "database/ui/tablelists.h"
+#include "database/dataseprovider.h"
 #include "generator/sqlbuilder.h"
 #include "generator/xmlquery.h"
 #include "support/testdb.h"
-#include "testsession.h"
+#include "../database/testsession.h"
 #include "xml/document.h"
 
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "generator/dataset.h"
+#include "database/dataset.h"
 
 #include <QDate>
 #include <QDateTime>

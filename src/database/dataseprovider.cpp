@@ -1,4 +1,4 @@
-#include "generator/dataseprovider.h"
+#include "database/dataseprovider.h"
 
 #include <QSqlDriver>
 #include <QSqlError>

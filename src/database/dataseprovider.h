@@ -1,8 +1,8 @@
 #pragma once
 // The query factory: turns an SQL statement into an open result set on the connected
 // database, whatever its kind. Callers own the data set they get back.
-#include "generator/dataset.h"
-#include "generator/generatorerror.h"
+#include "database/dataset.h"
+#include "database/generatorerror.h"
 
 #include <QSqlDatabase>
 #include <QString>

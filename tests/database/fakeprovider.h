@@ -1,6 +1,6 @@
 #pragma once
 // A query factory that answers statements from rows held in the test, and records what ran.
-#include "generator/dataseprovider.h"
+#include "database/dataseprovider.h"
 
 #include <QMap>
 

@@ -4,7 +4,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 
 class tStringHash;
 
@@ -17,9 +16,10 @@ public:
     virtual tStringHash *RunScript(const QString &script) = 0;
 };
 
-// The generator has no script host of its own: the program installs the factory of the
-// one the preparation uses unless it is given another. An empty factory removes it.
-using TScriptRunnerFactory = std::function<std::unique_ptr<TScriptRunner>()>;
-void SetDefaultScriptRunnerFactory(TScriptRunnerFactory factory);
-// A new default script host; raises EGeneratorError when none is installed.
-std::unique_ptr<TScriptRunner> MakeDefaultScriptRunner();
+// The boxes a script opens with inputBox and showMessage. The host has no windows of its
+// own: without an inputBox a script reads '' (a cancelled box), without a showMessage
+// nothing is shown.
+struct TScriptBoxes {
+    std::function<QString(const QString &caption, const QString &prompt)> inputBox;
+    std::function<void(const QString &text)> showMessage;
+};
