@@ -19,6 +19,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <QImage>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,9 +87,26 @@ TEST_F(ProjectsFrameTest, NewAddOpenAMemberAndClose)
     EXPECT_EQ(shown(), (QStringList{"work.oprj", "a.xsl"}));
     EXPECT_EQ(modal.records.back().className, QStringLiteral("QFileDialog"));
 
-    // A double click opens the member.
+    // The project and its members show pictures, as the navigators' trees do.
     const QModelIndex node = frame->trviProjects->model()->index(0, 0,
                                                                  frame->trviProjects->model()->index(0, 0));
+    EXPECT_FALSE(ProjectTreeIcon(node.parent()).isNull());
+    EXPECT_FALSE(ProjectTreeIcon(node).isNull());
+    {
+        QStyleOptionViewItem option;
+        option.initFrom(frame->trviProjects);
+        option.rect = QRect(0, 0, 120, 20);
+        option.decorationSize = QSize(16, 16);
+        QImage drawn(option.rect.size(), QImage::Format_ARGB32), plain = drawn;
+        drawn.fill(Qt::white);
+        plain.fill(Qt::white);
+        QPainter p1(&drawn), p2(&plain);
+        frame->trviProjects->itemDelegate()->paint(&p1, option, node);
+        QStyledItemDelegate().paint(&p2, option, node);
+        EXPECT_NE(drawn, plain) << "the member is drawn without its picture";
+    }
+
+    // A double click opens the member.
     frame->OpenNode(node);
     EXPECT_EQ(documents.openFiles(), QStringList{member});
 

@@ -12,7 +12,10 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QMainWindow>
+#include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -20,6 +23,22 @@
 
 namespace {
 const char kProjectFilter[] = "Orlenta project files (*.oprj)";
+
+// Draws each member with the picture of its file type, as the navigators' trees do, and
+// the project itself with a folder.
+class TProjectItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->icon = ProjectTreeIcon(index);
+        if (!option->icon.isNull())
+            option->features |= QStyleOptionViewItem::HasDecoration;
+    }
+};
 
 // The chosen file of a dialog, or empty when it was cancelled.
 QString chooseFile(QWidget *parent, QFileDialog::AcceptMode mode, const QStringList &filters)
@@ -61,6 +80,7 @@ TframeProjects::TframeProjects(const TWindowServices &services, TProjects &proje
     trviProjects->setObjectName(QStringLiteral("trviProjects"));
     trviProjects->setHeaderHidden(true);
     trviProjects->setModel(projects.tree());
+    trviProjects->setItemDelegate(new TProjectItemDelegate(trviProjects));
     trviProjects->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(trviProjects, &QTreeView::doubleClicked, this, &TframeProjects::OpenNode);
     // The tree is refilled on open: its root shows expanded.
@@ -165,4 +185,14 @@ TframeProjects *RegisterProjectCommands(const TWindowServices &services)
     commands.bind(QString::fromLatin1(Cmd::actPrOpen), [frame] { frame->OpenProject(); });
     commands.bind(QString::fromLatin1(Cmd::actPrClose), [projects] { projects->Close(); });
     return frame;
+}
+
+QIcon ProjectTreeIcon(const QModelIndex &node)
+{
+    static const QFileIconProvider provider;
+    if (!node.isValid())
+        return QIcon();
+    if (!node.parent().isValid())
+        return provider.icon(QAbstractFileIconProvider::Folder);
+    return provider.icon(QFileInfo(node.data(TProjects::PathRole).toString()));
 }

@@ -4,6 +4,8 @@
 // Close with their file dialogs. The panel shows while a project is open.
 #include "shell/windowservices.h"
 
+#include <QIcon>
+#include <QModelIndex>
 #include <QWidget>
 #include <functional>
 
@@ -12,6 +14,9 @@ class QDockWidget;
 class QToolBar;
 class QTreeView;
 class TProjects;
+
+// The picture a node of the project tree shows: its file's type, a folder for the project.
+QIcon ProjectTreeIcon(const QModelIndex &node);
 
 class TframeProjects : public QWidget {
     Q_OBJECT
