@@ -7,6 +7,7 @@
 #include "xmleditor/ui/frametree.h"
 
 #include <QDir>
+#include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QStyleOptionViewItem>
@@ -161,6 +162,26 @@ TEST(FraOutput, TheGridDrawsANullApartFromTheTextNull)
     const QImage text = draw(grid->index(0, 0));
     const QImage null = draw(grid->index(0, 1));
     EXPECT_NE(text, null);
+}
+
+// At their first show the grid's columns are wide enough for their names and first rows.
+TEST(FraOutput, TheGridsColumnsFitTheirNamesAndFirstRows)
+{
+    Pane p;
+    p.pane.resize(800, 300);
+    p.pane.show();
+    auto *grid = new QStandardItemModel(0, 2, &p.pane);
+    grid->setHorizontalHeaderLabels({QStringLiteral("COLLATION_NAME"), QStringLiteral("ID")});
+    p.pane.showModel(grid);
+    QTableView *view = p.pane.resDBGrid();
+    QHeaderView *header = view->horizontalHeader();
+    EXPECT_GE(header->sectionSize(0), header->sectionSizeHint(0));
+    // The first rows of a result come in after its columns.
+    grid->appendRow({new QStandardItem(QStringLiteral("x")),
+                     new QStandardItem(QStringLiteral("a rather long identifier value"))});
+    EXPECT_GE(header->sectionSize(1),
+              view->fontMetrics().horizontalAdvance(QStringLiteral("a rather long identifier value")));
+    EXPECT_GE(header->sectionSize(0), header->sectionSizeHint(0));
 }
 
 TEST(FraOutput, ExportDataWithoutAGridModelSaysSoAndWithOneWritesTheChosenFormat)

@@ -30,6 +30,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -280,7 +281,38 @@ void TfraOutput::showHtml(const QString &html)
 
 void TfraOutput::showModel(QAbstractItemModel *model)
 {
+    if (QAbstractItemModel *old = ResDBGrid->model())
+        disconnect(old, nullptr, this, nullptr);
     ResDBGrid->setModel(model);
+    if (!model)
+        return;
+    // The columns fit their names and first rows when they are first shown: when the
+    // grid is given a model, and again when a new result's first rows come in.
+    m_fitColumnsPending = true;
+    const auto fitOnce = [this] {
+        if (!m_fitColumnsPending || !ResDBGrid->model())
+            return;
+        fitGridColumns();
+        m_fitColumnsPending = ResDBGrid->model()->rowCount() == 0;
+    };
+    connect(model, &QAbstractItemModel::modelReset, this, [this, fitOnce] {
+        m_fitColumnsPending = true;
+        fitOnce();
+    });
+    connect(model, &QAbstractItemModel::rowsInserted, this, fitOnce);
+    fitOnce();
+}
+
+void TfraOutput::fitGridColumns()
+{
+    constexpr int kWidestFit = 400;
+    QHeaderView *header = ResDBGrid->horizontalHeader();
+    header->setResizeContentsPrecision(200);
+    for (int c = 0; c < header->count(); ++c) {
+        ResDBGrid->resizeColumnToContents(c);
+        const int width = std::max(header->sectionSize(c), header->sectionSizeHint(c));
+        header->resizeSection(c, std::min(width, std::max(kWidestFit, header->sectionSizeHint(c))));
+    }
 }
 
 int TfraOutput::activePage() const

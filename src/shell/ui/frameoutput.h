@@ -109,6 +109,9 @@ private:
     IMessageBoxes &m_boxes;
     QsciScintilla *m_synEdit = nullptr;
     QStandardItemModel *m_viTable = nullptr;
+    // The grid's columns wait to fit until its model's first rows come in.
+    bool m_fitColumnsPending = false;
+    void fitGridColumns();
     TSaveFileChooser m_chooseSaveFile;
     TSaveFileChooser m_chooseExportFile;
     TDataExportRun *m_export = nullptr;
