@@ -157,6 +157,23 @@ TEST_F(WizardFormTest, StepsObjectsAndARun)
 
     QTest::mouseClick(form->cxBuNext, Qt::LeftButton);
     EXPECT_EQ(form->pages->currentIndex(), 1);
+    // The library's resource names show whole at first sight.
+    {
+        int widest = 0;
+        std::function<void(const QModelIndex &, int)> walk = [&](const QModelIndex &parent,
+                                                                  int depth) {
+            const QAbstractItemModel *m = form->tvLibrary->model();
+            for (int r = 0; r < m->rowCount(parent); ++r) {
+                const QModelIndex i = m->index(r, 0, parent);
+                widest = std::max(widest, form->tvLibrary->fontMetrics().horizontalAdvance(
+                                              i.data().toString())
+                                              + depth * form->tvLibrary->indentation());
+                walk(i, depth + 1);
+            }
+        };
+        walk({}, 1);
+        EXPECT_GE(form->tvLibrary->columnWidth(0), widest);
+    }
     EXPECT_TRUE(form->cxBuBack->isEnabled());
     EXPECT_EQ(form->paStep[0]->palette().color(QPalette::Window).rgb() & 0xFFFFFF,
               TformConfigGen::kStepColour);

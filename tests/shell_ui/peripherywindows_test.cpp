@@ -88,7 +88,16 @@ TEST_F(WindowsTest, FileManagerOpensDocumentsInTheIdeFoldersInTheListAndOtherFil
     QDir(dir.path()).mkdir(QStringLiteral("sub"));
     writeAll(dir.filePath(QStringLiteral("X.XML")), "<x/>");
     writeAll(dir.filePath(QStringLiteral("notes.txt")), "n");
+    const QString longName = QStringLiteral("customer-orders-generated-report.xml");
+    writeAll(dir.filePath(longName), "<r/>");
     TformFileManager *manager = ShowFileManager(services, dir.path());
+    // Once the folder is read, the Name column shows its names whole.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return manager->shellListView->columnWidth(0)
+                   > manager->shellListView->fontMetrics().horizontalAdvance(longName);
+        },
+        10000));
     QStringList opened;
     manager->shellOpener = [&opened](const QUrl &url) {
         opened << url.toLocalFile();

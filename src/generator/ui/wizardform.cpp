@@ -455,6 +455,8 @@ void TformConfigGen::fillViews()
         }
     }
     tvLibrary->expandAll();
+    // The resource names show whole at first sight; the output folders take what is left.
+    tvLibrary->resizeColumnToContents(0);
 
     includeModel->removeRows(0, includeModel->rowCount());
     for (const QString &path : m_setup->includes())

@@ -16,6 +16,7 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 TformFileManager::TformFileManager(const TWindowServices &services, QWidget *parent)
@@ -71,6 +72,16 @@ TformFileManager::TformFileManager(const TWindowServices &services, QWidget *par
             });
     connect(shellListView, &QTreeView::doubleClicked, this,
             &TformFileManager::shellListViewDblClick);
+    // Once a folder's entries are read, the Name column fits them (within most of the list's
+    // width), so names are not cut at first show.
+    connect(m_listModel, &QFileSystemModel::directoryLoaded, this, [this](const QString &folder) {
+        if (QDir(folder) != QDir(Path()))
+            return;
+        shellListView->resizeColumnToContents(0);
+        const int widest = std::max(200, shellListView->viewport()->width() * 3 / 5);
+        if (shellListView->columnWidth(0) > widest)
+            shellListView->setColumnWidth(0, widest);
+    });
 
     // The home folder stands for the desktop.
     SetPath(QDir::homePath());
