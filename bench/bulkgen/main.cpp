@@ -123,8 +123,11 @@ bool setup(QSqlDatabase &db, TGeneratorService &generator, const QString &app)
     // The untimed "Generate XML" run: each table's XML beside the templates' metadata.
     for (int i = 0; i < kTables; ++i) {
         try {
-            generator.catalogue.GenerateFromTemplate(lib + QStringLiteral("entity.xsl"), table(i),
-                                                     true, false);
+            TGenerationRequest request;
+            request.templatePath = lib + QStringLiteral("entity.xsl");
+            request.objectName = table(i);
+            request.xmlFile = true;
+            generator.catalogue.GenerateFromTemplate(request);
         } catch (const std::exception &e) {
             std::fprintf(stderr, "bench_bulkgen: %s\n", e.what());
             return false;

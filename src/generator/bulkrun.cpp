@@ -153,17 +153,17 @@ void TCatalogueGenerator::EndRun()
     m_catalogue.KeepObjectXML(false);
 }
 
-void TCatalogueGenerator::GenerateFromTemplate(const QString &templatePath,
-                                               const QString &objectName, bool xmlFile,
-                                               bool keyCheck, const QString &dbResource)
+void TCatalogueGenerator::GenerateFromTemplate(const TGenerationRequest &given)
 {
-    m_catalogue.GenerateFromTemplate(PortablePath(templatePath), objectName, xmlFile, keyCheck,
-                                     PortablePath(dbResource));
+    TGenerationRequest request = given;
+    request.templatePath = PortablePath(given.templatePath);
+    request.dbResource = PortablePath(given.dbResource);
+    m_catalogue.GenerateFromTemplate(request);
 }
 
-void TCatalogueGenerator::GenerateTemplate(const QString &templatePath, bool xmlFile)
+void TCatalogueGenerator::GenerateTemplate(const TGenerationRequest &request)
 {
-    m_catalogue.GenerateTemplate(PortablePath(templatePath), xmlFile);
+    GenerateFromTemplate(request);
 }
 
 // ---------------------------------------------------------------- the run
@@ -301,8 +301,13 @@ void TBulkRun::GenerateObjectTemplates()
                 break;
             const QString &name = objects[i].name;
             try {
-                m_generator.GenerateFromTemplate(row.templatePath, name, xmlFile, keyCheck,
-                                                 row.dbResource);
+                TGenerationRequest request;
+                request.templatePath = row.templatePath;
+                request.objectName = name;
+                request.dbResource = row.dbResource;
+                request.keyCheck = keyCheck;
+                request.xmlFile = xmlFile;
+                m_generator.GenerateFromTemplate(request);
                 // After every object, more often than every tenth: one generation is the
                 // longest the window waits.
                 m_view.pump();
@@ -341,7 +346,10 @@ void TBulkRun::generateSingleFileTemplates(bool useLog)
             break;
         const TBulkProperty &row = rows[i - 1];
         try {
-            m_generator.GenerateTemplate(row.templatePath, xmlFile);
+            TGenerationRequest request;
+            request.templatePath = row.templatePath;
+            request.xmlFile = xmlFile;
+            m_generator.GenerateTemplate(request);
             m_view.pump();
             ++m_generated;
         } catch (const std::exception &e) {

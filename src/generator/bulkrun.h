@@ -4,6 +4,8 @@
 // processed objects, the wizard log that log-reading templates transform, the include
 // folders copied into the output folder, and "error.log" for the main window's data grid.
 // Everything runs on the caller's thread; the view's pump lets a window answer and stop it.
+#include "generator/generationrequest.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -74,11 +76,12 @@ public:
     virtual ~ITemplateGenerator() = default;
     // Forgets the metadata loaded last, so the next template loads its own afresh.
     virtual void ClearMetadataPath() = 0;
-    // The object is one of dbResource's, which generates it.
-    virtual void GenerateFromTemplate(const QString &templatePath, const QString &objectName,
-                                      bool xmlFile, bool keyCheck,
-                                      const QString &dbResource) = 0;
-    virtual void GenerateTemplate(const QString &templatePath, bool xmlFile) = 0;
+    // A one-file-per-object template for the request's object, one of its dbResource's,
+    // which generates it; the request names the template, the object, the resource and the
+    // options (keyCheck, xmlFile).
+    virtual void GenerateFromTemplate(const TGenerationRequest &request) = 0;
+    // A single-file template; the request names the template and xmlFile.
+    virtual void GenerateTemplate(const TGenerationRequest &request) = 0;
     // The run has ended: whatever it kept for its own length goes.
     virtual void EndRun() {}
 };
@@ -88,9 +91,8 @@ class TCatalogueGenerator : public ITemplateGenerator {
 public:
     explicit TCatalogueGenerator(TXMLCatalogue &catalogue) : m_catalogue(catalogue) {}
     void ClearMetadataPath() override;
-    void GenerateFromTemplate(const QString &templatePath, const QString &objectName,
-                              bool xmlFile, bool keyCheck, const QString &dbResource) override;
-    void GenerateTemplate(const QString &templatePath, bool xmlFile) override;
+    void GenerateFromTemplate(const TGenerationRequest &request) override;
+    void GenerateTemplate(const TGenerationRequest &request) override;
     void EndRun() override;
 
 private:

@@ -46,6 +46,34 @@ struct TRemoveOnExit {
     ~TRemoveOnExit() { QFile::remove(path); }
 };
 
+// Raises "Cannot find file: " + path unless the template exists.
+void requireTemplate(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        throw EGeneratorError(QStringLiteral("Cannot find file: ") + path);
+}
+
+// The output file's name: prefix, object, suffix and extension, each trimmed.
+QString outputFileName(const TGenerationRequest &request)
+{
+    return TrimText(request.prefix) + TrimText(request.objectName) + TrimText(request.suffix)
+        + TrimText(request.extension);
+}
+
+// Where the object's XML is saved: the file name stays inside the XML folder and gets
+// ".xml" when it has no extension.
+QString xmlFilePath(const TGenerationRequest &request, const QString &xmlFileName)
+{
+    checkFileName(xmlFileName);
+    QString path = request.xmlFolder;
+    if (request.xmlFolder.size() > 1)
+        path += u'/';
+    path += xmlFileName;
+    if (QFileInfo(xmlFileName).suffix().isEmpty())
+        path += QStringLiteral(".xml");
+    return path;
+}
+
 // Resets the query when the scope ends, whatever happened.
 struct TQueryReset {
     TXMLQuery &q;
@@ -68,25 +96,6 @@ void TXMLCatalogue::SetDBProtocol(const QString &protocol)
         + u'/' + protocol + QLatin1String(kExtXdb);
 }
 
-void TXMLCatalogue::SetXSLPathFileName(const QString &path)
-{
-    if (!QFileInfo::exists(path))
-        throw EGeneratorError(QStringLiteral("Cannot find file: ") + path);
-    m_xslPathFileName = path;
-}
-
-QString TXMLCatalogue::AllFileName() const
-{
-    return TrimText(PrefixFile) + TrimText(m_generatedName) + TrimText(suffix)
-        + TrimText(FileExtension);
-}
-
-void TXMLCatalogue::ClearNameParts()
-{
-    PrefixFile.clear();
-    suffix.clear();
-    FileExtension.clear();
-}
 
 TXMLQuery &TXMLCatalogue::query()
 {
@@ -108,21 +117,7 @@ QString TXMLCatalogue::mirroredFolder(const QString &folder, const QString &root
     return parts.join(u'/');
 }
 
-QString TXMLCatalogue::xmlFilePath(const QString &xmlFileName) const
-{
-    checkFileName(xmlFileName);
-    QString path = XMLDirName;
-    if (XMLDirName.size() > 1)
-        path += u'/';
-    path += xmlFileName;
-    if (QFileInfo(xmlFileName).suffix().isEmpty())
-        path += QStringLiteral(".xml");
-    return path;
-}
-
-void TXMLCatalogue::GenerateFromTemplate(const QString &templatePath, const QString &objectName,
-                                         bool xmlFile, bool keyCheck,
-                                         const QString &dbResource)
+void TXMLCatalogue::GenerateFromTemplate(const TGenerationRequest &given)
 {
     // A generation leaves large freed buffers behind: hand them back afterwards, unless a
     // bulk run goes on, which hands them back once at its end.
@@ -134,11 +129,11 @@ void TXMLCatalogue::GenerateFromTemplate(const QString &templatePath, const QStr
                 malloc_trim(0);
         }
     } trim{m_keepObjectXML};
-    ClearNameParts();
+    const QString &templatePath = given.templatePath;
     SetDBProtocol(m_dbProtocol);
     const std::shared_ptr<tStringHash> controlFile = controlFileOf(templatePath);
     tStringHash &control = *controlFile;
-    SetXSLPathFileName(templatePath);
+    requireTemplate(templatePath);
     // The preparation uses the control file read here instead of reading it again.
     struct TControlScope {
         tStringHash *&current;
@@ -146,30 +141,27 @@ void TXMLCatalogue::GenerateFromTemplate(const QString &templatePath, const QStr
     } controlScope{m_control};
     m_control = &control;
 
+    TGenerationRequest request;
+    request.templatePath = templatePath;
+    request.objectName = given.objectName;
     const QString folder = QFileInfo(templatePath).absolutePath();
-    XMLDirName = mirroredFolder(folder, m_metadataRoot);
-    OutPutDirName = mirroredFolder(folder, m_outputRoot);
-
-    if (control.containsKey(QLatin1String(kKeyPrefix)))
-        PrefixFile = mapText(control, QLatin1String(kKeyPrefix));
-    if (control.containsKey(QLatin1String(kKeySuffix)))
-        suffix = mapText(control, QLatin1String(kKeySuffix));
-    if (control.containsKey(QLatin1String(kKeyFileExt)))
-        FileExtension = mapText(control, QLatin1String(kKeyFileExt));
-
-    SupportKeys = keyCheck;
-    XMLGenerateFile = xmlFile;
+    request.xmlFolder = mirroredFolder(folder, m_metadataRoot);
+    request.outputFolder = mirroredFolder(folder, m_outputRoot);
+    request.prefix = mapText(control, QLatin1String(kKeyPrefix));
+    request.suffix = mapText(control, QLatin1String(kKeySuffix));
+    request.extension = mapText(control, QLatin1String(kKeyFileExt));
+    request.keyCheck = given.keyCheck;
+    request.xmlFile = given.xmlFile;
     const bool singleFile = IsMetadataFlagSet(QLatin1String(kKeyOnlyFile), control);
     const QStringList resources = mapLines(control, QLatin1String(kKeyDbResource));
 
-    MetadataPathFile = m_defaultDBResource;
-    if (!singleFile && !dbResource.isEmpty()) {
-        MetadataPathFile = dbResource;
+    request.dbResource = m_defaultDBResource;
+    if (!singleFile && !given.dbResource.isEmpty()) {
+        request.dbResource = given.dbResource;
     } else if (!resources.isEmpty() && !singleFile) {
         // One bare path in this mode; a "path|object" line names its path first.
-        MetadataPathFile = PortablePath(TrimText(resources.first().section(u'|', 0, 0)));
+        request.dbResource = PortablePath(TrimText(resources.first().section(u'|', 0, 0)));
     }
-    loadMetadata = MetadataPathFile != m_loadedMetadataPath;
 
     if (!singleFile) {
         // Only one-file-per-object templates share XML: a single-file template's resource
@@ -179,14 +171,16 @@ void TXMLCatalogue::GenerateFromTemplate(const QString &templatePath, const QStr
             bool &step;
             ~TStepEnd() { step = false; }
         } stepEnd{m_objectStep};
-        GenerateObject(objectName);
+        generate(request);
         return;
     }
+    // The lines share one request: a script's renamed prefix or suffix carries on.
+    request.reloadResource = true;
     for (const QString &line : resources) {
-        loadMetadata = true;
         const QString row = TrimText(line);
-        MetadataPathFile = PortablePath(row.section(u'|', 0, 0));
-        GenerateObject(row.section(u'|', 1, 1));
+        request.dbResource = PortablePath(row.section(u'|', 0, 0));
+        request.objectName = row.section(u'|', 1, 1);
+        generate(request);
     }
 }
 
@@ -222,35 +216,36 @@ std::shared_ptr<tStringHash> TXMLCatalogue::controlFileOf(const QString &templat
     return map;
 }
 
-void TXMLCatalogue::GenerateTemplate(const QString &templatePath, bool xmlFile)
+QString TXMLCatalogue::Generate(const TGenerationRequest &given)
 {
-    GenerateFromTemplate(templatePath, QString(), xmlFile, false);
+    requireTemplate(given.templatePath);
+    TGenerationRequest request = given;
+    return generate(request);
 }
 
-void TXMLCatalogue::GenerateObject(const QString &name)
+QString TXMLCatalogue::generate(TGenerationRequest &request)
 {
-    GenerateToFile(name, name);
-}
-
-void TXMLCatalogue::GenerateToFile(const QString &name, const QString &xmlFileName)
-{
-    const QString text = TransformFromDatabase(name, xmlFileName);
-    const QString fileName = AllFileName();
+    const QString text = transformFromDatabase(request, request.objectName);
+    const QString fileName = outputFileName(request);
     checkFileName(fileName);
-    WriteGeneratedTextLines(OutPutDirName + u'/' + fileName, text, TUndeclaredEncoding::Latin1);
+    const QString path = request.outputFolder + u'/' + fileName;
+    WriteGeneratedTextLines(path, text, TUndeclaredEncoding::Latin1);
+    return path;
 }
 
-QString TXMLCatalogue::TransformFromDatabase(const QString &name, const QString &xmlFileName)
+QString TXMLCatalogue::transformFromDatabase(TGenerationRequest &request,
+                                             const QString &xmlFileName)
 {
     TXMLQuery &xml = query();
     const TQueryReset reset{xml};
-    const QString key = MetadataPathFile + u'\n' + name;
+    const QString name = request.objectName;
+    const QString key = request.dbResource + u'\n' + name;
     const bool keep = m_keepObjectXML && m_objectStep;
     const auto kept = keep ? m_objectXML.constFind(key) : m_objectXML.cend();
     if (kept != m_objectXML.cend()) {
         xml.UseXML(*kept);
     } else {
-        LoadMetadata(MetadataPathFile);
+        loadMetadata(request.dbResource, request.reloadResource);
         xml.templateDocument = m_metadataDocument;
         xml.Execute(name);
         ++m_objectXMLBuilds;
@@ -265,50 +260,51 @@ QString TXMLCatalogue::TransformFromDatabase(const QString &name, const QString 
             }
         }
     }
-    if (SupportKeys)
+    if (request.keyCheck)
         xml.CheckPrimaryKey(xml.GetXML());
     const QString source = xml.GetXML();
-    PrepareStyleSheet(name, source);
-    if (XMLGenerateFile)
-        xml.SaveXML(xmlFilePath(xmlFileName));
+    prepareStyleSheet(request, source);
+    if (request.xmlFile)
+        xml.SaveXML(xmlFilePath(request, xmlFileName));
     return m_transform.Transform(source);
 }
 
-QString TXMLCatalogue::TransformXMLFile(const QString &path)
+QString TXMLCatalogue::TransformXMLFile(const TGenerationRequest &given, const QString &path)
 {
     const QString text = ReadTextLines(path);
-    PrepareStyleSheet(QString(), text);
+    TGenerationRequest request = given;
+    request.objectName.clear();
+    prepareStyleSheet(request, text);
     return m_transform.Transform(text, QFileInfo(path).absoluteFilePath());
 }
 
-void TXMLCatalogue::PrepareStyleSheet(const QString &name, const QString &sourceXml)
+void TXMLCatalogue::prepareStyleSheet(TGenerationRequest &request, const QString &sourceXml)
 {
-    if (!QFileInfo::exists(m_xslPathFileName))
-        throw EGeneratorError(QStringLiteral("Cannot find file: ") + m_xslPathFileName);
+    const QString &sheet = request.templatePath;
+    requireTemplate(sheet);
     // The prepared sheet lies beside the template, so its relative includes resolve.
-    TRemoveOnExit prepared{m_xslPathFileName + u'1'};
+    TRemoveOnExit prepared{sheet + u'1'};
     m_prepareXSL.SetValue(QLatin1String(kAppPathPlaceholder), m_appDir);
-    m_prepareXSL.SetValue(QStringLiteral("[QS:NAME]"), name);
-    m_prepareXSL.SetValue(QStringLiteral("[QS:PREFIX]"), PrefixFile);
-    m_prepareXSL.SetValue(QStringLiteral("[QS:SUFFIX]"), suffix);
+    m_prepareXSL.SetValue(QStringLiteral("[QS:NAME]"), request.objectName);
+    m_prepareXSL.SetValue(QStringLiteral("[QS:PREFIX]"), request.prefix);
+    m_prepareXSL.SetValue(QStringLiteral("[QS:SUFFIX]"), request.suffix);
     try {
-        const QString text =
-            m_prepareXSL.Prepare(m_xslPathFileName, sourceXml, m_transform, m_control);
+        const QString text = m_prepareXSL.Prepare(sheet, sourceXml, m_transform, m_control);
         const auto kept = m_preparedSheets.constFind(prepared.path);
         if (kept != m_preparedSheets.cend() && kept->text == text) {
             // The same text loads into the same sheet: no file to write and read back.
             m_transform.UseStyleSheet(kept->sheet);
         } else {
             WriteGeneratedTextLines(prepared.path, text);
-            m_transform.LoadStyleSheetFile(prepared.path, m_xslPathFileName);
+            m_transform.LoadStyleSheetFile(prepared.path, sheet);
             // Included sheets are read once per run: they are no part of the text compared.
             if (m_keepObjectXML)
                 m_preparedSheets.insert(prepared.path, {text, m_transform.LoadedStyleSheet()});
         }
         // Scripts that set these keys rename the output.
-        m_generatedName = m_prepareXSL.GetValue(QStringLiteral("[QS:NAME]"));
-        PrefixFile = m_prepareXSL.GetValue(QStringLiteral("[QS:PREFIX]"));
-        suffix = m_prepareXSL.GetValue(QStringLiteral("[QS:SUFFIX]"));
+        request.objectName = m_prepareXSL.GetValue(QStringLiteral("[QS:NAME]"));
+        request.prefix = m_prepareXSL.GetValue(QStringLiteral("[QS:PREFIX]"));
+        request.suffix = m_prepareXSL.GetValue(QStringLiteral("[QS:SUFFIX]"));
     } catch (...) {
         m_prepareXSL.ResetStringHash();
         throw;
@@ -328,13 +324,12 @@ void TXMLCatalogue::KeepObjectXML(bool keep)
 void TXMLCatalogue::ClearMetadataPath()
 {
     m_loadedMetadataPath.clear();
-    loadMetadata = true;
 }
 
-void TXMLCatalogue::LoadMetadata(const QString &path)
+void TXMLCatalogue::loadMetadata(const QString &path, bool reload)
 {
     // Skipped only when the very file asked for is the one loaded last.
-    if (!loadMetadata && path == m_loadedMetadataPath)
+    if (!reload && path == m_loadedMetadataPath)
         return;
     m_loadedMetadataPath.clear();
     m_metadataDocument = xmlx::Document();
@@ -348,7 +343,6 @@ void TXMLCatalogue::LoadMetadata(const QString &path)
     m_metadataDocument = doc;
     m_loadedMetadataPath = path;
     ++m_metadataLoads;
-    loadMetadata = false;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -399,26 +393,27 @@ TXMLCatalogue::TTestScenario TXMLCatalogue::ReadTestScenario(const QString &text
     }
     WriteGeneratedTextLines(result.tempInput, source);
 
-    PrefixFile = tag(QLatin1String(kKeyPrefix), false);
-    suffix = tag(QLatin1String(kKeySuffix), false);
-    SupportKeys = false;
-    loadMetadata = true;
-    MetadataPathFile = result.tempInput;
-    XMLGenerateFile = true;
-    XMLDirName = QFileInfo(result.tempInput).absolutePath();
-    SetXSLPathFileName(sheet);
-    result.objectName = tag(QStringLiteral("TEST_OPTIONS/TABLE_JOIN"), false);
-    if (result.objectName.isEmpty())
-        result.objectName = tag(QStringLiteral("TEST_OPTIONS/OBJECT_NAME"), false);
+    TGenerationRequest &request = result.request;
+    request.prefix = tag(QLatin1String(kKeyPrefix), false);
+    request.suffix = tag(QLatin1String(kKeySuffix), false);
+    request.reloadResource = true;
+    request.dbResource = result.tempInput;
+    request.xmlFile = true;
+    request.xmlFolder = QFileInfo(result.tempInput).absolutePath();
+    requireTemplate(sheet);
+    request.templatePath = sheet;
+    request.objectName = tag(QStringLiteral("TEST_OPTIONS/TABLE_JOIN"), false);
+    if (request.objectName.isEmpty())
+        request.objectName = tag(QStringLiteral("TEST_OPTIONS/OBJECT_NAME"), false);
     return result;
 }
 
 QString TXMLCatalogue::RunTestScenario(const QString &text)
 {
-    const TTestScenario s = ReadTestScenario(text);
+    TTestScenario s = ReadTestScenario(text);
     if (s.scenario == 3 || s.scenario == 4)
-        return TransformXMLFile(s.tempInput);
-    return TransformFromDatabase(s.objectName, QFileInfo(s.tempInput).fileName());
+        return TransformXMLFile(s.request, s.tempInput);
+    return transformFromDatabase(s.request, QFileInfo(s.tempInput).fileName());
 }
 
 void TXMLCatalogue::BuildScenarioXML(const QString &text)
@@ -428,8 +423,8 @@ void TXMLCatalogue::BuildScenarioXML(const QString &text)
         return;
     TXMLQuery &xml = query();
     const TQueryReset reset{xml};
-    LoadMetadata(MetadataPathFile);
+    loadMetadata(s.request.dbResource, s.request.reloadResource);
     xml.templateDocument = m_metadataDocument;
-    if (xml.Execute(s.objectName) == 1 && XMLGenerateFile)
-        xml.SaveXML(xmlFilePath(QFileInfo(s.tempInput).fileName()));
+    if (xml.Execute(s.request.objectName) == 1 && s.request.xmlFile)
+        xml.SaveXML(xmlFilePath(s.request, QFileInfo(s.tempInput).fileName()));
 }

@@ -4,6 +4,7 @@
 // <prefix><object><suffix><extension> into the output folder that mirrors the template's
 // folder. It also runs a template's test scenario.
 #include "common/folders.h"
+#include "generator/generationrequest.h"
 #include "generator/preparexsl.h"
 #include "generator/xmlquery.h"
 #include "generator/xsltransform.h"
@@ -21,53 +22,42 @@ public:
     // folder settings.
     explicit TXMLCatalogue(const TFolderSettings &folders);
 
+    TXMLQuery *xmlDataSet = nullptr; // not owned; set once by the generator service
+
     QString DBProtocol() const { return m_dbProtocol; }
     void SetDBProtocol(const QString &protocol);
 
-    QString PrefixFile;
-    QString suffix;
-    QString FileExtension;
-    TXMLQuery *xmlDataSet = nullptr; // not owned
-    bool SupportKeys = false;
-    QString OutPutDirName;
-    QString XMLDirName;
-    bool XMLGenerateFile = false;
-    QString MetadataPathFile;
-    bool loadMetadata = true;
-
-    QString XSLPathFileName() const { return m_xslPathFileName; }
-    // Raises "Cannot find file: " + path when the template does not exist.
-    void SetXSLPathFileName(const QString &path);
-    QString AllFileName() const;
-    QString GetAllFileName() const { return AllFileName(); }
     QString defaultDBResource() const { return m_defaultDBResource; }
     TPrepareXSL &prepareXSL() { return m_prepareXSL; }
 
-    // A one-file-per-object template generates the object with dbResource, the resource
-    // it was listed from; empty takes the control file's first resource (or the default).
-    void GenerateFromTemplate(const QString &templatePath, const QString &objectName,
-                              bool xmlFile, bool keyCheck, const QString &dbResource = {});
-    void GenerateTemplate(const QString &templatePath, bool xmlFile);
-    void GenerateObject(const QString &name);
-    void GenerateToFile(const QString &name, const QString &xmlFileName);
-    QString TransformFromDatabase(const QString &name, const QString &xmlFileName);
-    QString TransformXMLFile(const QString &path);
-    void PrepareStyleSheet(const QString &name, const QString &sourceXml);
-    void LoadMetadata(const QString &path);
+    // Generates the template for request.objectName, a one-file-per-object template with
+    // request.dbResource, the resource the object was listed from (empty: the control file's
+    // first resource, or the default); a single-file template once per resource line of its
+    // control file. Prefix, suffix, extension and the folders come from the template's
+    // control file and folder; templatePath, objectName, dbResource, keyCheck and xmlFile
+    // from the request.
+    void GenerateFromTemplate(const TGenerationRequest &request);
+    // Generates the object of the request's resource with its template into
+    // <outputFolder>/<prefix><object><suffix><extension> and returns that file's path (the
+    // template's scripts may rename its parts). Raises "Cannot find file: " + path when the
+    // template does not exist.
+    QString Generate(const TGenerationRequest &request);
+    // The output of the request's template over the XML file, prepared with the request's
+    // prefix and suffix.
+    QString TransformXMLFile(const TGenerationRequest &request, const QString &path);
     // Forgets which resource was loaded last, so the next generation loads its own afresh.
     void ClearMetadataPath();
-    void ClearNameParts();
 
     // Test scenarios (the workspace's scenario text: a control file plus FILE_TMP_XSL and
     // FILE_TMP_XML).
     struct TTestScenario {
         int scenario = 0;
-        QString objectName;
         QString tempInput;
+        // The scenario's sheet and object over the temporary input, its XML written beside it.
+        TGenerationRequest request;
     };
-    // Reads the scenario, copies or fetches its source into the temporary input and sets
-    // the generator up for it. A text that does not parse is reported, never run on the
-    // settings of an earlier run.
+    // Reads the scenario and copies or fetches its source into the temporary input. A text
+    // that does not parse is reported, never run on the settings of an earlier run.
     TTestScenario ReadTestScenario(const QString &text);
     // The output of the scenario's style sheet over its source.
     QString RunTestScenario(const QString &text);
@@ -93,15 +83,23 @@ private:
     // The template's control file read into a map (empty for none). While XML is kept, a
     // file read before is used again as long as it is the same file unchanged on disk.
     std::shared_ptr<class tStringHash> controlFileOf(const QString &templatePath);
-    QString xmlFilePath(const QString &xmlFileName) const;
     QString mirroredFolder(const QString &folder, const QString &root) const;
+    // Generates into the request's output folder; the scripts' renames of the prefix and the
+    // suffix stay in the request, so later generations of the same template start from them.
+    QString generate(TGenerationRequest &request);
+    // The object's XML from the request's resource, transformed with the prepared template;
+    // the XML is saved as xmlFileName in the XML folder when the request asks for it.
+    QString transformFromDatabase(TGenerationRequest &request, const QString &xmlFileName);
+    // Prepares the request's template for the source XML and loads it; the scripts' values of
+    // [QS:NAME], [QS:PREFIX] and [QS:SUFFIX] become the request's output-name parts.
+    void prepareStyleSheet(TGenerationRequest &request, const QString &sourceXml);
+    // Loads the resource, unless it is the one loaded last and reload is off.
+    void loadMetadata(const QString &path, bool reload);
 
     QString m_dbProtocol;
-    QString m_xslPathFileName;
     QString m_appDir;
     QString m_outputRoot, m_metadataRoot, m_codeLibraryRoot;
     QString m_defaultDBResource;
-    QString m_generatedName;
     // The resource held in metadataDocument, set only by a successful load.
     QString m_loadedMetadataPath;
     xmlx::Document m_metadataDocument;

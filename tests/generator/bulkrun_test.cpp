@@ -33,15 +33,15 @@ public:
 
     void ClearMetadataPath() override { ++clears; }
     void EndRun() override { ++ends; }
-    void GenerateFromTemplate(const QString &templatePath, const QString &objectName,
-                              bool xmlFile, bool keyCheck, const QString &) override
+    void GenerateFromTemplate(const TGenerationRequest &r) override
     {
-        call(QStringLiteral("%1|%2|%3|%4").arg(templatePath, objectName).arg(xmlFile).arg(keyCheck),
-             templatePath + u'|' + objectName);
+        call(QStringLiteral("%1|%2|%3|%4").arg(r.templatePath, r.objectName).arg(r.xmlFile)
+                 .arg(r.keyCheck),
+             r.templatePath + u'|' + r.objectName);
     }
-    void GenerateTemplate(const QString &templatePath, bool xmlFile) override
+    void GenerateTemplate(const TGenerationRequest &r) override
     {
-        call(QStringLiteral("%1|%2").arg(templatePath).arg(xmlFile), templatePath + u'|');
+        call(QStringLiteral("%1|%2").arg(r.templatePath).arg(r.xmlFile), r.templatePath + u'|');
     }
 
 private:

@@ -36,8 +36,9 @@ TEST(RunDataModel, EveryFixtureSheetGivesItsOutput)
         try {
             const QString own = tmp.filePath(QString(name).replace(QLatin1String(".xsl"), QLatin1String(".xml")));
             const QString input = QFile::exists(own) ? own : tmp.filePath(QStringLiteral("input.xml"));
-            catalogue.SetXSLPathFileName(tmp.filePath(name));
-            EXPECT_EQ(catalogue.TransformXMLFile(input).toStdString(),
+            TGenerationRequest request;
+            request.templatePath = tmp.filePath(name);
+            EXPECT_EQ(catalogue.TransformXMLFile(request, input).toStdString(),
                       readUtf8(fixtures.filePath(QString(name).replace(QLatin1String(".xsl"),
                                                                        QLatin1String(".out"))))
                           .toStdString());

@@ -12,6 +12,18 @@
 
 namespace {
 
+// A generation of the template for the object.
+TGenerationRequest request(const QString &templatePath, const QString &object,
+                           bool xmlFile = false, bool keyCheck = false)
+{
+    TGenerationRequest r;
+    r.templatePath = templatePath;
+    r.objectName = object;
+    r.xmlFile = xmlFile;
+    r.keyCheck = keyCheck;
+    return r;
+}
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -57,13 +69,13 @@ TEST(PrepareScripts, ScriptValuesReachTheTemplateAndNameTheOutput)
     cat.prepareXSL().setPsCompiler(&host);
     cat.xmlDataSet = &query;
     cat.SetDBProtocol("x");
-    cat.GenerateFromTemplate(app + "/code-library/java/Bean.xsl", "orders", false, false);
+    cat.GenerateFromTemplate(request(app + "/code-library/java/Bean.xsl", "orders"));
     EXPECT_EQ(readFile(app + "/output/java/BaseORDERS.java"), "Long6 ORDERS 2\r\n");
 
     // A script that fails stops the run with the host's text and leaves nothing behind.
     writeFile(app + "/code-library/java/bean.psc", "program bean;\nbegin\n  x := 1;\nend.\n");
     try {
-        cat.GenerateFromTemplate(app + "/code-library/java/Bean.xsl", "items", false, false);
+        cat.GenerateFromTemplate(request(app + "/code-library/java/Bean.xsl", "items"));
         FAIL() << "no error";
     } catch (const std::exception &e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Error compiling script: ")) << e.what();

@@ -18,6 +18,18 @@
 
 namespace {
 
+// A generation of the template for the object.
+TGenerationRequest request(const QString &templatePath, const QString &object,
+                           bool xmlFile = false, bool keyCheck = false)
+{
+    TGenerationRequest r;
+    r.templatePath = templatePath;
+    r.objectName = object;
+    r.xmlFile = xmlFile;
+    r.keyCheck = keyCheck;
+    return r;
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile f(path);
@@ -103,19 +115,19 @@ protected:
 TEST_F(Catalogue, GeneratesIntoTheMirroredOutputFolder)
 {
     const QString tpl = app + "/code-library/java/Dao.xsl";
-    cat->GenerateFromTemplate(tpl, "customer", true, false);
+    cat->GenerateFromTemplate(request(tpl, "customer", true));
     EXPECT_EQ(readFile(app + "/output/java/BasecustomerDAO.java"),
               "class BasecustomerDAO {\r\n  id;\r\n  name;\r\n}\r\n");
     EXPECT_TRUE(readFile(app + "/metadata/java/customer.xml").startsWith("<?xml"));
     EXPECT_FALSE(QFile::exists(tpl + "1"));
     // The next object of the same template and resource reuses the loaded resource.
-    cat->GenerateFromTemplate(tpl, "orders", false, false);
+    cat->GenerateFromTemplate(request(tpl, "orders"));
     EXPECT_EQ(readFile(app + "/output/java/BaseordersDAO.java"), "class BaseordersDAO {\r\n  no;\r\n}\r\n");
     EXPECT_EQ(cat->metadataLoads(), 1);
 
     // Outside the code library the template's own folder takes the output.
     writeFile(tmp.path() + "/elsewhere/Dao.xsl", kDaoSheet);
-    cat->GenerateFromTemplate(tmp.path() + "/elsewhere/Dao.xsl", "orders", false, false);
+    cat->GenerateFromTemplate(request(tmp.path() + "/elsewhere/Dao.xsl", "orders"));
     EXPECT_TRUE(QFile::exists(tmp.path() + "/elsewhere/orders"));
 }
 
@@ -129,14 +141,14 @@ TEST_F(Catalogue, KeptObjectXMLServesEveryTemplateOfARunAndIsForgottenAfterIt)
     auto queries = [&] { return provider.ran.count("show columns from customer"); };
 
     // Without keeping, each generation asks the database again.
-    cat->GenerateFromTemplate(dao, "customer", false, false);
-    cat->GenerateFromTemplate(bean, "customer", false, false);
+    cat->GenerateFromTemplate(request(dao, "customer"));
+    cat->GenerateFromTemplate(request(bean, "customer"));
     EXPECT_EQ(queries(), 2);
     const QByteArray beanOutput = readFile(app + "/output/java/customer.java");
 
     cat->KeepObjectXML(true);
-    cat->GenerateFromTemplate(dao, "customer", true, false);
-    cat->GenerateFromTemplate(bean, "customer", true, false);
+    cat->GenerateFromTemplate(request(dao, "customer", true));
+    cat->GenerateFromTemplate(request(bean, "customer", true));
     EXPECT_EQ(queries(), 3);
     EXPECT_EQ(cat->objectXMLBuilds(), 3);
     // The kept XML gives the same files as a fresh query.
@@ -148,12 +160,12 @@ TEST_F(Catalogue, KeptObjectXMLServesEveryTemplateOfARunAndIsForgottenAfterIt)
     // A new run (or none) sees the database as it is now.
     provider.answers["show columns from customer"] = {{"Field"}, {{"code"}}};
     cat->KeepObjectXML(true);
-    cat->GenerateFromTemplate(bean, "customer", false, false);
+    cat->GenerateFromTemplate(request(bean, "customer"));
     EXPECT_EQ(readFile(app + "/output/java/customer.java"),
               "class [QS:PREFIX]customer[QS:SUFFIX] {\r\n  code;\r\n}\r\n");
     cat->KeepObjectXML(false);
     provider.answers["show columns from customer"] = {{"Field"}, {{"id"}}};
-    cat->GenerateFromTemplate(bean, "customer", false, false);
+    cat->GenerateFromTemplate(request(bean, "customer"));
     EXPECT_EQ(readFile(app + "/output/java/customer.java"),
               "class [QS:PREFIX]customer[QS:SUFFIX] {\r\n  id;\r\n}\r\n");
     EXPECT_EQ(queries(), 5);
@@ -198,7 +210,7 @@ TEST_F(Catalogue, KeptPreparedSheetsGiveTheFilesAFreshPreparationGives)
         cat->KeepObjectXML(keep);
         for (const QString &tpl : {dao, plain})
             for (const char *object : {"customer", "orders"})
-                cat->GenerateFromTemplate(tpl, object, false, false);
+                cat->GenerateFromTemplate(request(tpl, object));
         cat->KeepObjectXML(false);
         return files();
     };
@@ -219,19 +231,19 @@ TEST_F(Catalogue, KeptPreparedSheetsGiveTheFilesAFreshPreparationGives)
     // control file keeps its size); an included sheet edited between runs counts from the
     // next run.
     cat->KeepObjectXML(true);
-    cat->GenerateFromTemplate(plain, "customer", false, false);
+    cat->GenerateFromTemplate(request(plain, "customer"));
     writeFile(plain, plainSheet("edited"));
-    cat->GenerateFromTemplate(plain, "orders", false, false);
+    cat->GenerateFromTemplate(request(plain, "orders"));
     EXPECT_EQ(output("plain_customer.txt"), "plain v1: id name\r\n");
     EXPECT_EQ(output("plain_orders.txt"), "edited v1: no\r\n");
     writeFile(app + "/code-library/java/Plain.xctl",
               controlFile("<ONLY_FILE>false</ONLY_FILE><PREFIX>other_</PREFIX>"
                           "<FILE_EXT>.txt</FILE_EXT>"));
-    cat->GenerateFromTemplate(plain, "orders", false, false);
+    cat->GenerateFromTemplate(request(plain, "orders"));
     EXPECT_EQ(output("other_orders.txt"), "edited v1: no\r\n");
     writeFile(part, partSheet("v2"));
     cat->KeepObjectXML(true);
-    cat->GenerateFromTemplate(plain, "orders", false, false);
+    cat->GenerateFromTemplate(request(plain, "orders"));
     EXPECT_EQ(output("other_orders.txt"), "edited v2: no\r\n");
     cat->KeepObjectXML(false);
 }
@@ -248,7 +260,7 @@ TEST_F(Catalogue, FoldersComeFromTheSettingsItIsGivenNotFromTheStore)
     own.xmlDataSet = &query;
     own.SetDBProtocol("mysql");
     own.prepareXSL().setPsCompiler(&scripts);
-    own.GenerateFromTemplate(app + "/code-library/java/Dao.xsl", "orders", true, false);
+    own.GenerateFromTemplate(request(app + "/code-library/java/Dao.xsl", "orders", true));
     EXPECT_TRUE(QFile::exists(app + "/made/java/BaseordersDAO.java"));
     EXPECT_TRUE(QFile::exists(app + "/meta/java/orders.xml"));
     EXPECT_EQ(outputs(), QStringList{});
@@ -267,7 +279,7 @@ TEST_F(Catalogue, IncludesResolveBesideTheTemplateAndBelowTheApplication)
               "<xsl:include href='[QS:APP_PATH]\\common\\app.xsl'/><xsl:include href='near.xsl'/>"
               "<xsl:output method='text'/><xsl:template match='/'><xsl:call-template name='app'/>"
               "<xsl:call-template name='near'/></xsl:template></xsl:stylesheet>\r\n");
-    cat->GenerateFromTemplate(app + "/code-library/java/Inc.xsl", "customer", false, false);
+    cat->GenerateFromTemplate(request(app + "/code-library/java/Inc.xsl", "customer"));
     EXPECT_EQ(readFile(app + "/output/java/customer"), "app;near;\r\n");
 }
 
@@ -302,7 +314,7 @@ TEST_F(Catalogue, OutputFilesAreIso88591WithCrLfUnlessTheirDeclarationSaysOtherw
                        "<xsl:output " + output.replace("head", "") + "/><xsl:template match='/'>"
                        + open + "a\xc3\xa9\n\xc3\xa9\xce\xa9" + close
                        + "</xsl:template></xsl:stylesheet>");
-        cat->GenerateFromTemplate(tpl, "customer", false, false);
+        cat->GenerateFromTemplate(request(tpl, "customer"));
         EXPECT_EQ(readFile(app + "/output/java/customer"), c.expected);
     }
 }
@@ -315,7 +327,7 @@ TEST_F(Catalogue, ScriptsCanRenameTheOutput)
               controlFile("<FILE_EXT>.java</FILE_EXT><SUFFIX>DAO</SUFFIX><PREFIX>Base</PREFIX>"
                           "<PS><ROW><PSPATH>[QS:APP_PATH]\\code-library\\java\\rename.psc</PSPATH>"
                           "</ROW></PS>"));
-    cat->GenerateFromTemplate(app + "/code-library/java/Dao.xsl", "customer", false, false);
+    cat->GenerateFromTemplate(request(app + "/code-library/java/Dao.xsl", "customer"));
     // The literal key was replaced before the script ran; the one built at run time renames.
     ASSERT_EQ(scripts.scripts.size(), 1);
     EXPECT_TRUE(scripts.scripts[0].contains("setValue('Base', 'I')"));
@@ -331,13 +343,13 @@ TEST_F(Catalogue, SingleFileModeMakesOneFilePerResourceRow)
                           "<OBJECT_NAME>customer</OBJECT_NAME></ROW>"
                           "<ROW><PATH>[QS:APP_PATH]\\dbresource\\mysql\\mysql.xdb</PATH>"
                           "<OBJECT_NAME>orders</OBJECT_NAME></ROW></DB_RESOURCE>"));
-    cat->GenerateTemplate(app + "/code-library/java/Dao.xsl", false);
+    cat->GenerateFromTemplate(request(app + "/code-library/java/Dao.xsl", QString()));
     EXPECT_EQ(outputs(), QStringList({"customer.txt", "orders.txt"}));
 
     writeFile(app + "/code-library/java/Dao.xctl", controlFile("<ONLY_FILE>true</ONLY_FILE>"));
     QDir(app + "/output/java").removeRecursively();
     QDir().mkpath(app + "/output/java");
-    cat->GenerateTemplate(app + "/code-library/java/Dao.xsl", false);
+    cat->GenerateFromTemplate(request(app + "/code-library/java/Dao.xsl", QString()));
     EXPECT_TRUE(outputs().isEmpty());
 }
 
@@ -345,20 +357,20 @@ TEST_F(Catalogue, FailuresLeaveNoOutput)
 {
     const QString tpl = app + "/code-library/java/Dao.xsl";
     auto generate = [&](const QString &object) {
-        return errorOf([&] { cat->GenerateFromTemplate(tpl, object, false, false); });
+        return errorOf([&] { cat->GenerateFromTemplate(request(tpl, object)); });
     };
     // Names that would leave the output folder are refused.
     provider.answers["show columns from `../x`"] = {{"Field"}, {{"id"}}};
     EXPECT_EQ(generate("../x"), "The output file name \"Base../xDAO.java\" would leave the output folder");
     // With the XML file on, its name is refused before anything is written beside the
     // metadata folder.
-    EXPECT_EQ(errorOf([&] { cat->GenerateFromTemplate(tpl, "../x", true, false); }),
+    EXPECT_EQ(errorOf([&] { cat->GenerateFromTemplate(request(tpl, "../x", true)); }),
               "The output file name \"../x\" would leave the output folder");
     EXPECT_FALSE(QFile::exists(app + "/metadata/x.xml"));
     EXPECT_EQ(generate("nothing"),
               "Error loading the database resource\n\rError executing the statement SQL:  "
               "show columns from nothing\n\rTable 'db.show columns from nothing' doesn't exist");
-    EXPECT_EQ(errorOf([&] { cat->GenerateFromTemplate(app + "/none.xsl", "x", false, false); }),
+    EXPECT_EQ(errorOf([&] { cat->GenerateFromTemplate(request(app + "/none.xsl", "x")); }),
               "Cannot find file: " + app + "/none.xsl");
 
     writeFile(app + "/code-library/java/Dao.xctl",
@@ -372,7 +384,7 @@ TEST_F(Catalogue, FailuresLeaveNoOutput)
     writeFile(app + "/code-library/java/Dao.xctl", controlFile(""));
 
     writeFile(tpl, "<xsl:stylesheet version='1.0'");
-    EXPECT_THROW(cat->GenerateFromTemplate(tpl, "customer", false, false), TXMLParseException);
+    EXPECT_THROW(cat->GenerateFromTemplate(request(tpl, "customer")), TXMLParseException);
     writeFile(tpl, kDaoSheet);
 
     QDir(app + "/output").removeRecursively();
@@ -517,13 +529,13 @@ TEST_F(Catalogue, GeneratesFromTheTestDatabase)
               "end.\n");
     QDir().mkpath(app + "/output/java/dao");
     QDir().mkpath(app + "/metadata/java/dao");
-    cat->GenerateFromTemplate(tpl, "gen_dept", true, true);
+    cat->GenerateFromTemplate(request(tpl, "gen_dept", true, true));
     EXPECT_EQ(readFile(app + "/output/java/dao/Dbgen_deptRow.java"),
               "// table GEN_DEPT of Db\r\nclass Dbgen_deptRow {\r\n  int(11) dept_id;\r\n"
               "  varchar(40) dept_name;\r\n  // key: dept_id\r\n}\r\n");
     EXPECT_TRUE(readFile(app + "/metadata/java/dao/gen_dept.xml").endsWith("</DATAPACKET>\r\n"));
     EXPECT_FALSE(QFile::exists(tpl + "1"));
-    EXPECT_EQ(errorOf([&] { cat->GenerateFromTemplate(tpl, "gen_audit", false, true); }),
+    EXPECT_EQ(errorOf([&] { cat->GenerateFromTemplate(request(tpl, "gen_audit", false, true)); }),
               "Table doesn't have a primary key");
     EXPECT_FALSE(QFile::exists(app + "/output/java/dao/Dbgen_auditRow.java"));
     real.clearSession();

@@ -47,18 +47,17 @@ public:
     QStringList calls;
     std::function<void()> afterCall;
     void ClearMetadataPath() override {}
-    void GenerateFromTemplate(const QString &t, const QString &o, bool, bool,
-                              const QString &) override
+    void GenerateFromTemplate(const TGenerationRequest &r) override
     {
-        calls << QFileInfo(t).fileName() + u'|' + o;
+        calls << QFileInfo(r.templatePath).fileName() + u'|' + r.objectName;
         if (afterCall)
             afterCall();
-        if (o == "bad")
+        if (r.objectName == "bad")
             throw std::runtime_error("bad object");
     }
-    void GenerateTemplate(const QString &t, bool) override
+    void GenerateTemplate(const TGenerationRequest &r) override
     {
-        calls << QFileInfo(t).fileName();
+        calls << QFileInfo(r.templatePath).fileName();
         if (afterCall)
             afterCall();
     }

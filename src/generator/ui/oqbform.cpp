@@ -546,22 +546,15 @@ void TOQBForm::tobuTestClick()
     TXMLQuery &query = *catalogue->xmlDataSet;
     const TQueryRestore restoreQuery{query};
     query.setWorkingFile(folder.filePath(QStringLiteral("bxmldb.xml")));
-    struct TNameParts {
-        TXMLCatalogue &c;
-        ~TNameParts() { c.FileExtension.clear(); }
-    } nameParts{*catalogue};
-    catalogue->SupportKeys = false;
-    catalogue->PrefixFile.clear();
-    catalogue->suffix.clear();
-    catalogue->XMLGenerateFile = false;
-    catalogue->loadMetadata = true;
-    catalogue->MetadataPathFile = metadata;
-    catalogue->XMLDirName = AppPath();
-    catalogue->SetXSLPathFileName(m_xslTemplate);
-    catalogue->OutPutDirName = folder.path();
-    catalogue->FileExtension = QStringLiteral(".temp");
-    catalogue->GenerateObject(objectName);
-    setOutput(ReadTextLines(folder.filePath(catalogue->AllFileName())));
+    TGenerationRequest request;
+    request.templatePath = m_xslTemplate;
+    request.objectName = objectName;
+    request.extension = QStringLiteral(".temp");
+    request.outputFolder = folder.path();
+    request.xmlFolder = AppPath();
+    request.dbResource = metadata;
+    request.reloadResource = true;
+    setOutput(ReadTextLines(catalogue->Generate(request)));
 }
 
 void TOQBForm::tobuSettingsClick()

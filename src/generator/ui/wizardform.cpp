@@ -34,12 +34,11 @@ constexpr int kPathRole = Qt::UserRole + 1;
 // Without a generator service every generation fails with this error row.
 struct TNoGenerator : ITemplateGenerator {
     void ClearMetadataPath() override {}
-    void GenerateFromTemplate(const QString &, const QString &, bool, bool,
-                              const QString &) override
+    void GenerateFromTemplate(const TGenerationRequest &) override
     {
         throw std::runtime_error("No template generator");
     }
-    void GenerateTemplate(const QString &, bool) override
+    void GenerateTemplate(const TGenerationRequest &) override
     {
         throw std::runtime_error("No template generator");
     }
