@@ -23,6 +23,7 @@
 #include "shell/storage.h"
 #include "shell/waitprogress.h"
 #include "shell/windowfactory.h"
+#include "shell/windowkind.h"
 #include "xml/document.h"
 #include "xmleditor/ui/frameeditor.h"
 
@@ -620,9 +621,5 @@ void TformQuery::closeEvent(QCloseEvent *event)
 
 void RegisterSqlToXmlEditor(const TWindowServices &services)
 {
-    services.documents->windowFactories().registerFactory(
-        TDocumentKind::SqlToXmlEditor,
-        [](const TWindowServices &s, const TWindowRequest &request) -> QWidget * {
-            return new TformQuery(s, request);
-        });
+    RegisterWindowKind<TformQuery>(services, TDocumentKind::SqlToXmlEditor);
 }

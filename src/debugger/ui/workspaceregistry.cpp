@@ -6,6 +6,7 @@
 #include "shell/boxes.h"
 #include "shell/documentmanager.h"
 #include "shell/windowfactory.h"
+#include "shell/windowkind.h"
 #include "shell/windowservices.h"
 
 #include <QFileInfo>
@@ -80,9 +81,8 @@ void ReleaseWorkSpaceController(const TWorkSpace *workspace)
 
 void RegisterDebuggerWorkspace(const TWindowServices &services)
 {
-    services.documents->windowFactories().registerFactory(
-        TDocumentKind::DebuggerWorkspace,
-        [](const TWindowServices &s, const TWindowRequest &request) -> QWidget * {
-            return OpenInWorkSpace(request.path, s);
-        });
+    RegisterWindowKind(services, TDocumentKind::DebuggerWorkspace,
+                       [](const TWindowServices &s, const TWindowRequest &request) -> QWidget * {
+                           return OpenInWorkSpace(request.path, s);
+                       });
 }

@@ -18,6 +18,7 @@
 #include "shell/questionform.h"
 #include "shell/storage.h"
 #include "shell/windowfactory.h"
+#include "shell/windowkind.h"
 #include "shell/windowservices.h"
 
 #include <Qsci/qscilexerpascal.h>
@@ -369,9 +370,5 @@ void TformPSEditor::closeEvent(QCloseEvent *event)
 void RegisterScriptEditor(const TWindowServices &services)
 {
     InstallScriptUiLibraries();
-    services.documents->windowFactories().registerFactory(
-        TDocumentKind::ScriptEditor,
-        [](const TWindowServices &s, const TWindowRequest &request) -> QWidget * {
-            return new TformPSEditor(s, request);
-        });
+    RegisterWindowKind<TformPSEditor>(services, TDocumentKind::ScriptEditor);
 }

@@ -10,6 +10,7 @@
 #include "shell/highlighters.h"
 #include "shell/mainwindowintf.h"
 #include "shell/modal.h"
+#include "shell/windowkind.h"
 #include "shell/windowservices.h"
 
 
@@ -160,9 +161,5 @@ void TformEditor::closeEvent(QCloseEvent *event)
 
 void RegisterTextEditor(const TWindowServices &services)
 {
-    services.documents->windowFactories().registerFactory(
-        TDocumentKind::TextEditor,
-        [](const TWindowServices &s, const TWindowRequest &request) -> QWidget * {
-            return new TformEditor(s, request);
-        });
+    RegisterWindowKind<TformEditor>(services, TDocumentKind::TextEditor);
 }

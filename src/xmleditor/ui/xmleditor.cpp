@@ -1,5 +1,6 @@
 #include "xmleditor/ui/xmleditor.h"
 
+#include "shell/windowkind.h"
 #include "xmleditor/ui/frameeditor.h"
 #include "xmleditor/ui/namevaluedialogs.h"
 
@@ -1458,9 +1459,5 @@ std::optional<QString> TformXMLEditor::askName(const QString &caption, const QSt
 
 void RegisterXMLEditor(const TWindowServices &services)
 {
-    services.documents->windowFactories().registerFactory(
-        TDocumentKind::XmlEditor,
-        [](const TWindowServices &s, const TWindowRequest &request) -> QWidget * {
-            return new TformXMLEditor(s, request);
-        });
+    RegisterWindowKind<TformXMLEditor>(services, TDocumentKind::XmlEditor);
 }
