@@ -390,6 +390,7 @@ void Tfrmppal::createLayout()
 
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &Tfrmppal::rebuildEditorsBar);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &Tfrmppal::updateCaption);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &Tfrmppal::showWindowStatus);
     // Save and Save As act on the active document: over a window that holds none (the
     // knowledge base) they are disabled, whatever enabled their category.
     for (const char *name : {Cmd::actSave, Cmd::actSaveAs}) {
@@ -404,6 +405,24 @@ void Tfrmppal::createLayout()
     }
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &Tfrmppal::updateSaveCommands);
     updateSaveCommands();
+}
+
+// The status panels show the activated window's own texts: those it reported last, or
+// nothing where another window's text stood.
+void Tfrmppal::showWindowStatus(QMdiSubWindow *sub)
+{
+    if (!sub)
+        return;
+    const auto remembered = m_panelMemory.constFind(sub);
+    for (int i = 0; i < 2; ++i) {
+        if (remembered != m_panelMemory.cend() && !remembered->at(i).isNull()) {
+            m_statusPanels[i]->setText(remembered->at(i));
+            m_panelOwner[i] = sub;
+        } else if (m_panelOwner[i] && m_panelOwner[i] != sub) {
+            m_statusPanels[i]->clear();
+            m_panelOwner[i] = nullptr;
+        }
+    }
 }
 
 void Tfrmppal::updateSaveCommands()
@@ -693,10 +712,31 @@ void Tfrmppal::rebuildEditorsBar()
 
 // ---------------------------------------------------------------- messages
 
+// The document window holding the widget, if any.
+QMdiSubWindow *Tfrmppal::documentWindowOf(QWidget *widget) const
+{
+    for (; widget; widget = widget->parentWidget())
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(widget))
+            if (sub->mdiArea() == m_mdiArea)
+                return sub;
+    return nullptr;
+}
+
 void Tfrmppal::msgStatusBarText(const TMesgStatusBar &msg)
 {
-    QLabel *panel = m_statusPanels[msg.Panel == 0 ? 0 : 1];
+    const int index = msg.Panel == 0 ? 0 : 1;
+    QLabel *panel = m_statusPanels[index];
     panel->setText(msg.Text);
+    // The text belongs to the window the user works in (the one holding the focus); it is
+    // shown again when that window comes back, and goes when another one comes.
+    QMdiSubWindow *owner = documentWindowOf(QApplication::focusWidget());
+    m_panelOwner[index] = owner;
+    if (owner) {
+        if (!m_panelMemory.contains(owner))
+            connect(owner, &QObject::destroyed, this,
+                    [this, owner] { m_panelMemory.remove(owner); });
+        m_panelMemory[owner][index] = msg.Text;
+    }
     if (panel == m_statusPanels[1]) {
         // The right panel is as wide as its widest text so far ("  Ln 1051746 Col 52",
         // "Not modified"), at least its first 60 pixels: it grows instead of cutting the

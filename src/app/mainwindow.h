@@ -10,7 +10,9 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
+#include <array>
 #include <memory>
 
 class QLabel;
@@ -157,6 +159,8 @@ private:
     // Shows the main caption, followed by the maximised active document's name.
     void updateCaption();
     void updateSaveCommands();
+    void showWindowStatus(QMdiSubWindow *sub);
+    QMdiSubWindow *documentWindowOf(QWidget *widget) const;
     void toggleToolBar(QAction *item, QToolBar *bar);
     QObject *logReceiver(const TMesgTransformXSL &msg) const;
     void documentWindowAdded(QMdiSubWindow *sub);
@@ -184,6 +188,10 @@ private:
     // Whether Save and Save As would be enabled over a document window.
     QHash<QAction *, bool> m_saveWanted;
     bool m_gatingSave = false;
+    // The status panels' texts as each document window reported them, and whose text
+    // each panel shows now.
+    QHash<QMdiSubWindow *, std::array<QString, 2>> m_panelMemory;
+    QPointer<QMdiSubWindow> m_panelOwner[2];
     QSplitter *m_bottomSplitter = nullptr;
     QWidget *m_outputRow = nullptr;
     QLabel *m_statusPanels[2] = {nullptr, nullptr};

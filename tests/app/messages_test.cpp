@@ -90,6 +90,35 @@ TEST_F(MainWindowTest, StatusBarTextGoesToPanelZeroOrOne)
     }
 }
 
+// The panels show the active window's texts: another window's goes when it comes, and a
+// window's own come back with it.
+TEST_F(MainWindowTest, TheStatusPanelsShowTheActiveWindowsTexts)
+{
+    Tfrmppal &w = create(true);
+    w.OpenFile(file("a.txt"));
+    w.OpenFile(file("b.txt"));
+    const QList<QMdiSubWindow *> subs = windows();
+    ASSERT_EQ(subs.size(), 2);
+    const auto focusIn = [&](QMdiSubWindow *sub) {
+        w.mdiArea()->setActiveSubWindow(sub);
+        sub->widget()->setFocus();
+        QCoreApplication::processEvents();
+    };
+    focusIn(subs[0]);
+    w.msgStatusBarText(TMesgStatusBar{0, QStringLiteral("Load Error.")});
+    w.msgStatusBarText(TMesgStatusBar{1, QStringLiteral("Modified")});
+    focusIn(subs[1]);
+    EXPECT_EQ(w.statusText(0), QString());
+    EXPECT_EQ(w.statusText(1), QString());
+    w.msgStatusBarText(TMesgStatusBar{1, QStringLiteral("  Ln 3 Col 4")});
+    focusIn(subs[0]);
+    EXPECT_EQ(w.statusText(0), QStringLiteral("Load Error."));
+    EXPECT_EQ(w.statusText(1), QStringLiteral("Modified"));
+    focusIn(subs[1]);
+    EXPECT_EQ(w.statusText(0), QString());
+    EXPECT_EQ(w.statusText(1), QStringLiteral("  Ln 3 Col 4"));
+}
+
 TEST_F(MainWindowTest, OnlyInformationOfKindFourIsShown)
 {
     Tfrmppal &w = create();
