@@ -88,8 +88,10 @@ type
     dsNewValue, dsOldValue, dsCurValue, dsBlockRead, dsInternalCalc, dsOpening);
 )";
 
-enum { ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat };
-enum { ftDate = 9, ftTime, ftDateTime, ftBlob = 15, ftMemo, ftLargeint = 25 };
+enum {
+    ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat,
+    ftDate = 9, ftTime, ftDateTime, ftBlob = 15, ftMemo, ftLargeint = 25
+};
 
 // The TFieldType of a field of this Qt type; long texts are memos.
 int fieldType(QMetaType type, int size)
