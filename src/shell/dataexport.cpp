@@ -14,9 +14,14 @@
 #include <QTime>
 
 #include <xlsxwriter.h>
+#include <zlib.h>
 
 #include <charconv>
 #include <stdexcept>
+
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
 
 namespace {
 
@@ -506,6 +511,36 @@ bool writeSheet(const TExportTable &table, const QString &path,
 }
 
 } // namespace
+
+#if defined(__linux__)
+// libxlsxwriter has the archive's parts deflated by minizip at zlib's default level (6) and
+// offers no setting for it. On a sheet's XML, level 3 makes an archive of about the same
+// size in about half the time, and deflating the sheet is close to half of a large
+// export. This definition of minizip's entry point is the one the library's call binds to
+// (the program's own symbols come first); it asks for level 3 where the default was asked
+// and passes everything else on to minizip unchanged.
+extern "C" __attribute__((visibility("default"))) int zipOpenNewFileInZip4_64(
+    void *file, const char *filename, const void *zipfi, const void *extrafield_local,
+    unsigned size_extrafield_local, const void *extrafield_global,
+    unsigned size_extrafield_global, const char *comment, int method, int level, int raw,
+    int windowBits, int memLevel, int strategy, const char *password,
+    unsigned long crcForCrypting, unsigned long versionMadeBy, unsigned long flagBase, int zip64)
+{
+    using TOpen = int (*)(void *, const char *, const void *, const void *, unsigned,
+                          const void *, unsigned, const char *, int, int, int, int, int, int,
+                          const char *, unsigned long, unsigned long, unsigned long, int);
+    static const auto minizip
+        = reinterpret_cast<TOpen>(dlsym(RTLD_NEXT, "zipOpenNewFileInZip4_64"));
+    if (!minizip)
+        return -104; // ZIP_INTERNALERROR: the library reports the archive as not written.
+    if (method == Z_DEFLATED && level == Z_DEFAULT_COMPRESSION)
+        level = 3;
+    return minizip(file, filename, zipfi, extrafield_local, size_extrafield_local,
+                   extrafield_global, size_extrafield_global, comment, method, level, raw,
+                   windowBits, memLevel, strategy, password, crcForCrypting, versionMadeBy,
+                   flagBase, zip64);
+}
+#endif
 
 void ThrowCannotCreate(const QString &path, const QString &why)
 {
