@@ -559,9 +559,28 @@ void TDebugger::WriteFirstPassCopy()
     writeSheet(m_current->doc, m_current->firstPassPath);
 }
 
+void TDebugger::TabulateIds()
+{
+    const size_t count = size_t(m_instrumenter.IdCounter()) + 1;
+    m_positionOfId.assign(count, 0);
+    m_keyOfId.assign(count, nullptr);
+    QString lastKey;
+    const QString *interned = &Intern({});
+    for (size_t id = 1; id < count; ++id) {
+        const QString key = m_instrumenter.KeyOf(int(id));
+        if (key != lastKey) {
+            lastKey = key;
+            interned = &Intern(key.toStdString());
+        }
+        m_positionOfId[id] = m_instrumenter.FindPosition(int(id));
+        m_keyOfId[id] = interned;
+    }
+}
+
 void TDebugger::Execute()
 {
     Analyse();
+    TabulateIds();
     const QString mainTemp = m_processedSheets.front()->tempPath;
     const QString mainFirstPass = m_processedSheets.front()->firstPassPath;
     if (!WaitGo())

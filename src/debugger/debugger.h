@@ -72,7 +72,17 @@ public:
 
     // IXSLDebugger
     QString GetSourceText(const QString &key) override;
-    int FindPosition(int id) override { return m_instrumenter.FindPosition(id); }
+    int FindPosition(int id) override
+    {
+        return id > 0 && size_t(id) < m_positionOfId.size() ? m_positionOfId[size_t(id)]
+                                                             : m_instrumenter.FindPosition(id);
+    }
+    // The key of the sheet that holds the element of id, as an interned text.
+    const QString &KeyOf(int id)
+    {
+        return id > 0 && size_t(id) < m_keyOfId.size() ? *m_keyOfId[size_t(id)]
+                                                       : Intern(m_instrumenter.KeyOf(id).toStdString());
+    }
     bool SetChunkAvailable(bool available) override { return m_chunkAvailable = available; }
     TInternalScanner *Scanner() override { return m_scanner.get(); }
     IDbgController *GetController() override { return m_controller; }
@@ -264,6 +274,11 @@ private:
     TPassFilter::TReader m_passReader;
 
     TInstrumenter m_instrumenter;
+    // By id, once every sheet is instrumented: the position and the interned key
+    // that the probes' calls look up.
+    std::vector<int> m_positionOfId;
+    std::vector<const QString *> m_keyOfId;
+    void TabulateIds();
     std::unique_ptr<TInternalScanner> m_scanner;
     mutable QMutex m_sourceMutex; // the GUI thread may read source texts during analysis
     QHash<QString, QString> m_sourceText;

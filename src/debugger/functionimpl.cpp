@@ -55,13 +55,7 @@ public:
         xmlFree(s);
         return r;
     }
-    // The key argument and a name argument, as the engine's interned texts.
-    const QString &key(size_t i, TFunctionImpl &impl) const
-    {
-        if (i < m_count && m_args[i] && m_args[i]->type == XPATH_STRING)
-            return impl.Key(m_args[i]->stringval);
-        return name(i, impl);
-    }
+    // A name argument, as the engine's interned text.
     const QString &name(size_t i, TFunctionImpl &impl) const
     {
         if (i < m_count && m_args[i] && m_args[i]->type == XPATH_STRING)
@@ -96,6 +90,26 @@ private:
     xmlXPathParserContextPtr m_ctxt;
     xmlXPathObjectPtr m_args[MaxArgs] = {};
     size_t m_count;
+};
+
+// The context node of the probe's test, as a set of that one node, for as long as
+// the call lasts.
+class TContextNode {
+public:
+    explicit TContextNode(xmlXPathParserContextPtr ctxt)
+        : m_node(ctxt->context ? ctxt->context->node : nullptr)
+    {
+        m_set.nodeNr = m_node ? 1 : 0;
+        m_set.nodeMax = 1;
+        m_set.nodeTab = &m_node;
+    }
+    TContextNode(const TContextNode &) = delete;
+    TContextNode &operator=(const TContextNode &) = delete;
+    xmlNodeSetPtr set() { return &m_set; }
+
+private:
+    xmlNodePtr m_node;
+    xmlNodeSet m_set{};
 };
 
 struct TCall {
@@ -156,8 +170,9 @@ void fnEntry(xmlXPathParserContextPtr ctxt, int nargs)
     TCall c = begin(ctxt);
     if (c.impl && c.impl->Second) {
         TDebugger &e = c.impl->Engine();
-        const int position = e.FindPosition(a.number(0));
-        const QString &key = a.key(1, *c.impl);
+        const int id = a.number(0);
+        const int position = e.FindPosition(id);
+        const QString &key = e.KeyOf(id);
         if (e.Passes(position, key)) {
             if (e.IsDropped())
                 abandon(c);
@@ -166,7 +181,8 @@ void fnEntry(xmlXPathParserContextPtr ctxt, int nargs)
             finish(ctxt);
             return;
         }
-        const TLiveNodes nodes(a.nodes(2));
+        TContextNode context(ctxt);
+        const TLiveNodes nodes(context.set());
         const TLiveNodes *nodesPointer = &nodes;
         const int depth = c.impl->Depth;
         TDebugger *engine = &e;
@@ -214,9 +230,8 @@ void fnIssue(xmlXPathParserContextPtr ctxt, int nargs)
     e.SetChunkAvailable(available);
     if (available)
         e.AdvanceOutput();
-    const int position = e.FindPosition(a.number(0));
-    const QString &key = a.key(1, *c.impl);
-    if (!e.Leave(position, c.impl->Depth, key))
+    const int id = a.number(0);
+    if (!e.Leave(e.FindPosition(id), c.impl->Depth, e.KeyOf(id)))
         abandon(c);
     finish(ctxt);
 }
@@ -239,13 +254,15 @@ void fnValue(xmlXPathParserContextPtr ctxt, int nargs)
         const int op = a.number(0);
         const QString &name = a.name(1, *c.impl);
         bool ok;
-        const int position = op == 1 ? e.FindPosition(a.number(3)) : 0;
-        const QString *key = op == 1 ? &a.key(4, *c.impl) : nullptr;
+        const int id = a.number(3);
+        const int position = op == 1 ? e.FindPosition(id) : 0;
+        const QString *key = op == 1 ? &e.KeyOf(id) : nullptr;
         if (op == 1 && !e.Passes(position, *key)) {
             const TLiveNodes value(a.nodes(2), &c.impl->ValueReuse(name));
             const auto report = [&](IDbgController *ctl) { ctl->ReportValue(name, value); };
             e.SetChunkAvailable(false);
-            ok = stopAt(*c.impl, position, *key, a.nodes(5), report, nullptr);
+            TContextNode context(ctxt);
+            ok = stopAt(*c.impl, position, *key, context.set(), report, nullptr);
         } else {
             // A report alone: it travels with the next call, with its nodes taken now.
             ok = e.Defer([name = &name,
@@ -270,12 +287,18 @@ void fnClear(xmlXPathParserContextPtr ctxt, int nargs)
     if (c.impl && c.impl->Second) {
         TDebugger &e = c.impl->Engine();
         e.SetChunkAvailable(false);
-        const int position = e.FindPosition(a.number(0));
-        const QString &key = a.key(1, *c.impl);
+        const int id = a.number(0);
+        const int position = e.FindPosition(id);
+        const QString &key = e.KeyOf(id);
         const auto entered = [](IDbgController *ctl) { ctl->TemplateEntered(); };
-        if (e.Passes(position, key) ? !e.Leave(position, c.impl->Depth, key, entered)
-                                    : !stopAt(*c.impl, position, key, a.nodes(2), nothing, entered))
-            abandon(c);
+        if (e.Passes(position, key)) {
+            if (!e.Leave(position, c.impl->Depth, key, entered))
+                abandon(c);
+        } else {
+            TContextNode context(ctxt);
+            if (!stopAt(*c.impl, position, key, context.set(), nothing, entered))
+                abandon(c);
+        }
     }
     finish(ctxt);
 }
@@ -350,10 +373,11 @@ void fnReport(xmlXPathParserContextPtr ctxt, int nargs)
     TCall c = begin(ctxt);
     if (c.impl && c.impl->Second) {
         TDebugger &e = c.impl->Engine();
-        const int position = e.FindPosition(a.number(0));
-        const QString *key = &a.key(1, *c.impl);
+        const int id = a.number(0);
+        const int position = e.FindPosition(id);
+        const QString *key = &e.KeyOf(id);
         // A report alone: it travels with the next call, with its nodes taken now.
-        if (!e.Defer([position, key, nodes = TTakenNodes(SnapshotNodeSet(a.nodes(2), false))](
+        if (!e.Defer([position, key, nodes = TTakenNodes(SnapshotNodeSet(a.nodes(1), false))](
                          IDbgController *ctl) { ctl->ReportMessage(position, *key, nodes); }))
             abandon(c);
     }
@@ -372,16 +396,6 @@ TSnapshotReuse &TFunctionImpl::ValueReuse(const QString &name)
     if (!reuse)
         reuse = std::make_unique<TSnapshotReuse>(m_engine.InputDocument());
     return *reuse;
-}
-
-const QString &TFunctionImpl::Key(const xmlChar *utf8)
-{
-    const char *s = reinterpret_cast<const char *>(utf8 ? utf8 : BAD_CAST "");
-    if (!m_key || m_keyBytes != s) {
-        m_keyBytes = s;
-        m_key = &m_engine.Intern(std::string_view(m_keyBytes.constData(), size_t(m_keyBytes.size())));
-    }
-    return *m_key;
 }
 
 const QString &TFunctionImpl::Text(const xmlChar *utf8)

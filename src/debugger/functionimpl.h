@@ -39,9 +39,7 @@ public:
     std::vector<TMarkerPlace> Markers; // first pass
 
     TDebugger &Engine() { return m_engine; }
-    // A key or name argument as the engine's interned text; the last key is
-    // remembered, since the calls of one sheet all pass the same.
-    const QString &Key(const xmlChar *utf8);
+    // A name argument as the engine's interned text.
     const QString &Text(const xmlChar *utf8);
     // The snapshots last reported under a value's name (an interned text), for the
     // next report of it.
@@ -49,7 +47,5 @@ public:
 
 private:
     TDebugger &m_engine;
-    QByteArray m_keyBytes;
-    const QString *m_key = nullptr;
     std::unordered_map<const QString *, std::unique_ptr<TSnapshotReuse>> m_valueReuse;
 };

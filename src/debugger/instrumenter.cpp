@@ -104,11 +104,11 @@ class TSheetInstrumenting {
 public:
     TSheetInstrumenting(xmlDocPtr doc, const QString &key, bool markup, int &idCounter,
                         int &messageCounter, QHash<int, int> &positions,
-                        std::vector<TGlobalName> &globals, QHash<QString, int> &globalIndex,
+                        QHash<int, QString> &keys, std::vector<TGlobalName> &globals, QHash<QString, int> &globalIndex,
                         std::vector<xmlNodePtr> &reportingProbes,
                         std::vector<xmlNodePtr> &issueProbes)
         : m_doc(doc), m_key(key), m_markup(markup), m_idCounter(idCounter),
-          m_messageCounter(messageCounter), m_positions(positions), m_globals(globals), m_globalIndex(globalIndex),
+          m_messageCounter(messageCounter), m_positions(positions), m_keys(keys), m_globals(globals), m_globalIndex(globalIndex),
           m_reportingProbes(reportingProbes), m_issueProbes(issueProbes)
     {
     }
@@ -133,8 +133,10 @@ private:
     void collect(xmlNodePtr root, std::vector<xmlNodePtr> &out) const;
 
     xmlNodePtr newElement(const char *local);
-    xmlNodePtr probe(const QString &test, bool passesNodes);
-    xmlNodePtr entryProbe(int id) { return probe(call("entry", id) + nodeSetArg("."), true); }
+    // reports: the probe only reports to the controller, and the first pass leaves it
+    // out; nodeSets: its test converts values with msxsl:node-set.
+    xmlNodePtr probe(const QString &test, bool reports, bool nodeSets = false);
+    xmlNodePtr entryProbe(int id) { return probe(call("entry", id), true); }
     xmlNodePtr issueProbe(int id);
     xmlNodePtr blockProbe(int n)
     {
@@ -148,12 +150,11 @@ private:
         const QString value = asString ? QStringLiteral("string($") + ref + QLatin1Char(')')
                                        : QLatin1Char('$') + ref;
         return probe(m_p + QStringLiteral(":value(%1,").arg(op) + literal(name)
-                         + QStringLiteral(",msxsl:node-set(") + value + QStringLiteral("),%1,")
-                               .arg(id)
-                         + literal(m_key) + QStringLiteral(",msxsl:node-set(.))"),
-                     true);
+                         + QStringLiteral(",msxsl:node-set(") + value
+                         + QStringLiteral("),%1)").arg(id),
+                     true, true);
     }
-    xmlNodePtr clearProbe(int id) { return probe(call("clear", id) + nodeSetArg("."), true); }
+    xmlNodePtr clearProbe(int id) { return probe(call("clear", id), true); }
     // Reports the first `known` top-level names that the processor has given a value.
     xmlNodePtr globalsProbe(int known)
     {
@@ -163,16 +164,16 @@ private:
     }
     xmlNodePtr reportProbe(int id, const QString &name)
     {
-        return probe(call("report", id) + nodeSetArg(QLatin1Char('$') + name), true);
+        return probe(m_p + QStringLiteral(":report(%1,msxsl:node-set($").arg(id) + name
+                         + QStringLiteral("))"),
+                     true, true);
     }
+    // A probe's call names its element by id alone: the engine knows each id's sheet,
+    // and the functions take the context node from the evaluation, so the tests
+    // build no strings and no node-sets.
     QString call(const char *fn, int id) const
     {
-        return m_p + QLatin1Char(':') + QLatin1String(fn) + QStringLiteral("(%1,").arg(id)
-               + literal(m_key);
-    }
-    static QString nodeSetArg(const QString &expr)
-    {
-        return QStringLiteral(",msxsl:node-set(") + expr + QStringLiteral("))");
+        return m_p + QLatin1Char(':') + QLatin1String(fn) + QStringLiteral("(%1)").arg(id);
     }
 
     xmlNodePtr findX(xmlNodePtr parent) const;
@@ -220,6 +221,7 @@ private:
     int &m_idCounter;
     int &m_messageCounter;
     QHash<int, int> &m_positions;
+    QHash<int, QString> &m_keys;
     std::vector<TGlobalName> &m_globals;
     QHash<QString, int> &m_globalIndex;
     std::vector<xmlNodePtr> &m_reportingProbes;
@@ -268,6 +270,7 @@ void TSheetInstrumenting::run(const QString &sourceText,
         if (category < 0)
             continue;
         const int id = ++m_idCounter;
+        m_keys.insert(id, m_key);
         treat(e, category, id, queue);
     }
 }
@@ -421,21 +424,20 @@ xmlNodePtr TSheetInstrumenting::newElement(const char *local)
     return xmlNewDocNode(m_doc, m_ns, BAD_CAST local, nullptr);
 }
 
-xmlNodePtr TSheetInstrumenting::probe(const QString &test, bool passesNodes)
+xmlNodePtr TSheetInstrumenting::probe(const QString &test, bool reports, bool nodeSets)
 {
     xmlNodePtr p = newElement("if");
-    // The probes that pass nodes only report; the others mark output and blocks.
-    if (passesNodes) {
+    if (nodeSets)
         xmlNewNs(p, BAD_CAST "urn:schemas-microsoft-com:xslt", BAD_CAST "msxsl");
+    if (reports)
         m_reportingProbes.push_back(p);
-    }
     xmlSetProp(p, BAD_CAST "test", BAD_CAST utf8(test).constData());
     return p;
 }
 
 xmlNodePtr TSheetInstrumenting::issueProbe(int id)
 {
-    xmlNodePtr p = probe(call("issue", id) + QLatin1Char(')'), false);
+    xmlNodePtr p = probe(call("issue", id), false);
     m_issueProbes.push_back(p);
     if (m_markup)
         xmlAddChild(p, newElement("comment"));
@@ -664,7 +666,7 @@ void TInstrumenter::InstrumentStyleSheet(xmlDocPtr doc, const QString &key,
 {
     m_reportingProbes.clear();
     m_issueProbes.clear();
-    TSheetInstrumenting s(doc, key, markup, m_idCounter, m_messageCounter, m_positions,
+    TSheetInstrumenting s(doc, key, markup, m_idCounter, m_messageCounter, m_positions, m_keys,
                           m_globals, m_globalIndex, m_reportingProbes, m_issueProbes);
     s.run(sourceText, queue);
     m_globalsByName.resize(m_globals.size());

@@ -55,6 +55,8 @@ public:
 
     int IdCounter() const { return m_idCounter; }
     int FindPosition(int id) const { return m_positions.value(id, 0); }
+    // The key of the sheet that holds the element of id (empty for an unknown id).
+    QString KeyOf(int id) const { return m_keys.value(id); }
     // Positions of the ids above snapshot, by ascending id.
     QList<int> PositionsAbove(int snapshot) const;
     QStringList GlobalNames() const;
@@ -74,6 +76,7 @@ private:
     int m_idCounter = 0;
     int m_messageCounter = 0;
     QHash<int, int> m_positions;
+    QHash<int, QString> m_keys;
     std::vector<TGlobalName> m_globals; // no duplicates
     QHash<QString, int> m_globalIndex;
     std::vector<int> m_globalsByName;
