@@ -4,6 +4,7 @@
 #include "common/xmlparseexception.h"
 #include "debugger/dbgxml.h"
 #include "debugger/functionimpl.h"
+#include "debugger/nodesnapshot.h"
 #include "debugger/instrumenter.h"
 
 #include <QDir>
@@ -331,6 +332,63 @@ bool TDebugger::Leave(int position, int depth, const QString &key,
         if (!IsDropped())
             after(c);
     });
+}
+
+bool TDebugger::ReportValue(const QString &name, TXmlNodeList value)
+{
+    if (IsDropped())
+        return false;
+    for (TKeptValue &v : m_valuesAfter)
+        if (v.name == &name) {
+            v.value = std::move(value);
+            return true;
+        }
+    m_valuesAfter.push_back({&name, std::move(value)});
+    return true;
+}
+
+bool TDebugger::TemplateEntered()
+{
+    if (IsDropped())
+        return false;
+    for (TKeptValue &after : m_valuesAfter) {
+        auto it = std::find_if(m_valuesBefore.begin(), m_valuesBefore.end(),
+                               [&](const TKeptValue &v) { return v.name == after.name; });
+        if (it != m_valuesBefore.end())
+            it->value = std::move(after.value);
+        else
+            m_valuesBefore.push_back(std::move(after));
+    }
+    m_valuesAfter.clear();
+    m_templateEntered = true;
+    return true;
+}
+
+bool TDebugger::FlushValues()
+{
+    if (m_valuesBefore.empty() && m_valuesAfter.empty() && !m_templateEntered)
+        return true;
+    std::vector<TKeptValue> before = std::move(m_valuesBefore);
+    std::vector<TKeptValue> after = std::move(m_valuesAfter);
+    const bool entered = std::exchange(m_templateEntered, false);
+    m_valuesBefore.clear();
+    m_valuesAfter.clear();
+    const auto report = [this](TKeptValue &v) {
+        return Defer([name = v.name, value = TTakenNodes(std::move(v.value))](
+                         IDbgController *c) { c->ReportValue(*name, value); });
+    };
+    for (TKeptValue &v : before) {
+        const bool again = std::any_of(after.cbegin(), after.cend(),
+                                       [&](const TKeptValue &a) { return a.name == v.name; });
+        if (!again && !report(v))
+            return false;
+    }
+    if (entered && !Defer([](IDbgController *c) { c->TemplateEntered(); }))
+        return false;
+    for (TKeptValue &v : after)
+        if (!report(v))
+            return false;
+    return true;
 }
 
 bool TDebugger::FlushLeave()

@@ -110,7 +110,7 @@ public:
     template <class F>
     bool Hand(F &&call)
     {
-        if (IsDropped() || !FlushLeave())
+        if (IsDropped() || !FlushValues() || !FlushLeave())
             return false;
         m_handedSinceLeave = true;
         bool handed;
@@ -153,6 +153,13 @@ public:
     // joined: the controller only appends the chunk. key is an interned text (Intern).
     bool Leave(int position, int depth, const QString &key,
                void (*after)(IDbgController *) = nullptr);
+    // The controller's ReportValue and TemplateEntered, kept back until the next call
+    // handed over: nothing shows them before that, and then only the last value of
+    // each name counts, the ones reported before the last template start only for
+    // the watches. Values superseded meanwhile never reach the window. Return false
+    // once dropped.
+    bool ReportValue(const QString &name, TXmlNodeList value);
+    bool TemplateEntered();
     // Whether the run passes the entry at position of key without a stop, as the
     // controller last told it; such an entry is not handed over.
     bool Passes(int position, const QString &key) { return m_passReader.Passes(position, key); }
@@ -237,6 +244,8 @@ private:
     xmlDocPtr RunPass(xsltStylesheetPtr style, xmlDocPtr input, TFunctionImpl &impl);
     // Defers the Leave kept back, if any; false once dropped.
     bool FlushLeave();
+    // Defers the value reports and the template start kept back; false once dropped.
+    bool FlushValues();
     void ReportFailure(int line, const QString &file, const QString &message);
 
     QString m_mainPath;
@@ -271,6 +280,13 @@ private:
     // A call was handed over (a stop, perhaps) since the last Leave: the next one goes
     // to the controller even without output.
     bool m_handedSinceLeave = true;
+    struct TKeptValue {
+        const QString *name;
+        TXmlNodeList value;
+    };
+    std::vector<TKeptValue> m_valuesBefore; // reported before the last template start
+    std::vector<TKeptValue> m_valuesAfter;  // since then, in the order first reported
+    bool m_templateEntered = false;
     TPassFilter::TReader m_passReader;
 
     TInstrumenter m_instrumenter;

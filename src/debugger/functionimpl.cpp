@@ -62,6 +62,29 @@ public:
             return impl.Text(m_args[i]->stringval);
         return impl.Text(BAD_CAST string(i).toUtf8().constData());
     }
+    // Whether the argument is a node-set or a result tree fragment.
+    bool isNodes(size_t i) const
+    {
+        if (i >= m_count || !m_args[i])
+            return false;
+        return m_args[i]->type == XPATH_NODESET || m_args[i]->type == XPATH_XSLT_TREE;
+    }
+    // The argument's value as a report shows one that is no node-set: a text node
+    // holding its string value.
+    TXmlNodeList asText(size_t i) const
+    {
+        static const TXmlNodeSnapshot textNode = [] {
+            xmlNodePtr n = xmlNewText(BAD_CAST "");
+            TXmlNodeSnapshot t = SnapshotNode(n);
+            xmlFreeNode(n);
+            return t;
+        }();
+        TXmlNodeSnapshot t = textNode;
+        t.nodeValue = string(i);
+        TXmlNodeList list;
+        list.nodes.append(std::move(t));
+        return list;
+    }
     xmlNodeSetPtr nodes(size_t i) const
     {
         if (i >= m_count || !m_args[i])
@@ -258,16 +281,17 @@ void fnValue(xmlXPathParserContextPtr ctxt, int nargs)
         const int position = op == 1 ? e.FindPosition(id) : 0;
         const QString *key = op == 1 ? &e.KeyOf(id) : nullptr;
         if (op == 1 && !e.Passes(position, *key)) {
-            const TLiveNodes value(a.nodes(2), &c.impl->ValueReuse(name));
+            const TLiveNodes live(a.nodes(2), &c.impl->ValueReuse(name));
+            const TTakenNodes text(a.isNodes(2) ? TXmlNodeList() : a.asText(2));
+            const IDbgNodes &value = a.isNodes(2) ? static_cast<const IDbgNodes &>(live) : text;
             const auto report = [&](IDbgController *ctl) { ctl->ReportValue(name, value); };
             e.SetChunkAvailable(false);
             TContextNode context(ctxt);
             ok = stopAt(*c.impl, position, *key, context.set(), report, nullptr);
         } else {
-            // A report alone: it travels with the next call, with its nodes taken now.
-            ok = e.Defer([name = &name,
-                          value = TTakenNodes(c.impl->ValueReuse(name).Snapshot(a.nodes(2)))](
-                             IDbgController *ctl) { ctl->ReportValue(*name, value); });
+            // A report alone, kept in the engine with its nodes taken now.
+            ok = e.ReportValue(name, a.isNodes(2) ? c.impl->ValueReuse(name).Snapshot(a.nodes(2))
+                                                  : a.asText(2));
             // A stopping point the run passes: the Enter and the wait are left out.
             if (ok && op == 1) {
                 e.SetChunkAvailable(false);
@@ -290,15 +314,15 @@ void fnClear(xmlXPathParserContextPtr ctxt, int nargs)
         const int id = a.number(0);
         const int position = e.FindPosition(id);
         const QString &key = e.KeyOf(id);
-        const auto entered = [](IDbgController *ctl) { ctl->TemplateEntered(); };
+        bool ok;
         if (e.Passes(position, key)) {
-            if (!e.Leave(position, c.impl->Depth, key, entered))
-                abandon(c);
+            ok = e.Leave(position, c.impl->Depth, key);
         } else {
             TContextNode context(ctxt);
-            if (!stopAt(*c.impl, position, key, context.set(), nothing, entered))
-                abandon(c);
+            ok = stopAt(*c.impl, position, key, context.set(), nothing, nullptr);
         }
+        if (!ok || !e.TemplateEntered())
+            abandon(c);
     }
     finish(ctxt);
 }
@@ -356,10 +380,8 @@ void fnGlobals(xmlXPathParserContextPtr ctxt, int nargs)
             if (!elem || !elem->computed || !elem->value || hidden(c.tctxt, elem))
                 continue;
             const QString &name = c.impl->Text(BAD_CAST g.utf8Name.constData());
-            // A report alone: it travels with the next call, with its nodes taken now.
-            ok = e.Defer([name = &name,
-                          value = TTakenNodes(globalValue(c.impl->ValueReuse(name), elem->value))](
-                             IDbgController *ctl) { ctl->ReportValue(*name, value); });
+            // Kept in the engine with its nodes taken now.
+            ok = e.ReportValue(name, globalValue(c.impl->ValueReuse(name), elem->value));
         }
         if (!ok)
             abandon(c);

@@ -143,16 +143,16 @@ private:
         return probe(m_p + QStringLiteral(":block(%1)").arg(n), false);
     }
     // A variable given by a select is reported by its string value: its value may be
-    // a node-set as large as the input, which would be copied at every report.
+    // a node-set as large as the input, which would be copied at every report. The
+    // value goes as it is; one that is no node-set is reported as a text node.
     xmlNodePtr valueProbe(int op, const QString &name, const QString &ref, int id,
                           bool asString = false)
     {
         const QString value = asString ? QStringLiteral("string($") + ref + QLatin1Char(')')
                                        : QLatin1Char('$') + ref;
         return probe(m_p + QStringLiteral(":value(%1,").arg(op) + literal(name)
-                         + QStringLiteral(",msxsl:node-set(") + value
-                         + QStringLiteral("),%1)").arg(id),
-                     true, true);
+                         + QLatin1Char(',') + value + QStringLiteral(",%1)").arg(id),
+                     true);
     }
     xmlNodePtr clearProbe(int id) { return probe(call("clear", id), true); }
     // Reports the first `known` top-level names that the processor has given a value.

@@ -63,12 +63,12 @@ TEST(DebuggerProbes, RunAndSteppedToTheEndGiveThePlainOutput)
     }
 }
 
-// The values reported, as "name=value" separated by spaces.
+// The values shown at the stops of a stepped run, as "name=value" separated by spaces.
 QString valueReports(const QString &sheet)
 {
     std::vector<TRecordedMessage> messages;
     debugOutput(Fixture(QStringLiteral("probes/") + sheet), Fixture(QStringLiteral("probes/input.xml")),
-                RunModeRun, &messages);
+                RunModeStepIn, &messages);
     QStringList reports;
     for (const auto &m : messages)
         if (m.number == WM_UPDATEVARIABLE)
@@ -131,4 +131,53 @@ TEST(DebuggerProbes, TheTagScanHonoursQuotes)
         "<s a=\"x[1\" b='>'><v t=\"']'\"/><w/></s>");
     const QList<int> expected{35, 52, 64};
     EXPECT_EQ(StartTagPositions(text), expected);
+}
+
+// What the variable panes show once the messages are handled: "All variables" (the
+// names reported since the last template start, in the order first reported, with
+// their last values), then the last value of every name reported (the watches).
+QString variablePanes(const std::vector<TRecordedMessage> &messages)
+{
+    QStringList names;
+    QMap<QString, QString> all, watches;
+    for (const auto &m : messages) {
+        if (m.number == WM_NEWTEMPLATEARRIVE) {
+            names.clear();
+            all.clear();
+        } else if (m.number == WM_UPDATEVARIABLE) {
+            if (!all.contains(m.name))
+                names << m.name;
+            all[m.name] = watches[m.name] = nodesXml(m.nodes);
+        }
+    }
+    QString out;
+    for (const QString &n : names)
+        out += n + QLatin1Char('=') + all.value(n) + QLatin1Char(' ');
+    out += QLatin1String("| ");
+    for (auto it = watches.cbegin(); it != watches.cend(); ++it)
+        out += it.key() + QLatin1Char('=') + it.value() + QLatin1Char(' ');
+    return out;
+}
+
+TEST(DebuggerProbes, ARunToTheEndLeavesTheVariablePanesAsASteppedRunDoes)
+{
+    // A run that stops nowhere hands over only the values still to be seen.
+    const struct {
+        const char *sheet;
+        const char *input;
+    } cases[] = {{"probes/global-calls-later-template.xsl", "probes/input.xml"},
+                 {"probes/param-hides-global.xsl", "probes/input.xml"},
+                 {"probes/preserved-space-params.xsl", "probes/input.xml"},
+                 {"recursive-node-sets.xsl", "corpus/input.xml"}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.sheet);
+        const QString sheet = Fixture(QLatin1String(k.sheet));
+        const QString input = Fixture(QLatin1String(k.input));
+        std::vector<TRecordedMessage> run, stepped;
+        debugOutput(sheet, input, RunModeRun, &run);
+        debugOutput(sheet, input, RunModeStepIn, &stepped);
+        const QString panes = variablePanes(stepped);
+        EXPECT_NE(panes, QLatin1String("| "));
+        EXPECT_EQ(variablePanes(run).toStdString(), panes.toStdString());
+    }
 }

@@ -7,11 +7,19 @@ TEST(DebuggerValues, RecursiveNodeSetParametersAreReportedAtEveryCall)
 {
     // The same input nodes come back call after call, while a tree made in one call
     // is freed before the next one makes its own, likely at the same address.
+    // Stepped in, so that every call's values are shown at a stop.
     TRecordingWorkspace ws;
     TGUIController c(&ws);
+    ws.onMessage = [&](const TRecordedMessage &m) {
+        if (m.number == WM_NEWCONTEXTARRIVE) {
+            c.SetRunMode(RunModeStepIn);
+            c.Resume();
+        }
+    };
     StartRun(c, ws, Fixture(QStringLiteral("recursive-node-sets.xsl")),
-             Fixture(QStringLiteral("corpus/input.xml")), RunModeRun);
+             Fixture(QStringLiteral("corpus/input.xml")), RunModeStepIn);
     ASSERT_TRUE(PumpUntil([&] { return ws.has(WM_STOPSESSION) || ws.has(WM_LOGADD); }));
+    ws.onMessage = nullptr;
     for (const auto &m : ws.messages)
         ASSERT_NE(m.number, WM_LOGADD) << m.text.toStdString();
     std::vector<std::string> rest, made;
