@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <numeric>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <libxslt/xsltInternals.h>
@@ -131,6 +132,7 @@ private:
     void dropEmptyText(xmlNodePtr root);
     void convertMessages();
     void collect(xmlNodePtr root, std::vector<xmlNodePtr> &out) const;
+    void joinProbes();
 
     xmlNodePtr newElement(const char *local);
     // reports: the probe only reports to the controller, and the first pass leaves it
@@ -273,6 +275,37 @@ void TSheetInstrumenting::run(const QString &sourceText,
         m_keys.insert(id, m_key);
         treat(e, category, id, queue);
     }
+    joinProbes();
+}
+
+void TSheetInstrumenting::joinProbes()
+{
+    // A reporting probe right after another probe joins that one's test with "or":
+    // every call is false, so all of them run, in order, for one evaluation instead
+    // of one each. A marking probe keeps its place at the front (the first pass
+    // keeps only its own call); the block probes stay apart.
+    std::unordered_set<xmlNodePtr> joinable(m_reportingProbes.begin(), m_reportingProbes.end());
+    joinable.insert(m_issueProbes.begin(), m_issueProbes.end());
+    std::vector<xmlNodePtr> kept;
+    kept.reserve(m_reportingProbes.size());
+    for (xmlNodePtr p : m_reportingProbes) {
+        xmlNodePtr q = p->prev;
+        if (!q || p->nsDef || q->nsDef || !joinable.count(q)) {
+            kept.push_back(p);
+            continue;
+        }
+        xmlChar *first = xmlGetProp(q, BAD_CAST "test");
+        xmlChar *second = xmlGetProp(p, BAD_CAST "test");
+        const QByteArray joined = QByteArray(reinterpret_cast<const char *>(first)) + " or "
+                                  + reinterpret_cast<const char *>(second);
+        xmlFree(first);
+        xmlFree(second);
+        xmlSetProp(q, BAD_CAST "test", BAD_CAST joined.constData());
+        joinable.erase(p);
+        xmlUnlinkNode(p);
+        xmlFreeNode(p);
+    }
+    m_reportingProbes = std::move(kept);
 }
 
 void TSheetInstrumenting::pairPositions(const QString &sourceText)
