@@ -334,16 +334,33 @@ bool TDebugger::Leave(int position, int depth, const QString &key,
     });
 }
 
+TDebugger::TKeptValue &TDebugger::KeptValue(const QString &name)
+{
+    for (TKeptValue &v : m_valuesAfter)
+        if (v.name == &name)
+            return v;
+    m_valuesAfter.push_back({&name, {}});
+    return m_valuesAfter.back();
+}
+
 bool TDebugger::ReportValue(const QString &name, TXmlNodeList value)
 {
     if (IsDropped())
         return false;
-    for (TKeptValue &v : m_valuesAfter)
-        if (v.name == &name) {
-            v.value = std::move(value);
-            return true;
-        }
-    m_valuesAfter.push_back({&name, std::move(value)});
+    TKeptValue &v = KeptValue(name);
+    v.value = std::move(value);
+    v.scalar = 0;
+    return true;
+}
+
+bool TDebugger::ReportScalar(const QString &name, double value, bool boolean)
+{
+    if (IsDropped())
+        return false;
+    TKeptValue &v = KeptValue(name);
+    v.value = {};
+    v.scalar = boolean ? XPATH_BOOLEAN : XPATH_NUMBER;
+    v.number = value;
     return true;
 }
 
@@ -355,7 +372,7 @@ bool TDebugger::TemplateEntered()
         auto it = std::find_if(m_valuesBefore.begin(), m_valuesBefore.end(),
                                [&](const TKeptValue &v) { return v.name == after.name; });
         if (it != m_valuesBefore.end())
-            it->value = std::move(after.value);
+            *it = std::move(after);
         else
             m_valuesBefore.push_back(std::move(after));
     }
@@ -374,6 +391,12 @@ bool TDebugger::FlushValues()
     m_valuesBefore.clear();
     m_valuesAfter.clear();
     const auto report = [this](TKeptValue &v) {
+        if (v.scalar) {
+            xmlChar *text = v.scalar == XPATH_BOOLEAN ? xmlXPathCastBooleanToString(v.number != 0)
+                                                      : xmlXPathCastNumberToString(v.number);
+            v.value = TextValueSnapshot(QString::fromUtf8(reinterpret_cast<const char *>(text)));
+            xmlFree(text);
+        }
         return Defer([name = v.name, value = TTakenNodes(std::move(v.value))](
                          IDbgController *c) { c->ReportValue(*name, value); });
     };

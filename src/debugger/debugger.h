@@ -159,6 +159,8 @@ public:
     // the watches. Values superseded meanwhile never reach the window. Return false
     // once dropped.
     bool ReportValue(const QString &name, TXmlNodeList value);
+    // A number (or a Boolean) reported: it is made text when handed over.
+    bool ReportScalar(const QString &name, double value, bool boolean);
     bool TemplateEntered();
     // Whether the run passes the entry at position of key without a stop, as the
     // controller last told it; such an entry is not handed over.
@@ -283,7 +285,10 @@ private:
     struct TKeptValue {
         const QString *name;
         TXmlNodeList value;
+        int scalar = 0; // XPATH_NUMBER or XPATH_BOOLEAN: the value is number, not text yet
+        double number = 0;
     };
+    TKeptValue &KeptValue(const QString &name);
     std::vector<TKeptValue> m_valuesBefore; // reported before the last template start
     std::vector<TKeptValue> m_valuesAfter;  // since then, in the order first reported
     bool m_templateEntered = false;

@@ -69,22 +69,10 @@ public:
             return false;
         return m_args[i]->type == XPATH_NODESET || m_args[i]->type == XPATH_XSLT_TREE;
     }
-    // The argument's value as a report shows one that is no node-set: a text node
-    // holding its string value.
-    TXmlNodeList asText(size_t i) const
-    {
-        static const TXmlNodeSnapshot textNode = [] {
-            xmlNodePtr n = xmlNewText(BAD_CAST "");
-            TXmlNodeSnapshot t = SnapshotNode(n);
-            xmlFreeNode(n);
-            return t;
-        }();
-        TXmlNodeSnapshot t = textNode;
-        t.nodeValue = string(i);
-        TXmlNodeList list;
-        list.nodes.append(std::move(t));
-        return list;
-    }
+    // The argument's value as a report shows one that is no node-set.
+    TXmlNodeList asText(size_t i) const { return TextValueSnapshot(string(i)); }
+    // The argument itself.
+    xmlXPathObjectPtr object(size_t i) const { return i < m_count ? m_args[i] : nullptr; }
     xmlNodeSetPtr nodes(size_t i) const
     {
         if (i >= m_count || !m_args[i])
@@ -289,9 +277,15 @@ void fnValue(xmlXPathParserContextPtr ctxt, int nargs)
             TContextNode context(ctxt);
             ok = stopAt(*c.impl, position, *key, context.set(), report, nullptr);
         } else {
-            // A report alone, kept in the engine with its nodes taken now.
-            ok = e.ReportValue(name, a.isNodes(2) ? c.impl->ValueReuse(name).Snapshot(a.nodes(2))
-                                                  : a.asText(2));
+            // A report alone, kept in the engine with its nodes taken now; a number or
+            // a Boolean is kept as it is, and only a report handed over is made text.
+            const xmlXPathObjectPtr v = a.object(2);
+            if (v && (v->type == XPATH_NUMBER || v->type == XPATH_BOOLEAN))
+                ok = e.ReportScalar(name, v->type == XPATH_NUMBER ? v->floatval : double(v->boolval),
+                                    v->type == XPATH_BOOLEAN);
+            else
+                ok = e.ReportValue(name, a.isNodes(2) ? c.impl->ValueReuse(name).Snapshot(a.nodes(2))
+                                                      : a.asText(2));
             // A stopping point the run passes: the Enter and the wait are left out.
             if (ok && op == 1) {
                 e.SetChunkAvailable(false);

@@ -56,6 +56,20 @@ TXmlNodeSnapshot SnapshotNode(xmlNodePtr n)
     return s;
 }
 
+TXmlNodeList TextValueSnapshot(const QString &text)
+{
+    static const TXmlNodeSnapshot textNode = [] {
+        xmlNodePtr n = xmlNewText(BAD_CAST "");
+        TXmlNodeSnapshot t = SnapshotNode(n);
+        xmlFreeNode(n);
+        return t;
+    }();
+    TXmlNodeList list;
+    list.nodes.append(textNode);
+    list.nodes.first().nodeValue = text;
+    return list;
+}
+
 TXmlNodeList SnapshotNodeSet(xmlNodeSetPtr set, bool withPath)
 {
     TXmlNodeList list;

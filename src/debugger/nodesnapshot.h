@@ -10,6 +10,8 @@
 TXmlNodeSnapshot SnapshotNode(xmlNodePtr node);
 // The nodes of a set; firstNodePath is filled only when withPath.
 TXmlNodeList SnapshotNodeSet(xmlNodeSetPtr set, bool withPath);
+// A value that is no node-set, as a report shows it: a text node holding its text.
+TXmlNodeList TextValueSnapshot(const QString &text);
 // The location path of a node: "/name[n]" for each ancestor-or-self, the document
 // node ("#document") included; an attribute gives the single step "@name[n]".
 QString NodeXPath(xmlNodePtr node);

@@ -90,6 +90,11 @@ TEST(DebuggerProbes, TemplatesReportTheGlobalsByDescendingName)
               "g=global g=global g=param");
 }
 
+TEST(DebuggerProbes, ValuesThatAreNoNodeSetsAreShownAsTheirText)
+{
+    EXPECT_EQ(valueReports(QStringLiteral("scalar-params.xsl")).toStdString(), "s=x b=true n=1.5");
+}
+
 TEST(DebuggerProbes, ADeeplyNestedSheetIsInstrumentedOnASmallStack)
 {
     // 4,000 literal elements each holding an xsl:if: 8,000 levels, instrumented on a
@@ -167,6 +172,7 @@ TEST(DebuggerProbes, ARunToTheEndLeavesTheVariablePanesAsASteppedRunDoes)
         const char *input;
     } cases[] = {{"probes/global-calls-later-template.xsl", "probes/input.xml"},
                  {"probes/param-hides-global.xsl", "probes/input.xml"},
+                 {"probes/scalar-params.xsl", "probes/input.xml"},
                  {"probes/preserved-space-params.xsl", "probes/input.xml"},
                  {"recursive-node-sets.xsl", "corpus/input.xml"}};
     for (const auto &k : cases) {
