@@ -7,6 +7,8 @@
 #include "xmleditor/ui/frametree.h"
 
 #include <QDir>
+#include <QClipboard>
+#include <QApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
@@ -182,6 +184,42 @@ TEST(FraOutput, TheGridsColumnsFitTheirNamesAndFirstRows)
     EXPECT_GE(header->sectionSize(1),
               view->fontMetrics().horizontalAdvance(QStringLiteral("a rather long identifier value")));
     EXPECT_GE(header->sectionSize(0), header->sectionSizeHint(0));
+}
+
+// Ctrl+C in the grid copies the cells' whole values: a long value whole (the grid shows its
+// start), a NULL as nothing, rows on lines and cells apart by tabs.
+TEST(FraOutput, CopyInTheGridTakesTheWholeValues)
+{
+    // A result grid's model: the display shows the start of a long value and "NULL" for a
+    // NULL, the edit value is whole (none for a NULL).
+    struct Results : QStandardItemModel {
+        using QStandardItemModel::QStandardItemModel;
+        QVariant data(const QModelIndex &index, int role) const override
+        {
+            const QVariant value = QStandardItemModel::data(index, Qt::EditRole);
+            if (role == Qt::DisplayRole)
+                return value.isValid() ? QVariant(value.toString().left(3) + u'\u2026')
+                                       : QVariant(QStringLiteral("NULL"));
+            return QStandardItemModel::data(index, role);
+        }
+    };
+    Pane p;
+    p.pane.show();
+    auto *grid = new Results(2, 2, &p.pane);
+    const QString longValue(10000, u'x');
+    grid->setData(grid->index(0, 0), QStringLiteral("a"));
+    grid->setData(grid->index(0, 1), longValue);
+    grid->setData(grid->index(1, 0), QStringLiteral("b"));
+    p.pane.showModel(grid);
+    QTableView *view = p.pane.resDBGrid();
+    view->setFocus();
+    view->setCurrentIndex(grid->index(0, 1));
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), longValue);
+    view->selectAll();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("a\t") + longValue + QStringLiteral("\nb\t"));
 }
 
 TEST(FraOutput, ExportDataWithoutAGridModelSaysSoAndWithOneWritesTheChosenFormat)

@@ -10,6 +10,10 @@
 #include "shell/ui/webhtmlview.h"
 #include "xmleditor/ui/frametree.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QItemSelectionModel>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -253,6 +257,7 @@ void TfraOutput::buildPages()
     ResDBGrid = new QTableView;
     ResDBGrid->setObjectName(QStringLiteral("ResDBGrid"));
     ResDBGrid->setItemDelegate(new TNullAwareDelegate(ResDBGrid));
+    ResDBGrid->installEventFilter(this);
     m_viTable = new QStandardItemModel(0, 4, this);
     m_viTable->setObjectName(QStringLiteral("viTable"));
     m_viTable->setHorizontalHeaderLabels({QStringLiteral("ONLY_FILE"), QStringLiteral("TABLE"),
@@ -430,7 +435,47 @@ void TfraOutput::WebDownloadComplete()
 
 bool TfraOutput::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ResDBGrid) {
+        // Copy in the grid takes the cells' whole values (the grid shows only the start of
+        // a long one) and copies a NULL as nothing, not as the "NULL" it shows.
+        if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+            && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+            if (event->type() == QEvent::KeyPress)
+                copyGridSelection();
+            event->accept();
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)
         emit toolBarMouseMoved();
     return QWidget::eventFilter(watched, event);
+}
+
+void TfraOutput::copyGridSelection()
+{
+    const QAbstractItemModel *model = ResDBGrid->model();
+    if (!model)
+        return;
+    QModelIndexList cells = ResDBGrid->selectionModel() ? ResDBGrid->selectionModel()->selectedIndexes()
+                                                         : QModelIndexList();
+    if (cells.isEmpty() && ResDBGrid->currentIndex().isValid())
+        cells << ResDBGrid->currentIndex();
+    if (cells.isEmpty())
+        return;
+    std::sort(cells.begin(), cells.end(), [](const QModelIndex &a, const QModelIndex &b) {
+        return a.row() != b.row() ? a.row() < b.row() : a.column() < b.column();
+    });
+    // Rows on lines, cells of a row apart by tabs, as spreadsheets paste them.
+    QString text;
+    int row = cells.first().row();
+    bool first = true;
+    for (const QModelIndex &cell : std::as_const(cells)) {
+        if (!first)
+            text += cell.row() != row ? u'\n' : u'\t';
+        row = cell.row();
+        first = false;
+        text += model->data(cell, Qt::EditRole).toString();
+    }
+    QApplication::clipboard()->setText(text);
 }

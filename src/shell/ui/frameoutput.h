@@ -99,6 +99,8 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Puts the grid's selected cells' whole values on the clipboard.
+    void copyGridSelection();
 
 private:
     void buildToolBar();
