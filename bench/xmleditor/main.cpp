@@ -4,11 +4,23 @@
 //   RATIO xmleditor-open          the open's time / xmllint's time (whole process)
 //   RATIO xmleditor-open-memory   (peak RSS - RSS before the open) / xmllint's peak RSS
 //   gui-block-max-ms <value>      the longest gap of a 1 ms GUI-thread timer during the open
+// and then the window's commands one after the other on the same document, each until its
+// work (in the background or not) is done, with the longest gap of the timer during each:
+//   <command> <ms> ms, GUI blocked <ms> ms               one line per command
+//   RATIO xmleditor-commands-gui-block-max-ms            the longest of those gaps
+//   RATIO xmleditor-format-save-memory  peak RSS over open, Format XML and Save (less the
+//                                       RSS before the open) / xmllint's peak RSS
+// The saved files are checked: Save writes the formatted document as the source pane shows
+// it, Save As in ISO-8859-1 the same rows in that encoding.
 //
 //   bench_xmleditor run [--size-mb N] [--runs N] [--one-line]   medians of alternating runs
 //   bench_xmleditor generate FILE SIZE_MB [one-line]             writes the document
 //   bench_xmleditor open FILE                                    one timed open
+//   bench_xmleditor commands FILE [memory]                       the commands once (memory:
+//                                                                open, Format XML, Save only)
 #include "shell/boxes.h"
+#include "shell/editorsearch.h"
+#include "shell/editortext.h"
 #include "shell/documentmanager.h"
 #include "shell/htmlview.h"
 #include "shell/mainwindowintf.h"
@@ -20,6 +32,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QKeyEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -29,7 +43,10 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include "xmleditor/ui/frameeditor.h"
+
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <vector>
 
@@ -182,6 +199,204 @@ int openOnce(const QString &file)
     std::_Exit(0);
 }
 
+// The expected rows of a generated document: its last ID.
+qint64 lastRowId(const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly) || in.size() < 4096 || !in.seek(in.size() - 4096))
+        return -1;
+    const QByteArray tail = in.readAll();
+    const qsizetype at = tail.lastIndexOf("<ID>");
+    return at < 0 ? -1 : tail.mid(at + 4, tail.indexOf('<', at + 4) - at - 4).toLongLong();
+}
+
+// A saved file: it holds the rows up to the last, in UTF-8 or ISO-8859-1 as asked.
+bool savedRowsRight(const QString &file, qint64 lastId, bool latin1)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    const QByteArray city = latin1 ? QByteArray("<CITY>Malm\xF6</CITY>")
+                                   : QByteArray("<CITY>Malm\xC3\xB6</CITY>");
+    const QByteArray declaration = latin1 ? QByteArray("encoding=\"ISO-8859-1\"")
+                                          : QByteArray("encoding=\"UTF-8\"");
+    qsizetype rows = 0;
+    for (qsizetype at = bytes.indexOf("<ROW>"); at >= 0; at = bytes.indexOf("<ROW>", at + 5))
+        ++rows;
+    const QByteArray last = "<ID>" + QByteArray::number(lastId) + "</ID>";
+    return rows == lastId && bytes.left(200).contains(declaration) && bytes.contains(city)
+           && bytes.contains(last) && bytes.trimmed().endsWith("</RESULTSET>");
+}
+
+int commandsOnce(const QString &file, bool memoryOnly)
+{
+    Host host;
+    Output output;
+    QMdiArea area;
+    area.resize(1200, 900);
+    area.show();
+    TWindowServices services;
+    services.mainWindow = &host;
+    services.boxes = &host;
+    services.output = &output;
+    TDocumentManager documents(services, area);
+    services.documents = &documents;
+    RegisterXMLEditor(services);
+    QApplication::processEvents();
+    const qint64 lastId = lastRowId(file);
+
+    QElapsedTimer ticks;
+    qint64 last = 0, longest = 0;
+    QTimer timer;
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const qint64 now = ticks.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    const qint64 before = statusBytes("VmRSS:");
+    const bool reset = resetPeak();
+    ticks.start();
+    timer.start();
+    TformXMLEditor *editor = nullptr;
+    double worst = 0;
+    bool failed = false;
+    // Runs a command from the event loop and serves events until it and the work it left
+    // running are done and the window has painted.
+    const auto step = [&](const char *name, const std::function<void()> &command,
+                          const std::function<bool()> &right = {}) {
+        if (failed)
+            return;
+        bool ran = false;
+        QElapsedTimer clock;
+        clock.start();
+        last = ticks.nsecsElapsed();
+        longest = 0;
+        QTimer::singleShot(0, [&] {
+            command();
+            ran = true;
+        });
+        while (clock.elapsed() < 600000) {
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            if (ran && (!editor || !editor->loading()))
+                break;
+        }
+        QApplication::processEvents();
+        longest = std::max(longest, ticks.nsecsElapsed() - last);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        const double block = double(longest) / 1e6;
+        worst = std::max(worst, block);
+        std::printf("CMD %s %.1f %.1f\n", name, ms, block);
+        std::fflush(stdout);
+        if (!ran || (right && !right())) {
+            std::fprintf(stderr, "%s: wrong result\n", name);
+            failed = true;
+        }
+    };
+    QsciScintilla *memo = nullptr;
+    step("open", [&] {
+        documents.OpenFile(file);
+        editor = qobject_cast<TformXMLEditor *>(documents.windows().value(0)->widget());
+        memo = editor ? editor->fraEditor->SynMemo : nullptr;
+    }, [&] { return editor && editor->model().elementCount() > 0 && editor->selectedIndex() == 0; });
+    const QString formatted = QFileInfo(file).absolutePath() + QStringLiteral("/formatted.xml");
+    const QString latin1 = QFileInfo(file).absolutePath() + QStringLiteral("/latin1.xml");
+    const auto format = [&] {
+        step("format-xml", [&] { editor->FormatXML->trigger(); }, [&] {
+            return editor->model().modified() && editor->selectedIndex() == 0;
+        });
+    };
+    // Save writes the formatted document where Save As put it first.
+    const auto save = [&] {
+        step("save", [&] { editor->FileSave->trigger(); }, [&] {
+            return !editor->model().modified() && savedRowsRight(formatted, lastId, false);
+        });
+    };
+    const auto answerSaveAs = [](const QString &path) {
+        // The save dialog, once it is up, is answered with the path (no file there, so
+        // that it asks nothing more).
+        QFile::remove(path);
+        auto *poll = new QTimer;
+        poll->setInterval(2);
+        QObject::connect(poll, &QTimer::timeout, [poll, path] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialog->selectFile(path);
+            static_cast<QDialog *>(dialog)->accept();
+            poll->deleteLater();
+        });
+        poll->start();
+    };
+    if (memoryOnly) {
+        // The formatted document goes to its own file: Save As answered, then Save.
+        format();
+        answerSaveAs(formatted);
+        step("save-as", [&] { editor->FileSaveAs->trigger(); });
+        save();
+        const qint64 peak = statusBytes("VmHWM:");
+        std::printf("MEM_DELTA %lld\nPEAK_RESET %d\n", peak - before, int(reset));
+        std::fflush(stdout);
+        std::_Exit(failed ? 1 : 0);
+    }
+    step("expand-document-element", [&] {
+        editor->TreeViewXML->expand(editor->TreeViewXML->currentIndex().model()->index(
+            0, 0, editor->TreeViewXML->currentIndex()));
+    });
+    step("select-first-child", [&] { editor->selectByUser(2); },
+         [&] { return editor->selectedIndex() == 2 && EditorText(*memo).startsWith("<ROW>"); });
+    step("select-document-node", [&] { editor->selectByUser(0); }, [&] {
+        return editor->selectedIndex() == 0
+               && memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) >= QFileInfo(file).size() / 2;
+    });
+    const auto key = [&](int k) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::ControlModifier);
+        QApplication::sendEvent(memo, &press);
+        memo->viewport()->repaint();
+    };
+    memo->setFocus();
+    step("ctrl-end", [&] { key(Qt::Key_End); }, [&] {
+        return memo->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS)
+               == memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    });
+    step("ctrl-home", [&] { key(Qt::Key_Home); },
+         [&] { return memo->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS) == 0; });
+    const QString needle = QStringLiteral("<ID>%1</ID>").arg(lastId);
+    step("find", [&] { SearchReplace(*memo, needle, {}, TSearchOptions()); },
+         [&] { return memo->selectedText() == needle; });
+    format();
+    step("validate-xml", [&] { editor->VlidateXML->trigger(); });
+    answerSaveAs(formatted);
+    step("save-as", [&] { editor->FileSaveAs->trigger(); }, [&] {
+        return !editor->model().modified() && savedRowsRight(formatted, lastId, false);
+    });
+    save();
+    // The declaration edited in the source pane names another encoding; Validate XML parses
+    // the edited text (the well-formedness check), Save As writes the document in it.
+    step("edit-declaration", [&] {
+        const QByteArray from = "encoding=\"UTF-8\"", to = "encoding=\"ISO-8859-1\"";
+        const auto *text = reinterpret_cast<const char *>(
+            memo->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, 0UL, 200L));
+        const qsizetype at = QByteArray(text, 200).indexOf(from);
+        memo->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<unsigned long>(at),
+                            long(at + from.size()));
+        memo->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET,
+                            static_cast<unsigned long>(to.size()), to.constData());
+    }, [&] { return editor->model().sourceChanged; });
+    step("check-well-formed", [&] { editor->VlidateXML->trigger(); },
+         [&] { return !editor->model().sourceChanged && editor->model().modified(); });
+    answerSaveAs(latin1);
+    step("save-as-iso-8859-1", [&] { editor->FileSaveAs->trigger(); }, [&] {
+        return !editor->model().modified() && savedRowsRight(latin1, lastId, true);
+    });
+    step("close", [&] { documents.windows().value(0)->close(); editor = nullptr; },
+         [&] { return documents.windows().isEmpty(); });
+    std::printf("WORST_BLOCK_MS %.1f\n", worst);
+    std::fflush(stdout);
+    std::_Exit(failed ? 1 : 0);
+}
+
 struct Run {
     double ms = 0;
     qint64 maxRss = 0;  // bytes
@@ -285,6 +500,41 @@ int runAll(qint64 sizeMb, int runs, bool oneLine)
     std::printf("RATIO xmleditor-open%s %.3f\n", suffix, median(ours) / median(lint));
     std::printf("RATIO xmleditor-open-memory%s %.3f\n", suffix, median(delta) / median(lintRss));
     std::printf("gui-block-max-ms%s %.0f\n", suffix, median(block));
+    if (oneLine)
+        return 0;
+
+    // The commands, each run's figures by command, and the memory of open, Format and Save.
+    std::vector<QByteArray> names;
+    std::map<QByteArray, std::vector<double>> cmdMs, cmdBlock;
+    std::vector<double> worst, memDelta;
+    for (int i = 0; i < runs; ++i) {
+        const Run self = runProcess({QCoreApplication::applicationFilePath(),
+                                     QStringLiteral("commands"), file}, true);
+        for (const QByteArray &line : self.out.split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() != 4 || f[0] != "CMD")
+                continue;
+            if (i == 0)
+                names.push_back(f[1]);
+            cmdMs[f[1]].push_back(f[2].toDouble());
+            cmdBlock[f[1]].push_back(f[3].toDouble());
+        }
+        worst.push_back(figure(self.out, "WORST_BLOCK_MS"));
+        const Run memory = runProcess({QCoreApplication::applicationFilePath(),
+                                       QStringLiteral("commands"), file,
+                                       QStringLiteral("memory")}, true);
+        memDelta.push_back(figure(memory.out, "MEM_DELTA"));
+        std::printf("run %d: commands' longest GUI block %.0f ms; open, Format XML and Save "
+                    "+%.1f MB\n", i + 1, worst.back(), memDelta.back() / 1048576.0);
+        std::fflush(stdout);
+    }
+    for (const QByteArray &name : names)
+        std::printf("MEDIAN %-26s %8.0f ms, GUI blocked %6.0f ms\n", name.constData(),
+                    median(cmdMs[name]), median(cmdBlock[name]));
+    std::printf("MEDIAN open, Format XML and Save: memory +%.1f MB; xmllint --noout peak "
+                "%.1f MB\n", median(memDelta) / 1048576.0, median(lintRss) / 1048576.0);
+    std::printf("RATIO xmleditor-commands-gui-block-max-ms %.0f\n", median(worst));
+    std::printf("RATIO xmleditor-format-save-memory %.3f\n", median(memDelta) / median(lintRss));
     return 0;
 }
 
@@ -300,6 +550,8 @@ int main(int argc, char **argv)
         return generate(args[1], args[2].toLongLong(), args.value(3) == QLatin1String("one-line"));
     if (args.value(0) == QLatin1String("open") && args.size() == 2)
         return openOnce(args[1]);
+    if (args.value(0) == QLatin1String("commands") && args.size() >= 2)
+        return commandsOnce(args[1], args.value(2) == QLatin1String("memory"));
     if (args.value(0) == QLatin1String("run")) {
         qint64 sizeMb = 100;
         int runs = 5;

@@ -114,6 +114,9 @@ TfraEditor::TfraEditor(const TWindowServices &services, QWidget *parent,
     SynMemo->setFont(font);
     SynMemo->setMarginsFont(font);
     SynMemo->setMarginLineNumbers(0, true);
+    // A jump into a large text colours what shows first and the text before it while the
+    // window idles: colouring all of it before the first paint would hold the window.
+    SynMemo->SendScintilla(Sci::SCI_SETIDLESTYLING, static_cast<unsigned long>(Sci::SC_IDLESTYLING_ALL));
     fitGutter();
     SynMemo->setCaretLineVisible(true);
     SynMemo->setCaretLineBackgroundColor(QToolTip::palette().color(QPalette::ToolTipBase));
