@@ -830,21 +830,77 @@ void TXMLEditorModel::FormatXMLExecute()
     if (m_selected < 0)
         return;
     const int selected = m_selected;
-    Document formatted;
-    setUp(formatted, false, m_shown);
     m_view.setSourceEnabled(false);
-    const TXMLFormatter formatter;
-    if (!formatted.loadXML(formatter.Format(m_document.node(), 0), m_currentFile)) {
-        m_view.clearMessages();
-        reportParseError(formatted.parseError(), QStringLiteral("Text: "));
-        m_view.setStatus(QStringLiteral("Error."));
-    } else {
-        m_document.replaceChild(m_document.importNode(formatted.documentElement(), true),
-                                m_document.documentElement());
-        rebuild(selected, true);
-        touch();
-    }
-    m_view.setSourceEnabled(true);
+    // The text is formatted, parsed and copied into the document away from the window (no
+    // command acts meanwhile); the window only puts the copy in place, and the tree's
+    // outline and node 0's text are made away from it too.
+    struct Format {
+        Document formatted;
+        bool parsed = false;
+        QString exception;
+        Node element;
+        TXMLTreeModel::Outline outline;
+        QByteArray source;
+    };
+    auto work = std::make_shared<Format>();
+    const int generation = ++m_loadGeneration;
+    m_loading = true;
+    const auto failed = [this](const QString &error) {
+        m_loading = false;
+        m_view.setSourceEnabled(true);
+        throw xmlx::DomError(error.toStdString());
+    };
+    m_view.runInBackground(
+        [work, document = m_document, file = m_currentFile, shown = m_shown]() mutable {
+            try {
+                setUp(work->formatted, false, shown);
+                const TXMLFormatter formatter;
+                work->parsed = work->formatted.loadXML(formatter.Format(document.node(), 0), file);
+                if (work->parsed) {
+                    work->element = document.importNode(work->formatted.documentElement(), true);
+                    work->formatted = Document();
+                }
+            } catch (const std::exception &e) {
+                work->exception = QString::fromLocal8Bit(e.what());
+                if (work->exception.isEmpty())
+                    work->exception = QStringLiteral("Unknown error");
+            }
+        },
+        [this, work, generation, selected, failed] {
+            if (generation != m_loadGeneration)
+                return;
+            if (!work->exception.isEmpty())
+                failed(work->exception);
+            if (!work->parsed) {
+                m_loading = false;
+                m_view.clearMessages();
+                reportParseError(work->formatted.parseError(), QStringLiteral("Text: "));
+                m_view.setStatus(QStringLiteral("Error."));
+                m_view.setSourceEnabled(true);
+                return;
+            }
+            m_document.replaceChild(work->element, m_document.documentElement());
+            touch();
+            work->element = Node();
+            m_view.runInBackground(
+                [work, document = m_document, selected] {
+                    TXMLTreeModel::OutlineInRuns outline(document);
+                    // Node 0's text only when it is the node shown.
+                    if (selected == 0)
+                        work->source = ElementSourceOfDocument(document, 0, outline.runs());
+                    work->outline = outline.join();
+                },
+                [this, work, generation, selected] {
+                    if (generation != m_loadGeneration)
+                        return;
+                    m_loading = false;
+                    m_preparedSource = std::move(work->source);
+                    m_treeLoader.Load(m_document, std::move(work->outline));
+                    m_selected = selected;
+                    m_view.selectNode(selected, true);
+                    m_view.setSourceEnabled(true);
+                });
+        });
 }
 
 void TXMLEditorModel::VlidateXMLExecute()

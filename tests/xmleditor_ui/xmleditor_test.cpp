@@ -590,6 +590,28 @@ TEST_F(XMLEditorWindowTest, ALargeFileShownWhileItLoadsGivesWayToItsDocumentsTex
     EXPECT_FALSE(editor->fraEditor->SynMemo->isUndoAvailable());
 }
 
+// Format XML on a large document runs away from the window, refusing commands as the load
+// does; the source pane then shows the formatted document, not the text as it was read.
+TEST_F(XMLEditorWindowTest, FormatXmlOfALargeDocumentRunsInTheBackgroundAndShowsItsResult)
+{
+    int rows = 0;
+    const QByteArray bytes = largeDocument(&rows);
+    TformXMLEditor *editor = open(file("format.xml", bytes));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->loading(); }, 60000));
+    editor->FormatXML->trigger();
+    EXPECT_TRUE(editor->loading());
+    EXPECT_FALSE(editor->msgSaveAll());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->loading(); }, 60000));
+    EXPECT_TRUE(editor->model().modified());
+    EXPECT_EQ(editor->selectedIndex(), 0);
+    EXPECT_EQ(editor->model().elementCount(), rows + 1);
+    const QString formatted = editor->model().document().xml();
+    EXPECT_NE(formatted, QString::fromUtf8(bytes));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->loading(); }, 60000));
+    EXPECT_EQ(source(editor), formatted);
+}
+
 // Each edit would write a prefix no declaration binds, or a declaration as an element: it
 // is refused with a message and leaves the document, its lists and its flag as they were.
 TEST_F(XMLEditorWindowTest, EditsThatWouldWriteADocumentItCannotReadBackAreRefused)
