@@ -1,4 +1,5 @@
 #include "scripting/pascal/engine.h"
+#include "scripting/pascal/compiler.h"
 
 #include <pthread.h>
 #include <stdexcept>

@@ -5,7 +5,7 @@
 // message and position. abort() stops a compile or a running script from any thread;
 // it holds from there until the next compile() starts, so it also stops a run() that
 // has not begun yet.
-#include "scripting/pascal/compiler.h"
+#include "scripting/pascal/registry.h"
 
 #include <atomic>
 #include <memory>
@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace pascal {
+
+struct Program;
 
 struct RunError {
     std::string className;
