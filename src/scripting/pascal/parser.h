@@ -1,11 +1,26 @@
 #pragma once
-// Internal to the interpreter: the parser/checker class shared by parser.cpp
-// (declarations, statements, expressions) and builtins.cpp (the run-time library).
+// Internal to the interpreter: the parser/checker class shared by its sections,
+// parser.cpp (set-up, messages, scopes, entry points), parseprogram.cpp,
+// parsestatements.cpp, parseexpressions.cpp and parsetyping.cpp, and by
+// builtins.cpp (the run-time library).
 #include "scripting/pascal/compiler.h"
 
 #include <unordered_map>
 
 namespace pascal {
+
+// Declarations, statements and expressions nested deeper than this are refused, and
+// so are types built of types deeper than this.
+constexpr int kMaxNesting = 200;
+// Operators chained on one path of an expression tree (a + b + ... without
+// brackets), each one level of recursion when the tree is evaluated.
+constexpr int kMaxChained = 1000;
+
+// A subrange of an enumeration takes its values from the enumeration it narrows.
+inline const Type *enumBase(const Type *t)
+{
+    return t->kind == Kind::Enum && t->subrange && t->elem ? t->elem : t;
+}
 
 struct SyntaxError {};
 // Ends the whole compile: too many errors, or the host asked it to stop.
