@@ -63,7 +63,7 @@ public:
 signals:
     // The modified flag, the path or the name changed.
     void changed();
-    // The window accepted to close; its path leaves the open-file list.
+    // The window accepted to close.
     void closing();
 
 private:

@@ -1,9 +1,9 @@
 #include "documentmanager.h"
 
-#include "document.h"
 #include "mainwindowintf.h"
 #include "windowservices.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +11,30 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <algorithm>
+
+namespace {
+// A document window's frame in the MDI area. It tells when its window accepted to close:
+// the frame is only deleted later, so its going is too late a sign.
+class TDocumentSubWindow : public QMdiSubWindow {
+public:
+    explicit TDocumentSubWindow(std::function<void(QMdiSubWindow &)> closed)
+        : m_closed(std::move(closed))
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+    }
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        QMdiSubWindow::closeEvent(event);
+        if (event->isAccepted())
+            m_closed(*this);
+    }
+
+private:
+    std::function<void(QMdiSubWindow &)> m_closed;
+};
+} // namespace
 
 TDocumentManager::TDocumentManager(const TWindowServices &services, QMdiArea &area,
                                    QObject *parent)
@@ -25,12 +49,18 @@ QList<QMdiSubWindow *> TDocumentManager::windows() const
 
 QMdiSubWindow *TDocumentManager::addDocumentWindow(QWidget *window)
 {
-    if (auto *document = window->findChild<TDocument *>()) {
-        connect(document, &TDocument::closing, this,
-                [this, document] { ForgetOpenFile(document->path()); });
-    }
-    QMdiSubWindow *sub = m_area.addSubWindow(window);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
+    // A document's path leaves the open-file list as soon as its window accepts to close.
+    auto *sub = new TDocumentSubWindow([manager = QPointer(this)](QMdiSubWindow &closed) {
+        auto *doc = dynamic_cast<IDocumentWindowMessages *>(closed.widget());
+        if (manager && doc)
+            manager->ForgetOpenFile(doc->PathFileName());
+    });
+    // Taking the window in clears its focus widget, which the window set for its first show.
+    QWidget *focus = window->focusWidget();
+    sub->setWidget(window);
+    m_area.addSubWindow(sub);
+    if (focus)
+        focus->setFocus();
     sub->show();
     m_area.setActiveSubWindow(sub);
     if (auto *doc = dynamic_cast<IDocumentWindowMessages *>(window))

@@ -1321,8 +1321,6 @@ void TWorkSpace::closeEvent(QCloseEvent *event)
         if (!folded.error.isEmpty() && m_services.boxes)
             m_services.boxes->ShowError(folded.error);
     }
-    if (m_services.documents)
-        m_services.documents->ForgetOpenFile(m_pathFileName);
     // The engine ends with the window, whatever it was doing; the output stream goes
     // with its controller.
     ReleaseWorkSpaceController(this);

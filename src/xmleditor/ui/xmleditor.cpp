@@ -5,7 +5,6 @@
 #include "xmleditor/ui/namevaluedialogs.h"
 
 #include "common/filefilter.h"
-#include "shell/documentmanager.h"
 #include "shell/editortext.h"
 #include "shell/htmlview.h"
 #include "shell/keyrouter.h"
@@ -817,8 +816,6 @@ void TformXMLEditor::closeEvent(QCloseEvent *event)
     }
     if (m_services.mainWindow)
         m_services.mainWindow->TrimWorkingSet();
-    if (m_services.documents)
-        m_services.documents->ForgetOpenFile(m_model->PathFileName);
     event->accept();
 }
 
