@@ -7,9 +7,15 @@ void SetEditorText(QsciScintilla &editor, const QString &text)
     const QByteArray bytes = editor.isUtf8() ? text.toUtf8() : text.toLatin1();
     const bool readOnly = editor.isReadOnly();
     editor.setReadOnly(false);
+    // Neither text is kept for undo (the history is emptied below): copying a large text
+    // into it would hold the window.
+    const long collecting = editor.SendScintilla(QsciScintillaBase::SCI_GETUNDOCOLLECTION);
+    editor.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
     editor.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
     editor.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()),
                          bytes.constData());
+    editor.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION,
+                         static_cast<unsigned long>(collecting));
     editor.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     editor.setReadOnly(readOnly);
 }

@@ -613,11 +613,21 @@ bool TXMLEditorModel::writeReadBytes(const QString &path)
 
 bool TXMLEditorModel::saveTo(const QString &path)
 {
-    try {
-        if (!writeReadBytes(path))
-            m_document.save(path);
-    } catch (const std::exception &e) {
-        m_view.showError(QString::fromLocal8Bit(e.what()));
+    // Writing a large document takes a while: it is written away from the window, which
+    // waits for it.
+    QString error;
+    m_view.runAndWait([this, &path, &error] {
+        try {
+            if (!writeReadBytes(path))
+                m_document.save(path);
+        } catch (const std::exception &e) {
+            error = QString::fromLocal8Bit(e.what());
+            if (error.isEmpty())
+                error = QStringLiteral("Unknown error");
+        }
+    });
+    if (!error.isEmpty()) {
+        m_view.showError(error);
         return false;
     }
     m_modified = false;

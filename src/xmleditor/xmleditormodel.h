@@ -195,6 +195,9 @@ public:
         work();
         done();
     }
+    // Runs work where it does not hold up the window and returns once it is done; the
+    // window serves its events meanwhile and refuses commands. Here it runs at once.
+    virtual void runAndWait(const std::function<void()> &work) { work(); }
     // The file a background load reads: the source pane may show its bytes meanwhile, until
     // the load's own text for node 0 replaces them (or the panes are emptied).
     virtual void previewSource(const QString &) {}

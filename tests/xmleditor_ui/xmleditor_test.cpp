@@ -610,6 +610,22 @@ TEST_F(XMLEditorWindowTest, FormatXmlOfALargeDocumentRunsInTheBackgroundAndShows
     EXPECT_NE(formatted, QString::fromUtf8(bytes));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->loading(); }, 60000));
     EXPECT_EQ(source(editor), formatted);
+
+    // The save is written away from the window, which serves events meanwhile, refusing
+    // commands and its close until the file is written.
+    bool busy = false, closed = true;
+    QTimer::singleShot(0, editor, [&] {
+        busy = editor->loading();
+        closed = editor->close();
+    });
+    ASSERT_TRUE(editor->msgSaveAll());
+    EXPECT_TRUE(busy);
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(editor->loading());
+    EXPECT_FALSE(editor->model().modified());
+    QFile saved(editor->model().currentFile());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll() == formatted.toUtf8());
 }
 
 // Each edit would write a prefix no declaration binds, or a declaration as an element: it

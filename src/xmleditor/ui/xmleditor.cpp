@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFutureWatcher>
+#include <QEventLoop>
 #include <QPromise>
 #include <QThreadPool>
 #include <QHeaderView>
@@ -44,9 +45,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -250,6 +253,12 @@ TformXMLEditor::~TformXMLEditor()
 {
     // The view's models go before the tree model they read.
     TreeViewXML->setModel(nullptr);
+    // A large document takes a while to free: its last handle goes on a worker.
+    m_model->treeModel()->clear();
+    QThreadPool::globalInstance()->start(
+        [document = std::exchange(m_model->document(), xmlx::Document())]() mutable {
+            document = xmlx::Document();
+        });
 }
 
 // --- construction ------------------------------------------------------------------------
@@ -802,6 +811,11 @@ void TformXMLEditor::showEvent(QShowEvent *event)
 
 void TformXMLEditor::closeEvent(QCloseEvent *event)
 {
+    if (m_waiting) {
+        // A save is being written: the window stays until it is done.
+        event->ignore();
+        return;
+    }
     bool mayClose = false;
     // A window still loading holds nothing to lose: the load is dropped with it.
     if (loading() || commitLabelEdit())
@@ -1083,7 +1097,7 @@ void TformXMLEditor::endSourceFill()
 
 bool TformXMLEditor::loading() const
 {
-    return m_model->loading() || m_fill;
+    return m_model->loading() || m_fill || m_waiting;
 }
 
 void TformXMLEditor::updateLoadingState()
@@ -1122,6 +1136,31 @@ void TformXMLEditor::runInBackground(std::function<void()> work, std::function<v
         }
         promise->finish();
     });
+}
+
+void TformXMLEditor::runAndWait(const std::function<void()> &work)
+{
+    m_waiting = true;
+    updateLoadingState();
+    QEventLoop loop;
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::exception_ptr failure;
+    QThreadPool::globalInstance()->start([&work, &failure, &loop, done] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done->store(true);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // Input goes to no window meanwhile; painting and timers go on.
+    while (!done->load())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    m_waiting = false;
+    updateLoadingState();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TformXMLEditor::setSourceSilver(bool silver)

@@ -119,6 +119,7 @@ private:
     QString sourceText() const override;
     QString textPaneText() const override;
     void runInBackground(std::function<void()> work, std::function<void()> done) override;
+    void runAndWait(const std::function<void()> &work) override;
     void previewSource(const QString &path) override;
 
     void buildActions();
@@ -182,6 +183,7 @@ private:
     };
     std::unique_ptr<SourceFill> m_fill;
     int m_fillGeneration = 0;
+    bool m_waiting = false;  // a command waits for its work in runAndWait
     QList<QColor> m_papers;  // the source pane's colours while it is silver
 };
 
