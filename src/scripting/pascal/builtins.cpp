@@ -1,4 +1,6 @@
-// The run-time library: how each routine's call is checked and what it does.
+// The run-time library: how each routine's call is checked and what it does. Most
+// routines are rows of the signature table (parameter types, result, implementation);
+// Parser::builtin() keeps in code only the special forms.
 #include "scripting/pascal/parser.h"
 #include "scripting/pascal/strutil.h"
 
@@ -125,6 +127,323 @@ std::string errorCodeText(int64_t code, const std::string &param)
     return param.empty() ? text : text + ": " + param;
 }
 
+// The types a routine of the signature table takes and gives. Int64 parameters
+// take any integer; ErrorCode is TIFException, ReplaceFlags TReplaceFlags; VarStr is
+// a string variable the routine changes.
+enum class Ty : uint8_t { Str, Integer, Int64, Real, Bool, Char, Void, ErrorCode, ReplaceFlags, VarStr };
+
+// A routine whose call is checked the same way as any other: each argument converted
+// to its parameter's type, left-out trailing arguments given the value `missing`,
+// and one implementation with one result type.
+struct Signature {
+    Builtin b;
+    std::vector<Ty> params;
+    size_t required;
+    Ty result;
+    Fn fn;
+    bool fold = false;  // a call with constant arguments is computed while compiling
+    int64_t missing = 0;
+};
+
+const std::vector<Signature> &signatures()
+{
+    static const std::vector<Signature> table = {
+        {Builtin::UpperCase, {Ty::Str}, 1, Ty::Str,
+         [](Ctx &c, BuiltinCall &bc) { Value h; return Value::ofStr(upper(S(c, bc.args[0], h))); }, true},
+        {Builtin::LowerCase, {Ty::Str}, 1, Ty::Str,
+         [](Ctx &c, BuiltinCall &bc) { Value h; return Value::ofStr(lower(S(c, bc.args[0], h))); }, true},
+        {Builtin::AnsiUpperCase, {Ty::Str}, 1, Ty::Str,
+         [](Ctx &c, BuiltinCall &bc) { Value h; return Value::ofStr(ansiUpper(S(c, bc.args[0], h))); }, true},
+        {Builtin::AnsiLowerCase, {Ty::Str}, 1, Ty::Str,
+         [](Ctx &c, BuiltinCall &bc) { Value h; return Value::ofStr(ansiLower(S(c, bc.args[0], h))); }, true},
+        {Builtin::Trim, {Ty::Str}, 1, Ty::Str,
+         [](Ctx &c, BuiltinCall &bc) { Value h; return Value::ofStr(trim(S(c, bc.args[0], h), true, true)); }, true},
+        {Builtin::TrimLeft, {Ty::Str}, 1, Ty::Str,
+         [](Ctx &c, BuiltinCall &bc) { Value h; return Value::ofStr(trim(S(c, bc.args[0], h), true, false)); }, true},
+        {Builtin::TrimRight, {Ty::Str}, 1, Ty::Str,
+         [](Ctx &c, BuiltinCall &bc) { Value h; return Value::ofStr(trim(S(c, bc.args[0], h), false, true)); }, true},
+        {Builtin::QuotedStr, {Ty::Str}, 1, Ty::Str,
+         [](Ctx &c, BuiltinCall &bc) {
+             Value h;
+             const std::string &s = S(c, bc.args[0], h);
+             std::string q = "'";
+             for (char ch : s) {
+                 q += ch;
+                 if (ch == '\'')
+                     q += ch;
+             }
+             return Value::ofStr(q + "'");
+         }, true},
+        {Builtin::Pos, {Ty::Str, Ty::Str, Ty::Int64}, 2, Ty::Integer,
+         [](Ctx &c, BuiltinCall &bc) {
+             Value h1, h2;
+             const std::string &sub = S(c, bc.args[0], h1);
+             const std::string &s = S(c, bc.args[1], h2);
+             int64_t from = bc.args[2]->i(c);
+             if (sub.empty() || from < 1 || from > int64_t(s.size()))
+                 return Value::ofInt(0);
+             size_t k = s.find(sub, size_t(from - 1));
+             return Value::ofInt(k == std::string::npos ? 0 : int64_t(k) + 1);
+         }, false, 1},
+        {Builtin::Delete, {Ty::VarStr, Ty::Int64, Ty::Int64}, 3, Ty::Void,
+         [](Ctx &c, BuiltinCall &bc) {
+             int64_t i = bc.args[1]->i(c), n = bc.args[2]->i(c);
+             Value *p = bc.args[0]->ref(c);
+             std::string s = p->str();
+             if (i >= 1 && i <= int64_t(s.size()) && n > 0) {
+                 s.erase(size_t(i - 1), size_t(n));
+                 *p = Value::ofStr(std::move(s));
+             }
+             return Value();
+         }},
+        {Builtin::Insert, {Ty::Str, Ty::VarStr, Ty::Int64}, 3, Ty::Void,
+         [](Ctx &c, BuiltinCall &bc) {
+             Value h;
+             std::string sub = S(c, bc.args[0], h);
+             int64_t i = bc.args[2]->i(c);
+             Value *p = bc.args[1]->ref(c);
+             std::string s = p->str();
+             if (i < 1)
+                 i = 1;
+             if (i > int64_t(s.size()) + 1)
+                 i = int64_t(s.size()) + 1;
+             checkLength(s.size(), sub.size(), bc.pos);
+             s.insert(size_t(i - 1), sub);
+             if (bc.argTypes[1]->hi >= 0 && s.size() > size_t(bc.argTypes[1]->hi))
+                 s.resize(size_t(bc.argTypes[1]->hi));  // a string[n] keeps n characters
+             *p = Value::ofStr(std::move(s));
+             return Value();
+         }},
+        {Builtin::IntToStr, {Ty::Int64}, 1, Ty::Str,
+         [](Ctx &c, BuiltinCall &bc) {
+             return Value::ofStr(std::to_string(bc.args[0]->i(c)));
+         }},
+        {Builtin::StrToInt, {Ty::Str}, 1, Ty::Integer,
+         [](Ctx &c, BuiltinCall &bc) {
+             Value h;
+             const std::string &s = S(c, bc.args[0], h);
+             auto v = parseInt(s, false);
+             if (!v)
+                 convertError("\"" + s + "\" is an invalid integer", bc.pos);
+             return Value::ofInt(*v);
+         }},
+        {Builtin::StrToInt64, {Ty::Str}, 1, Ty::Int64,
+         [](Ctx &c, BuiltinCall &bc) {
+             Value h;
+             const std::string &s = S(c, bc.args[0], h);
+             auto v = parseInt(s, true);
+             if (!v)
+                 convertError("\"" + s + "\" is an invalid integer", bc.pos);
+             return Value::ofInt(*v);
+         }},
+        {Builtin::StrToIntDef, {Ty::Str, Ty::Int64}, 2, Ty::Integer,
+         [](Ctx &c, BuiltinCall &bc) {
+             Value h;
+             auto v = parseInt(S(c, bc.args[0], h), false);
+             return Value::ofInt(v ? *v : bc.args[1]->i(c));
+         }},
+        {Builtin::FloatToStr, {Ty::Real}, 1, Ty::Str,
+         [](Ctx &c, BuiltinCall &bc) {
+             return Value::ofStr(floatToStr(bc.args[0]->r(c)));
+         }},
+        {Builtin::StrToFloat, {Ty::Str}, 1, Ty::Real,
+         [](Ctx &c, BuiltinCall &bc) {
+             Value h;
+             const std::string &s = S(c, bc.args[0], h);
+             auto v = parseFloat(s);
+             if (!v)
+                 convertError("\"" + s + "\" is an invalid float", bc.pos);
+             return Value::ofReal(*v);
+         }},
+        {Builtin::BoolToStr, {Ty::Bool, Ty::Bool}, 1, Ty::Str,
+         [](Ctx &c, BuiltinCall &bc) {
+             bool v = bc.args[0]->i(c), words = bc.args[1]->i(c);
+             return Value::ofStr(words ? (v ? "True" : "False") : (v ? "-1" : "0"));
+         }, false, 0},
+        {Builtin::Odd, {Ty::Int64}, 1, Ty::Bool,
+         [](Ctx &c, BuiltinCall &bc) { return Value::ofInt(bc.args[0]->i(c) & 1); }},
+        {Builtin::Sqrt, {Ty::Real}, 1, Ty::Real,
+         [](Ctx &c, BuiltinCall &bc) {
+             double v = bc.args[0]->r(c);
+             if (v < 0)
+                 raiseAt("EInvalidOp", "Invalid floating point operation", bc.pos);
+             return Value::ofReal(std::sqrt(v));
+         }},
+        {Builtin::Sin, {Ty::Real}, 1, Ty::Real,
+         [](Ctx &c, BuiltinCall &bc) { return Value::ofReal(std::sin(bc.args[0]->r(c))); }},
+        {Builtin::Cos, {Ty::Real}, 1, Ty::Real,
+         [](Ctx &c, BuiltinCall &bc) { return Value::ofReal(std::cos(bc.args[0]->r(c))); }},
+        {Builtin::Exp, {Ty::Real}, 1, Ty::Real,
+         [](Ctx &c, BuiltinCall &bc) {
+             double v = bc.args[0]->r(c), r = std::exp(v);
+             if (std::isinf(r) && std::isfinite(v))
+                 raiseAt("EOverflow", "Floating point overflow", bc.pos);
+             return Value::ofReal(r);
+         }},
+        {Builtin::Ln, {Ty::Real}, 1, Ty::Real,
+         [](Ctx &c, BuiltinCall &bc) {
+             double v = bc.args[0]->r(c);
+             if (v == 0)
+                 raiseAt("EZeroDivide", "Floating point division by zero", bc.pos);
+             if (v < 0 || std::isnan(v))
+                 raiseAt("EInvalidOp", "Invalid floating point operation", bc.pos);
+             return Value::ofReal(std::log(v));
+         }},
+        {Builtin::Frac, {Ty::Real}, 1, Ty::Real,
+         [](Ctx &c, BuiltinCall &bc) {
+             double v = bc.args[0]->r(c);
+             return Value::ofReal(v - std::trunc(v));
+         }},
+        {Builtin::Int, {Ty::Real}, 1, Ty::Real,
+         [](Ctx &c, BuiltinCall &bc) { return Value::ofReal(std::trunc(bc.args[0]->r(c))); }},
+        // RaiseException(code, text): an Exception with the text, which handlers
+        // catch like any other.
+        {Builtin::RaiseException, {Ty::ErrorCode, Ty::Str}, 2, Ty::Void,
+         [](Ctx &c, BuiltinCall &bc) -> Value {
+             ScriptError e;
+             e.cls = builtinClass("exception");
+             e.code = int(bc.args[0]->v(c).i);
+             Value h;
+             e.message = S(c, bc.args[1], h);
+             if (e.code != erCustomError && e.code != ErNoError)
+                 e.message = errorCodeText(e.code, e.message);
+             e.line = bc.pos.line;
+             e.col = bc.pos.col;
+             throw e;
+         }},
+        {Builtin::RaiseLastException, {}, 0, Ty::Void,
+         [](Ctx &c, BuiltinCall &) -> Value {
+             if (!c.handling.empty())
+                 throw ScriptError(*c.handling.back());
+             return Value();
+         }},
+        {Builtin::ExceptionType, {}, 0, Ty::ErrorCode,
+         [](Ctx &c, BuiltinCall &) { return Value::ofInt(currentErrorCode(c)); }},
+        {Builtin::ExceptionParam, {}, 0, Ty::Str,
+         [](Ctx &c, BuiltinCall &) { return Value::ofStr(currentErrorText(c)); }},
+        {Builtin::ExceptionToString, {Ty::ErrorCode, Ty::Str}, 2, Ty::Str,
+         [](Ctx &c, BuiltinCall &bc) {
+             Value h;
+             int64_t code = bc.args[0]->v(c).i;
+             return Value::ofStr(errorCodeText(code, S(c, bc.args[1], h)));
+         }},
+        {Builtin::Round, {Ty::Real}, 1, Ty::Int64,
+         [](Ctx &c, BuiltinCall &bc) {
+             double v = bc.args[0]->r(c);
+             if (!(std::fabs(v) < 9.2e18))
+                 raiseAt("EInvalidOp", "Invalid floating point operation", bc.pos);
+             return Value::ofInt(roundHalfEven(v));
+         }},
+        {Builtin::Trunc, {Ty::Real}, 1, Ty::Int64,
+         [](Ctx &c, BuiltinCall &bc) {
+             double v = bc.args[0]->r(c);
+             if (!(std::fabs(v) < 9.2e18))
+                 raiseAt("EInvalidOp", "Invalid floating point operation", bc.pos);
+             return Value::ofInt(int64_t(std::trunc(v)));
+         }},
+        {Builtin::Randomize, {}, 0, Ty::Void,
+         [](Ctx &, BuiltinCall &) {
+             rng().seed(std::random_device{}());
+             return Value();
+         }},
+        {Builtin::StringReplace, {Ty::Str, Ty::Str, Ty::Str, Ty::ReplaceFlags}, 4, Ty::Str,
+         [](Ctx &c, BuiltinCall &bc) {
+             Value h1, h2, h3;
+             const std::string &s = S(c, bc.args[0], h1);
+             const std::string &from = S(c, bc.args[1], h2);
+             const std::string &to = S(c, bc.args[2], h3);
+             Value flags = bc.args[3]->v(c);
+             bool all = setHas(flags, 0), icase = setHas(flags, 1);
+             if (from.empty())
+                 return Value::ofStr(s);
+             std::string hay = icase ? upper(s) : s;
+             std::string needle = icase ? upper(from) : from;
+             std::string out;
+             size_t k = 0;
+             for (;;) {
+                 size_t f = hay.find(needle, k);
+                 if (f == std::string::npos)
+                     break;
+                 out.append(s, k, f - k);
+                 checkLength(out.size(), to.size(), bc.pos);
+                 out += to;
+                 k = f + from.size();
+                 if (!all)
+                     break;
+             }
+             out.append(s, k, std::string::npos);
+             return Value::ofStr(std::move(out));
+         }},
+        // The ASCII letters a..z made capital; every other character stays.
+        {Builtin::UpCase, {Ty::Char}, 1, Ty::Char,
+         [](Ctx &c, BuiltinCall &bc) {
+             int64_t ch = bc.args[0]->i(c);
+             return Value::ofInt(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+         }},
+        {Builtin::StringOfChar, {Ty::Char, Ty::Int64}, 2, Ty::Str,
+         [](Ctx &c, BuiltinCall &bc) {
+             char ch = char(bc.args[0]->i(c));
+             int64_t n = bc.args[1]->i(c);
+             if (n > (1LL << 30))
+                 raiseAt("ERangeError", "String too long", bc.pos);
+             return Value::ofStr(std::string(size_t(std::max<int64_t>(n, 0)), ch));
+         }},
+        // The text filled with blanks (zeros for PadZ) on the left or right up to the
+        // width; a longer text stays as it is.
+        {Builtin::PadR, {Ty::Str, Ty::Int64}, 2, Ty::Str,
+         [](Ctx &c, BuiltinCall &bc) {
+             Value h;
+             std::string s = S(c, bc.args[0], h);
+             int64_t n = std::min<int64_t>(bc.args[1]->i(c), 1LL << 30);
+             if (n > int64_t(s.size()))
+                 s.append(size_t(n) - s.size(), ' ');
+             return Value::ofStr(std::move(s));
+         }},
+        {Builtin::PadL, {Ty::Str, Ty::Int64}, 2, Ty::Str,
+         [](Ctx &c, BuiltinCall &bc) {
+             Value h;
+             std::string s = S(c, bc.args[0], h);
+             int64_t n = std::min<int64_t>(bc.args[1]->i(c), 1LL << 30);
+             if (n > int64_t(s.size()))
+                 s.insert(0, size_t(n) - s.size(), ' ');
+             return Value::ofStr(std::move(s));
+         }},
+        {Builtin::PadZ, {Ty::Str, Ty::Int64}, 2, Ty::Str,
+         [](Ctx &c, BuiltinCall &bc) {
+             Value h;
+             std::string s = S(c, bc.args[0], h);
+             int64_t n = std::min<int64_t>(bc.args[1]->i(c), 1LL << 30);
+             if (n > int64_t(s.size()))
+                 s.insert(0, size_t(n) - s.size(), '0');
+             return Value::ofStr(std::move(s));
+         }},
+        {Builtin::CompareStr, {Ty::Str, Ty::Str}, 2, Ty::Integer,
+         [](Ctx &c, BuiltinCall &bc) {
+             Value h1, h2;
+             return Value::ofInt(compareChars(S(c, bc.args[0], h1), S(c, bc.args[1], h2)));
+         }},
+        {Builtin::CompareText, {Ty::Str, Ty::Str}, 2, Ty::Integer,
+         [](Ctx &c, BuiltinCall &bc) {
+             Value h1, h2;
+             return Value::ofInt(compareChars(upper(S(c, bc.args[0], h1)), upper(S(c, bc.args[1], h2))));
+         }},
+        {Builtin::SameText, {Ty::Str, Ty::Str}, 2, Ty::Bool,
+         [](Ctx &c, BuiltinCall &bc) {
+             Value h1, h2;
+             return Value::ofInt(upper(S(c, bc.args[0], h1)) == upper(S(c, bc.args[1], h2)));
+         }},
+    };
+    return table;
+}
+
+const Signature *signatureOf(Builtin b)
+{
+    for (const Signature &s : signatures())
+        if (s.b == b)
+            return &s;
+    return nullptr;
+}
+
 } // namespace
 
 const std::vector<std::string> &errorCodeNames()
@@ -206,6 +525,45 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
         return false;
     };
 
+    // The routines of the signature table.
+    if (const Signature *sig = signatureOf(b)) {
+        if (!argc(sig->required, sig->params.size()))
+            return errExpr(pos);
+        auto typeOf = [&](Ty t) -> Type * {
+            switch (t) {
+            case Ty::Str:
+            case Ty::VarStr: return strT;
+            case Ty::Integer: return intT;
+            case Ty::Int64: return i64T;
+            case Ty::Real: return realT;
+            case Ty::Bool: return boolT;
+            case Ty::Char: return charT;
+            case Ty::Void: return voidT;
+            case Ty::ErrorCode: return errorCodeType;
+            case Ty::ReplaceFlags: return lookup("treplaceflags")->type;
+            }
+            return voidT;
+        };
+        for (size_t k = 0; k < args.size(); ++k)
+            args[k] = sig->params[k] == Ty::VarStr
+                          ? requireVar(args[k], args[k]->pos)
+                          : coerce(args[k], typeOf(sig->params[k]), args[k]->pos);
+        for (size_t k = args.size(); k < sig->params.size(); ++k)
+            args.push_back(constInt(pos, sig->missing, typeOf(sig->params[k])));
+        if (failed())
+            return errExpr(pos);
+        for (size_t k = 0; k < args.size(); ++k)
+            if (sig->params[k] == Ty::VarStr && args[k]->type->kind != Kind::String) {
+                error(args[k]->pos,
+                      "Incompatible types: 'String' and '" + typeName(args[k]->type) + "'");
+                return errExpr(pos);
+            }
+        Expr *c = call(sig->fn, typeOf(sig->result), args);
+        return sig->fold ? fold(c) : c;
+    }
+
+    // The special forms: routines that take types or variables of any type, choose
+    // their implementation by their arguments' types, or compile to other nodes.
     switch (b) {
     case Builtin::Exit:
     case Builtin::Break:
@@ -382,135 +740,6 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
             return Value::ofStr(s.substr(size_t(i - 1), size_t(n)));
         }, strT, args);
     }
-    case Builtin::Pos: {
-        if (!argc(2, 3))
-            return errExpr(pos);
-        str(0);
-        str(1);
-        if (args.size() == 3)
-            int_(2);
-        else
-            args.push_back(constInt(pos, 1, i64T));
-        if (failed())
-            return errExpr(pos);
-        return call([](Ctx &c, BuiltinCall &bc) {
-            Value h1, h2;
-            const std::string &sub = S(c, bc.args[0], h1);
-            const std::string &s = S(c, bc.args[1], h2);
-            int64_t from = bc.args[2]->i(c);
-            if (sub.empty() || from < 1 || from > int64_t(s.size()))
-                return Value::ofInt(0);
-            size_t k = s.find(sub, size_t(from - 1));
-            return Value::ofInt(k == std::string::npos ? 0 : int64_t(k) + 1);
-        }, intT, args);
-    }
-    case Builtin::Delete: {
-        if (!argc(3, 3))
-            return errExpr(pos);
-        args[0] = requireVar(args[0], args[0]->pos);
-        int_(1);
-        int_(2);
-        if (failed())
-            return errExpr(pos);
-        if (args[0]->type->kind != Kind::String) {
-            error(args[0]->pos, "Incompatible types: 'String' and '" + typeName(args[0]->type) + "'");
-            return errExpr(pos);
-        }
-        return call([](Ctx &c, BuiltinCall &bc) {
-            int64_t i = bc.args[1]->i(c), n = bc.args[2]->i(c);
-            Value *p = bc.args[0]->ref(c);
-            std::string s = p->str();
-            if (i >= 1 && i <= int64_t(s.size()) && n > 0) {
-                s.erase(size_t(i - 1), size_t(n));
-                *p = Value::ofStr(std::move(s));
-            }
-            return Value();
-        }, voidT, args);
-    }
-    case Builtin::Insert: {
-        if (!argc(3, 3))
-            return errExpr(pos);
-        str(0);
-        args[1] = requireVar(args[1], args[1]->pos);
-        int_(2);
-        if (failed())
-            return errExpr(pos);
-        if (args[1]->type->kind != Kind::String) {
-            error(args[1]->pos, "Incompatible types: 'String' and '" + typeName(args[1]->type) + "'");
-            return errExpr(pos);
-        }
-        return call([](Ctx &c, BuiltinCall &bc) {
-            Value h;
-            std::string sub = S(c, bc.args[0], h);
-            int64_t i = bc.args[2]->i(c);
-            Value *p = bc.args[1]->ref(c);
-            std::string s = p->str();
-            if (i < 1)
-                i = 1;
-            if (i > int64_t(s.size()) + 1)
-                i = int64_t(s.size()) + 1;
-            checkLength(s.size(), sub.size(), bc.pos);
-            s.insert(size_t(i - 1), sub);
-            if (bc.argTypes[1]->hi >= 0 && s.size() > size_t(bc.argTypes[1]->hi))
-                s.resize(size_t(bc.argTypes[1]->hi));  // a string[n] keeps n characters
-            *p = Value::ofStr(std::move(s));
-            return Value();
-        }, voidT, args);
-    }
-    case Builtin::UpperCase:
-    case Builtin::LowerCase:
-    case Builtin::AnsiUpperCase:
-    case Builtin::AnsiLowerCase:
-    case Builtin::Trim:
-    case Builtin::TrimLeft:
-    case Builtin::TrimRight:
-    case Builtin::QuotedStr: {
-        if (!argc(1, 1) || (str(0), failed()))
-            return errExpr(pos);
-        Fn fn = nullptr;
-        switch (b) {
-        case Builtin::UpperCase:
-            fn = [](Ctx &c, BuiltinCall &bc) { Value h; return Value::ofStr(upper(S(c, bc.args[0], h))); };
-            break;
-        case Builtin::LowerCase:
-            fn = [](Ctx &c, BuiltinCall &bc) { Value h; return Value::ofStr(lower(S(c, bc.args[0], h))); };
-            break;
-        case Builtin::AnsiUpperCase:
-            fn = [](Ctx &c, BuiltinCall &bc) { Value h; return Value::ofStr(ansiUpper(S(c, bc.args[0], h))); };
-            break;
-        case Builtin::AnsiLowerCase:
-            fn = [](Ctx &c, BuiltinCall &bc) { Value h; return Value::ofStr(ansiLower(S(c, bc.args[0], h))); };
-            break;
-        case Builtin::Trim:
-            fn = [](Ctx &c, BuiltinCall &bc) { Value h; return Value::ofStr(trim(S(c, bc.args[0], h), true, true)); };
-            break;
-        case Builtin::TrimLeft:
-            fn = [](Ctx &c, BuiltinCall &bc) { Value h; return Value::ofStr(trim(S(c, bc.args[0], h), true, false)); };
-            break;
-        case Builtin::TrimRight:
-            fn = [](Ctx &c, BuiltinCall &bc) { Value h; return Value::ofStr(trim(S(c, bc.args[0], h), false, true)); };
-            break;
-        default:
-            fn = [](Ctx &c, BuiltinCall &bc) {
-                Value h;
-                const std::string &s = S(c, bc.args[0], h);
-                std::string q = "'";
-                for (char ch : s) {
-                    q += ch;
-                    if (ch == '\'')
-                        q += ch;
-                }
-                return Value::ofStr(q + "'");
-            };
-        }
-        return fold(call(fn, strT, args));
-    }
-    case Builtin::IntToStr:
-        if (!argc(1, 1) || (int_(0), failed()))
-            return errExpr(pos);
-        return call([](Ctx &c, BuiltinCall &bc) {
-            return Value::ofStr(std::to_string(bc.args[0]->i(c)));
-        }, strT, args);
     case Builtin::IntToHex:
         if (!argc(2, 2) || (int_(0), int_(1), failed()))
             return errExpr(pos);
@@ -529,66 +758,6 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
             std::snprintf(buf, sizeof buf, "%0*llX", int(std::clamp<int64_t>(w, 0, 16)),
                           (unsigned long long)(uint32_t(v)));
             return Value::ofStr(buf);
-        }, strT, args);
-    case Builtin::StrToInt:
-    case Builtin::StrToInt64:
-        if (!argc(1, 1) || (str(0), failed()))
-            return errExpr(pos);
-        if (b == Builtin::StrToInt)
-            return call([](Ctx &c, BuiltinCall &bc) {
-                Value h;
-                const std::string &s = S(c, bc.args[0], h);
-                auto v = parseInt(s, false);
-                if (!v)
-                    convertError("\"" + s + "\" is an invalid integer", bc.pos);
-                return Value::ofInt(*v);
-            }, intT, args);
-        return call([](Ctx &c, BuiltinCall &bc) {
-            Value h;
-            const std::string &s = S(c, bc.args[0], h);
-            auto v = parseInt(s, true);
-            if (!v)
-                convertError("\"" + s + "\" is an invalid integer", bc.pos);
-            return Value::ofInt(*v);
-        }, i64T, args);
-    case Builtin::StrToIntDef:
-        if (!argc(2, 2) || (str(0), int_(1), failed()))
-            return errExpr(pos);
-        return call([](Ctx &c, BuiltinCall &bc) {
-            Value h;
-            auto v = parseInt(S(c, bc.args[0], h), false);
-            return Value::ofInt(v ? *v : bc.args[1]->i(c));
-        }, intT, args);
-    case Builtin::FloatToStr:
-        if (!argc(1, 1) || (real(0), failed()))
-            return errExpr(pos);
-        return call([](Ctx &c, BuiltinCall &bc) {
-            return Value::ofStr(floatToStr(bc.args[0]->r(c)));
-        }, strT, args);
-    case Builtin::StrToFloat:
-        if (!argc(1, 1) || (str(0), failed()))
-            return errExpr(pos);
-        return call([](Ctx &c, BuiltinCall &bc) {
-            Value h;
-            const std::string &s = S(c, bc.args[0], h);
-            auto v = parseFloat(s);
-            if (!v)
-                convertError("\"" + s + "\" is an invalid float", bc.pos);
-            return Value::ofReal(*v);
-        }, realT, args);
-    case Builtin::BoolToStr:
-        if (!argc(1, 2))
-            return errExpr(pos);
-        args[0] = coerce(args[0], boolT, args[0]->pos);
-        if (args.size() == 2)
-            args[1] = coerce(args[1], boolT, args[1]->pos);
-        else
-            args.push_back(constInt(pos, 0, boolT));
-        if (failed())
-            return errExpr(pos);
-        return call([](Ctx &c, BuiltinCall &bc) {
-            bool v = bc.args[0]->i(c), words = bc.args[1]->i(c);
-            return Value::ofStr(words ? (v ? "True" : "False") : (v ? "-1" : "0"));
         }, strT, args);
     case Builtin::Format: {
         if (!argc(2, 2))
@@ -688,11 +857,6 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
         n->type = t;
         return fold(n);
     }
-    case Builtin::Odd:
-        if (!argc(1, 1) || (int_(0), failed()))
-            return errExpr(pos);
-        return call([](Ctx &c, BuiltinCall &bc) { return Value::ofInt(bc.args[0]->i(c) & 1); },
-                    boolT, args);
     case Builtin::Inc:
     case Builtin::Dec: {
         if (!argc(1, 2))
@@ -837,106 +1001,6 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
                                         }),
                     realT, args);
     }
-    case Builtin::Sqrt:
-    case Builtin::Sin:
-    case Builtin::Cos:
-    case Builtin::Exp:
-    case Builtin::Ln:
-    case Builtin::Frac:
-    case Builtin::Int: {
-        if (!argc(1, 1) || (real(0), failed()))
-            return errExpr(pos);
-        Fn fn;
-        switch (b) {
-        case Builtin::Sqrt:
-            fn = [](Ctx &c, BuiltinCall &bc) {
-                double v = bc.args[0]->r(c);
-                if (v < 0)
-                    raiseAt("EInvalidOp", "Invalid floating point operation", bc.pos);
-                return Value::ofReal(std::sqrt(v));
-            };
-            break;
-        case Builtin::Sin: fn = [](Ctx &c, BuiltinCall &bc) { return Value::ofReal(std::sin(bc.args[0]->r(c))); }; break;
-        case Builtin::Cos: fn = [](Ctx &c, BuiltinCall &bc) { return Value::ofReal(std::cos(bc.args[0]->r(c))); }; break;
-        case Builtin::Exp:
-            fn = [](Ctx &c, BuiltinCall &bc) {
-                double v = bc.args[0]->r(c), r = std::exp(v);
-                if (std::isinf(r) && std::isfinite(v))
-                    raiseAt("EOverflow", "Floating point overflow", bc.pos);
-                return Value::ofReal(r);
-            };
-            break;
-        case Builtin::Ln:
-            fn = [](Ctx &c, BuiltinCall &bc) {
-                double v = bc.args[0]->r(c);
-                if (v == 0)
-                    raiseAt("EZeroDivide", "Floating point division by zero", bc.pos);
-                if (v < 0 || std::isnan(v))
-                    raiseAt("EInvalidOp", "Invalid floating point operation", bc.pos);
-                return Value::ofReal(std::log(v));
-            };
-            break;
-        case Builtin::Frac:
-            fn = [](Ctx &c, BuiltinCall &bc) {
-                double v = bc.args[0]->r(c);
-                return Value::ofReal(v - std::trunc(v));
-            };
-            break;
-        default: fn = [](Ctx &c, BuiltinCall &bc) { return Value::ofReal(std::trunc(bc.args[0]->r(c))); };
-        }
-        return call(fn, realT, args);
-    }
-    case Builtin::RaiseException:
-        // RaiseException(code, text): an Exception with the text, which handlers
-        // catch like any other.
-        if (!argc(2, 2))
-            return errExpr(pos);
-        args[0] = coerce(args[0], errorCodeType, args[0]->pos);
-        str(1);
-        if (failed())
-            return errExpr(pos);
-        return call([](Ctx &c, BuiltinCall &bc) -> Value {
-            ScriptError e;
-            e.cls = builtinClass("exception");
-            e.code = int(bc.args[0]->v(c).i);
-            Value h;
-            e.message = S(c, bc.args[1], h);
-            if (e.code != erCustomError && e.code != ErNoError)
-                e.message = errorCodeText(e.code, e.message);
-            e.line = bc.pos.line;
-            e.col = bc.pos.col;
-            throw e;
-        }, voidT, args);
-    case Builtin::RaiseLastException:
-        if (!argc(0, 0))
-            return errExpr(pos);
-        return call([](Ctx &c, BuiltinCall &) -> Value {
-            if (!c.handling.empty())
-                throw ScriptError(*c.handling.back());
-            return Value();
-        }, voidT, args);
-    case Builtin::ExceptionType:
-        if (!argc(0, 0))
-            return errExpr(pos);
-        return call([](Ctx &c, BuiltinCall &) { return Value::ofInt(currentErrorCode(c)); },
-                    errorCodeType, args);
-    case Builtin::ExceptionParam:
-        if (!argc(0, 0))
-            return errExpr(pos);
-        return call([](Ctx &c, BuiltinCall &) { return Value::ofStr(currentErrorText(c)); }, strT,
-                    args);
-    case Builtin::ExceptionToString:
-        if (!argc(2, 2))
-            return errExpr(pos);
-        args[0] = coerce(args[0], errorCodeType, args[0]->pos);
-        str(1);
-        if (failed())
-            return errExpr(pos);
-        return call([](Ctx &c, BuiltinCall &bc) {
-            Value h;
-            int64_t code = bc.args[0]->v(c).i;
-            return Value::ofStr(errorCodeText(code, S(c, bc.args[1], h)));
-        }, strT, args);
     case Builtin::Pi:
         if (!argc(0, 0))
             return errExpr(pos);
@@ -946,24 +1010,6 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
             k->val = Value::ofReal(M_PI);
             return k;
         }
-    case Builtin::Round:
-    case Builtin::Trunc:
-        if (!argc(1, 1) || (real(0), failed()))
-            return errExpr(pos);
-        return call(b == Builtin::Round
-                        ? Fn([](Ctx &c, BuiltinCall &bc) {
-                              double v = bc.args[0]->r(c);
-                              if (!(std::fabs(v) < 9.2e18))
-                                  raiseAt("EInvalidOp", "Invalid floating point operation", bc.pos);
-                              return Value::ofInt(roundHalfEven(v));
-                          })
-                        : Fn([](Ctx &c, BuiltinCall &bc) {
-                              double v = bc.args[0]->r(c);
-                              if (!(std::fabs(v) < 9.2e18))
-                                  raiseAt("EInvalidOp", "Invalid floating point operation", bc.pos);
-                              return Value::ofInt(int64_t(std::trunc(v)));
-                          }),
-                    i64T, args);
     case Builtin::Random:
         if (!argc(0, 1))
             return errExpr(pos);
@@ -979,132 +1025,6 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
                 return Value::ofInt(0);
             return Value::ofInt(int64_t(rng()() % uint64_t(n)));
         }, intT, args);
-    case Builtin::Randomize:
-        if (!argc(0, 0))
-            return errExpr(pos);
-        return call([](Ctx &, BuiltinCall &) {
-            rng().seed(std::random_device{}());
-            return Value();
-        }, voidT, args);
-    case Builtin::StringReplace: {
-        if (!argc(4, 4))
-            return errExpr(pos);
-        str(0);
-        str(1);
-        str(2);
-        Type *flagsT = lookup("treplaceflags")->type;
-        args[3] = coerce(args[3], flagsT, args[3]->pos);
-        if (failed())
-            return errExpr(pos);
-        return call([](Ctx &c, BuiltinCall &bc) {
-            Value h1, h2, h3;
-            const std::string &s = S(c, bc.args[0], h1);
-            const std::string &from = S(c, bc.args[1], h2);
-            const std::string &to = S(c, bc.args[2], h3);
-            Value flags = bc.args[3]->v(c);
-            bool all = setHas(flags, 0), icase = setHas(flags, 1);
-            if (from.empty())
-                return Value::ofStr(s);
-            std::string hay = icase ? upper(s) : s;
-            std::string needle = icase ? upper(from) : from;
-            std::string out;
-            size_t k = 0;
-            for (;;) {
-                size_t f = hay.find(needle, k);
-                if (f == std::string::npos)
-                    break;
-                out.append(s, k, f - k);
-                checkLength(out.size(), to.size(), bc.pos);
-                out += to;
-                k = f + from.size();
-                if (!all)
-                    break;
-            }
-            out.append(s, k, std::string::npos);
-            return Value::ofStr(std::move(out));
-        }, strT, args);
-    }
-    case Builtin::UpCase:
-        // The ASCII letters a..z made capital; every other character stays.
-        if (!argc(1, 1))
-            return errExpr(pos);
-        args[0] = coerce(args[0], charT, args[0]->pos);
-        if (failed())
-            return errExpr(pos);
-        return call([](Ctx &c, BuiltinCall &bc) {
-            int64_t ch = bc.args[0]->i(c);
-            return Value::ofInt(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
-        }, charT, args);
-    case Builtin::StringOfChar:
-        if (!argc(2, 2))
-            return errExpr(pos);
-        args[0] = coerce(args[0], charT, args[0]->pos);
-        int_(1);
-        if (failed())
-            return errExpr(pos);
-        return call([](Ctx &c, BuiltinCall &bc) {
-            char ch = char(bc.args[0]->i(c));
-            int64_t n = bc.args[1]->i(c);
-            if (n > (1LL << 30))
-                raiseAt("ERangeError", "String too long", bc.pos);
-            return Value::ofStr(std::string(size_t(std::max<int64_t>(n, 0)), ch));
-        }, strT, args);
-    case Builtin::PadL:
-    case Builtin::PadR:
-    case Builtin::PadZ: {
-        // The text filled with blanks (zeros for PadZ) on the left or right up to the
-        // width; a longer text stays as it is.
-        if (!argc(2, 2) || (str(0), int_(1), failed()))
-            return errExpr(pos);
-        Fn fn = nullptr;
-        if (b == Builtin::PadR)
-            fn = [](Ctx &c, BuiltinCall &bc) {
-                Value h;
-                std::string s = S(c, bc.args[0], h);
-                int64_t n = std::min<int64_t>(bc.args[1]->i(c), 1LL << 30);
-                if (n > int64_t(s.size()))
-                    s.append(size_t(n) - s.size(), ' ');
-                return Value::ofStr(std::move(s));
-            };
-        else if (b == Builtin::PadL)
-            fn = [](Ctx &c, BuiltinCall &bc) {
-                Value h;
-                std::string s = S(c, bc.args[0], h);
-                int64_t n = std::min<int64_t>(bc.args[1]->i(c), 1LL << 30);
-                if (n > int64_t(s.size()))
-                    s.insert(0, size_t(n) - s.size(), ' ');
-                return Value::ofStr(std::move(s));
-            };
-        else
-            fn = [](Ctx &c, BuiltinCall &bc) {
-                Value h;
-                std::string s = S(c, bc.args[0], h);
-                int64_t n = std::min<int64_t>(bc.args[1]->i(c), 1LL << 30);
-                if (n > int64_t(s.size()))
-                    s.insert(0, size_t(n) - s.size(), '0');
-                return Value::ofStr(std::move(s));
-            };
-        return call(fn, strT, args);
-    }
-    case Builtin::CompareStr:
-    case Builtin::CompareText:
-    case Builtin::SameText:
-        if (!argc(2, 2) || (str(0), str(1), failed()))
-            return errExpr(pos);
-        if (b == Builtin::CompareStr)
-            return call([](Ctx &c, BuiltinCall &bc) {
-                Value h1, h2;
-                return Value::ofInt(compareChars(S(c, bc.args[0], h1), S(c, bc.args[1], h2)));
-            }, intT, args);
-        if (b == Builtin::CompareText)
-            return call([](Ctx &c, BuiltinCall &bc) {
-                Value h1, h2;
-                return Value::ofInt(compareChars(upper(S(c, bc.args[0], h1)), upper(S(c, bc.args[1], h2))));
-            }, intT, args);
-        return call([](Ctx &c, BuiltinCall &bc) {
-            Value h1, h2;
-            return Value::ofInt(upper(S(c, bc.args[0], h1)) == upper(S(c, bc.args[1], h2)));
-        }, boolT, args);
     case Builtin::Assigned:
         if (!argc(1, 1))
             return errExpr(pos);
@@ -1177,6 +1097,8 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
         c->extra = op == Tok::Gt;
         return c;
     }
+    default:
+        break;
     }
     error(pos, "Unknown routine '" + name + "'");
     return errExpr(pos);
