@@ -81,7 +81,9 @@ bool TDocument::saveTo(const QString &path)
 
 bool TDocument::save()
 {
-    return m_path.isEmpty() ? saveAs() : saveTo(m_path);
+    if (!m_path.isEmpty())
+        return saveTo(m_path);
+    return m_saveAs ? m_saveAs() : saveAs();
 }
 
 bool TDocument::saveAs(const QString &filter, const QString &suffix)

@@ -46,7 +46,11 @@ public:
 
     // Each returns whether the file was written; a failure shows the error box and keeps
     // the document as it was (its path, its modified flag).
-    bool save();   // to its path, or through saveAs while untitled
+    // To its path; while untitled through the Save As action, or saveAs() without one.
+    bool save();
+    // How an untitled document gets its name when it is saved: the window's own Save As,
+    // with its file types and start folder.
+    void setSaveAsAction(std::function<bool()> saveAs) { m_saveAs = std::move(saveAs); }
     // Asks for a name ("Save as document") among the filter's files; a name without an
     // extension gets suffix when one is given.
     bool saveAs(const QString &filter = QStringLiteral("Files (*)"),
@@ -76,4 +80,5 @@ private:
     bool m_modified = false;
     TTextDocument m_file;
     std::function<QString()> m_textSource;
+    std::function<bool()> m_saveAs;
 };

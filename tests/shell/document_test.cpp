@@ -93,6 +93,32 @@ TEST_F(DocumentTest, AnUntitledDocumentAsksForANameAndTakesIt)
     EXPECT_EQ(readAll(path), QByteArray("new"));
 }
 
+// A window with its own Save As (its file types, its start folder) names an untitled
+// document on every save, the close question's included.
+TEST_F(DocumentTest, AnUntitledDocumentIsNamedThroughTheWindowsSaveAs)
+{
+    doc.startUntitled(QStringLiteral("text"), QStringLiteral("untitled"));
+    const QString path = dir.filePath(QStringLiteral("n.xdb"));
+    int asked = 0;
+    doc.setSaveAsAction([&] {
+        ++asked;
+        return doc.saveTo(path);
+    });
+    modal.push(ModalScript::click(QStringLiteral("btnYes")));
+    EXPECT_TRUE(doc.queryClose());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(modal.count(QStringLiteral("QFileDialog")), 0);
+    EXPECT_EQ(doc.path(), path);
+    EXPECT_EQ(readAll(path), QByteArray("text"));
+
+    // A Save As the window cancels keeps the window open.
+    doc.startUntitled(std::nullopt, QStringLiteral("untitled"));
+    doc.setSaveAsAction([] { return false; });
+    modal.push(ModalScript::click(QStringLiteral("btnYes")));
+    EXPECT_FALSE(doc.queryClose());
+    EXPECT_EQ(closings, 1);
+}
+
 TEST_F(DocumentTest, TheCloseQuestionNamesTheWindowAndLetsItGoOnlyWhenAnswered)
 {
     doc.load(writeAll(dir.filePath(QStringLiteral("a.txt")), "a"));

@@ -19,7 +19,6 @@
 #include "shell/mainwindowintf.h"
 #include "shell/modal.h"
 #include "shell/outputpane.h"
-#include "shell/questionform.h"
 #include "shell/storage.h"
 #include "shell/waitprogress.h"
 #include "shell/windowfactory.h"
@@ -213,6 +212,7 @@ TformQuery::TformQuery(const TWindowServices &services, const TWindowRequest &re
     LoadSchemaTree();
 
     m_document->setTextSource([this] { return EditorText(*fraEditor->SynMemo); });
+    m_document->setSaveAsAction([this] { return SaveDocumentAs(); });
     connect(&editor, &QsciScintilla::textChanged, m_document,
             [this] { m_document->setModified(true); });
     connect(m_document, &TDocument::changed, this, [this] {
@@ -581,7 +581,7 @@ void TformQuery::tobuNewDbResClick()
 
 bool TformQuery::msgSaveAll()
 {
-    return m_document->isUntitled() ? SaveDocumentAs() : m_document->saveTo(m_document->path());
+    return m_document->save();
 }
 
 bool TformQuery::msgSaveAs()
@@ -605,8 +605,7 @@ bool TformQuery::SaveDocumentAs()
 
 void TformQuery::closeEvent(QCloseEvent *event)
 {
-    if (!QueryCloseDocument(m_host, this, *this, windowTitle(),
-                            m_document->isUntitled() || m_document->isModified())) {
+    if (!m_document->queryClose()) {
         event->ignore();
         return;
     }
@@ -615,7 +614,6 @@ void TformQuery::closeEvent(QCloseEvent *event)
     // The shared grid lets go of this window's result only while it shows it.
     if (QTableView *grid = GridDBTableView(); grid && grid->model() == &m_result)
         m_services.output->showModel(nullptr);
-    emit m_document->closing();
     event->accept();
 }
 

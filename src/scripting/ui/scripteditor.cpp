@@ -15,7 +15,6 @@
 #include "shell/mainwindowintf.h"
 #include "shell/modal.h"
 #include "shell/outputpane.h"
-#include "shell/questionform.h"
 #include "shell/storage.h"
 #include "shell/windowfactory.h"
 #include "shell/windowkind.h"
@@ -270,6 +269,7 @@ TformPSEditor::TformPSEditor(const TWindowServices &services, const TWindowReque
     });
 
     m_document->setTextSource([this] { return EditorText(*framePsEdit->synEdit); });
+    m_document->setSaveAsAction([this] { return SaveAs(); });
     connect(&editor, &QsciScintilla::textChanged, m_document,
             [this] { m_document->setModified(true); });
     connect(m_document, &TDocument::changed, this, [this] {
@@ -329,7 +329,7 @@ QString TformPSEditor::PathFileName() const
 
 bool TformPSEditor::msgSaveAll()
 {
-    return m_document->isUntitled() ? SaveAs() : m_document->saveTo(m_document->path());
+    return m_document->save();
 }
 
 bool TformPSEditor::msgSaveAs()
@@ -357,13 +357,11 @@ bool TformPSEditor::SaveAs()
 
 void TformPSEditor::closeEvent(QCloseEvent *event)
 {
-    if (!QueryCloseDocument(m_host, this, *this, windowTitle(),
-                            m_document->isUntitled() || m_document->isModified())) {
+    if (!m_document->queryClose()) {
         event->ignore();
         return;
     }
     framePsEdit->stop();
-    emit m_document->closing();
     event->accept();
 }
 
