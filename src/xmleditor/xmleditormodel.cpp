@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThreadPool>
 
 #include <future>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 using xmlx::Document;
 using xmlx::Node;
@@ -367,6 +369,14 @@ void TXMLEditorModel::rebuild(int select, bool expand)
     m_treeLoader.Load(m_document);
     m_selected = select;
     m_view.selectNode(select, expand);
+}
+
+void TXMLEditorModel::releaseInBackground(Document document)
+{
+    // A large document takes a while to free; its last handle goes on a worker.
+    QThreadPool::globalInstance()->start([document = std::move(document)]() mutable {
+        document = Document();
+    });
 }
 
 void TXMLEditorModel::touch()
@@ -762,20 +772,37 @@ bool TXMLEditorModel::ApplySourceEdit()
         return true;
     Document parsed;
     setUp(parsed, true, true);
-    const QString source = m_view.sourceText();
-    const bool ok = parsed.loadXML(source, m_currentFile);
-    if (m_selected == 0) {
+    // The whole document's text is parsed away from the window, which waits for it; so are
+    // the tree's outline and node 0's text of the document it gives.
+    const QByteArray source = m_view.sourceUtf8();
+    bool ok = false;
+    TXMLTreeModel::Outline outline;
+    QByteArray prepared;
+    const bool atDocument = m_selected == 0;
+    m_view.runAndWait([&] {
+        ok = parsed.loadXML(QString::fromUtf8(source), m_currentFile);
+        if (ok && atDocument) {
+            TXMLTreeModel::OutlineInRuns runs(parsed);
+            prepared = ElementSourceOfDocument(parsed, source.size(), runs.runs());
+            outline = runs.join();
+        }
+    });
+    if (atDocument) {
         if (!ok) {
             m_view.clearMessages();
             reportParseError(parsed.parseError(), QStringLiteral("Text: "));
             return false;
         }
-        m_document = parsed;
+        Document old = std::exchange(m_document, parsed);
         sourceChanged = false;
-        rebuild(0, true);
+        touch();
+        m_preparedSource = std::move(prepared);
+        m_treeLoader.Load(m_document, std::move(outline));
+        releaseInBackground(std::move(old));
+        m_selected = 0;
+        m_view.selectNode(0, true);
         m_view.clearMessages();
         FindStyleSheetPI();
-        touch();
         return true;
     }
     const Node e = element(m_selected);

@@ -188,6 +188,8 @@ public:
     // What the panes hold.
     virtual QString sourceText() const = 0;
     virtual QString textPaneText() const = 0;
+    // The source pane's text in UTF-8.
+    virtual QByteArray sourceUtf8() const { return sourceText().toUtf8(); }
     // Runs work where it does not hold up the window (it touches nothing of the model),
     // then done in the model's own thread. Here both run at once.
     virtual void runInBackground(std::function<void()> work, std::function<void()> done)
@@ -320,6 +322,8 @@ private:
     // Shows an attempt's outcome; false when the second attempt is due.
     bool FinishAttempt(const QString &path, int mode, TLoadAttempt &attempt);
     void setFailedLoadCaption(const QString &path);
+    // Frees a document no longer shown away from the window.
+    static void releaseInBackground(xmlx::Document document);
     // The document changed: it is modified, and node 0's prepared text no longer holds.
     void touch();
     void report(const QString &line);

@@ -6,6 +6,7 @@
 #include "shell/samebytes.h"
 
 #include "shell/documentmanager.h"
+#include "shell/editortext.h"
 #include "shell/htmlview.h"
 #include "shell/outputpane.h"
 #include "xmleditor/ui/frameeditor.h"
@@ -233,6 +234,22 @@ TEST_F(XMLEditorWindowTest, SavingKeepsTheSourcePanesUndoHistory)
     EXPECT_TRUE(editor->model().sourceChanged);
     editor->FileSave->trigger();
     EXPECT_EQ(readBytes(path), QByteArray("<r><a/></r>"));
+}
+
+// The document node's text edited and taken in stays in the pane, not the text as read.
+TEST_F(XMLEditorWindowTest, AnEditOfTheWholeDocumentStaysInTheSourcePaneOnceTakenIn)
+{
+    TformXMLEditor *editor = open(file("w.xml", "<r><a/></r>"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->selectedIndex(), 0);
+    SetEditorText(*editor->fraEditor->SynMemo, QStringLiteral("<r><b/><c/></r>"));
+    ASSERT_TRUE(editor->model().sourceChanged);
+    editor->VlidateXML->trigger();
+    EXPECT_FALSE(editor->model().sourceChanged);
+    EXPECT_TRUE(editor->model().modified());
+    EXPECT_EQ(editor->model().elementCount(), 3);
+    EXPECT_EQ(editor->model().document().xml(), QStringLiteral("<r><b/><c/></r>"));
+    EXPECT_EQ(source(editor), QStringLiteral("<r><b/><c/></r>"));
 }
 
 TEST_F(XMLEditorWindowTest, TheTextPaneSilversTheSourcePaneAndWritesItsTextOnLeaving)

@@ -1348,6 +1348,17 @@ QString TformXMLEditor::sourceText() const
     return EditorText(*fraEditor->SynMemo);
 }
 
+QByteArray TformXMLEditor::sourceUtf8() const
+{
+    QsciScintilla *memo = fraEditor->SynMemo;
+    if (!memo->isUtf8())
+        return sourceText().toUtf8();
+    const long length = memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    const auto *text = reinterpret_cast<const char *>(
+        memo->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    return text ? QByteArray(text, length) : QByteArray();
+}
+
 QString TformXMLEditor::textPaneText() const
 {
     return RichEditXML->toPlainText();

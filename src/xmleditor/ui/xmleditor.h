@@ -117,6 +117,7 @@ private:
     void setSourceEnabled(bool on) override;
     void setStyleSheetTabs(bool visible) override;
     QString sourceText() const override;
+    QByteArray sourceUtf8() const override;
     QString textPaneText() const override;
     void runInBackground(std::function<void()> work, std::function<void()> done) override;
     void runAndWait(const std::function<void()> &work) override;
