@@ -3,6 +3,8 @@
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <algorithm>
+#include <cctype>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -22,27 +24,79 @@ QString editorRange(const QsciScintilla &editor, long start, long end)
     return editor.isUtf8() ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
 }
 
+// The first character between from and end whose case forms or foldings hold ASCII letters
+// although it is not ASCII itself (the dotted and dotless i, the long s, the Kelvin sign, the
+// f and s ligatures, ...), told by its UTF-8 lead byte and the next one; end when there is
+// none. A search that ignores case leaves text holding one to the editor.
+const char *asciiFoldingCharacter(const char *from, const char *end)
+{
+    for (const char *p = from; p + 1 < end; ++p) {
+        const auto c = uchar(p[0]), n = uchar(p[1]);
+        if (c < 0xC4)
+            continue;
+        if ((c == 0xC4 && (n == 0xB0 || n == 0xB1)) || (c == 0xC5 && (n == 0x89 || n == 0xBF))
+            || (c == 0xC7 && n == 0xB0)
+            || (p + 2 < end
+                && ((c == 0xE1 && n == 0xBA && (uchar(p[2]) & 0xF0) == 0x90)
+                    || (c == 0xE2 && n == 0x84 && uchar(p[2]) == 0xAA)
+                    || (c == 0xEF && n == 0xAC && uchar(p[2]) <= 0x86))))
+            return p;
+    }
+    return end;
+}
+
 // Finds the pattern in the editor's target ranges with the editor's search flags.
 class Finder {
 public:
     // bytewise: the search matches case and not whole words only, so a forward search may
     // compare the text's bytes (a UTF-8 pattern matches only at a character's start).
-    Finder(QsciScintilla &editor, QByteArray pattern, bool bytewise)
+    // asciiFold: the search ignores case only, in UTF-8, for an ASCII pattern: a forward
+    // search may compare bytes with ASCII's case rules where no other character could fold
+    // into the match.
+    Finder(QsciScintilla &editor, QByteArray pattern, bool bytewise, bool asciiFold)
         : m_editor(editor), m_pattern(std::move(pattern)), m_bytewise(bytewise)
+        , m_asciiFold(asciiFold
+                      && std::all_of(m_pattern.cbegin(), m_pattern.cend(),
+                                     [](char c) { return uchar(c) < 0x80 && c != 0; }))
     {
     }
     // The first match between from and to, or the last one when to lies before from;
     // {-1, -1} when there is none.
     std::pair<long, long> find(long from, long to) const
     {
-        if (m_bytewise && from <= to) {
+        if ((m_bytewise || m_asciiFold) && from <= to) {
             const char *text = reinterpret_cast<const char *>(m_editor.SendScintilla(
                 Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from));
-            const qsizetype at = QByteArrayView(text, to - from).indexOf(m_pattern);
+            qsizetype at = -1;
+            if (m_bytewise) {
+                at = QByteArrayView(text, to - from).indexOf(m_pattern);
+            } else {
+                const auto fold = [](char c) { return char(std::tolower(uchar(c))); };
+                const std::boyer_moore_horspool_searcher searcher(
+                    m_pattern.cbegin(), m_pattern.cend(),
+                    [fold](char c) { return std::hash<char>()(fold(c)); },
+                    [fold](char a, char b) { return fold(a) == fold(b); });
+                const char *end = text + (to - from);
+                const char *found = std::search(text, end, searcher);
+                // A match starting earlier would hold a character folding into ASCII, of at
+                // most three bytes for each of the pattern's.
+                const char *reach = found == end
+                                        ? end
+                                        : std::min(end, found + 3 * m_pattern.size());
+                if (asciiFoldingCharacter(text, reach) != reach)
+                    return editorFind(from, to);
+                at = found == end ? -1 : found - text;
+            }
             if (at < 0)
                 return {-1, -1};
             return {from + long(at), from + long(at) + long(m_pattern.size())};
         }
+        return editorFind(from, to);
+    }
+
+private:
+    std::pair<long, long> editorFind(long from, long to) const
+    {
         m_editor.SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(from), to);
         const long start = m_editor.SendScintilla(
             Sci::SCI_SEARCHINTARGET, static_cast<uintptr_t>(m_pattern.size()),
@@ -52,10 +106,10 @@ public:
         return {start, m_editor.SendScintilla(Sci::SCI_GETTARGETEND)};
     }
 
-private:
     QsciScintilla &m_editor;
     QByteArray m_pattern;
     bool m_bytewise;
+    bool m_asciiFold;
 };
 
 void replaceRange(QsciScintilla &editor, long start, long end, const QByteArray &with)
@@ -157,9 +211,10 @@ int SearchReplace(QsciScintilla &editor, const QString &text, const QString &rep
 {
     if (text.isEmpty())
         return 0;
+    const bool plain = !options.testFlag(TSearchOption::WholeWord);
     const Finder finder(editor, editorBytes(editor, text),
-                        options.testFlag(TSearchOption::MatchCase)
-                            && !options.testFlag(TSearchOption::WholeWord));
+                        options.testFlag(TSearchOption::MatchCase) && plain,
+                        !options.testFlag(TSearchOption::MatchCase) && plain && editor.isUtf8());
     int flags = 0;
     if (options & TSearchOption::MatchCase)
         flags |= Sci::SCFIND_MATCHCASE;

@@ -200,3 +200,36 @@ TEST_F(EditorSearchTest, CaseMatchingReplaceAllOverCharactersBeyondAscii)
     EXPECT_EQ(count, 3);
     EXPECT_EQ(editor.text(), QStringLiteral("cafe \u00c9te e"));
 }
+
+// A search that ignores case finds what the editor's own search finds, also where a
+// character outside ASCII folds into ASCII letters (the Kelvin sign, the long s, a ligature)
+// before or inside the first ASCII match.
+TEST_F(EditorSearchTest, IgnoringCaseFindsTheEditorsOwnFirstMatch)
+{
+    const struct {
+        const char *text, *pattern;
+    } cases[] = {
+        {"zz KEY key", "kEy"},
+        {"Malm\xC3\xB6 <ROW><id>7</ID>", "<ID>7</id>"},
+        {"xx \xE2\x84\xAA" "ey KEY", "key"},
+        {"a\xC5\xBFt best", "st"},
+        {"\xEF\xAC\x81nd FIND", "find"},
+        {"none here", "key"},
+    };
+    for (const auto &c : cases) {
+        setText(c.text);
+        const QByteArray pattern(c.pattern);
+        editor.SendScintilla(QsciScintillaBase::SCI_SETSEARCHFLAGS, 0);
+        editor.SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, 0UL,
+                             editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+        const long start = editor.SendScintilla(QsciScintillaBase::SCI_SEARCHINTARGET,
+                                                static_cast<uintptr_t>(pattern.size()),
+                                                pattern.constData());
+        const long end = start < 0 ? start : editor.SendScintilla(QsciScintillaBase::SCI_GETTARGETEND);
+        select(0, 0);
+        const int found = SearchReplace(editor, QString::fromUtf8(c.pattern), {}, {});
+        EXPECT_EQ(found, start < 0 ? 0 : 1) << c.text;
+        if (start >= 0)
+            EXPECT_EQ(selection(), std::make_pair(start, end)) << c.text;
+    }
+}
