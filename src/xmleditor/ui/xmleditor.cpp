@@ -487,6 +487,9 @@ void TformXMLEditor::buildLayout()
     TreeViewXML->setDefaultDropAction(Qt::MoveAction);
     TreeViewXML->setContextMenuPolicy(Qt::CustomContextMenu);
     TreeViewXML->setMinimumWidth(1);
+    // Every row is one line with a small picture: the view need not measure each of the
+    // many rows an element of a large document expands into.
+    TreeViewXML->setUniformRowHeights(true);
     m_proxy = new TXMLTreeProxy(this);
     m_proxy->setSourceModel(m_model->treeModel());
     TreeViewXML->setModel(m_proxy);
