@@ -153,6 +153,16 @@ Tfrmppal::Tfrmppal(TAppServices &services, QWidget *parent)
 
 Tfrmppal::~Tfrmppal()
 {
+    // The caption, status and Save follow the document windows only while the window
+    // lives: the area's own destruction sends window-state and activation signals from a
+    // half-destroyed area, and the commands outlive the window.
+    disconnect(m_mdiArea, &QMdiArea::subWindowActivated, this, &Tfrmppal::updateCaption);
+    disconnect(m_mdiArea, &QMdiArea::subWindowActivated, this, &Tfrmppal::showWindowStatus);
+    disconnect(m_mdiArea, &QMdiArea::subWindowActivated, this, &Tfrmppal::updateSaveCommands);
+    for (QMdiSubWindow *sub : m_mdiArea->subWindowList())
+        disconnect(sub, &QMdiSubWindow::windowStateChanged, this, &Tfrmppal::updateCaption);
+    for (QAction *act : m_saveWanted.keys())
+        disconnect(act, nullptr, this, nullptr);
     // The document windows go while this is still the main window: their last signals
     // reach its slots, not a half-destroyed object.
     delete takeCentralWidget();

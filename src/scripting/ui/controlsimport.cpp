@@ -183,6 +183,7 @@ TScriptControl::TScriptControl(TScriptControls &run, TScriptComponent *owner,
 
 TScriptControl::~TScriptControl()
 {
+    m_link->store(nullptr);
     run.live.erase(this);
     if (lines)
         run.unbind(lines.get());

@@ -80,6 +80,11 @@ public:
     // On the GUI thread.
     QWidget *widget();
     bool hasWidget() const { return m_made; }
+    // Shared with the control's widget, which may outlive it (a stopped run frees its
+    // controls without waiting for the GUI thread): holds the control while it lives and
+    // nothing once it is gone.
+    using Link = std::shared_ptr<std::atomic<TScriptControl *>>;
+    const Link &link() const { return m_link; }
     // The widget goes (on the GUI thread) and the control starts afresh, as after Create.
     void reset();
 
@@ -103,6 +108,7 @@ public:
     bool userEdited = false;  // a memo's text changed by the user since the last pull
 
 private:
+    Link m_link = std::make_shared<std::atomic<TScriptControl *>>(this);
     std::string m_className;
     QPointer<QWidget> m_widget;
     bool m_made = false;

@@ -211,9 +211,10 @@ void buttonClicked(TScriptControl &control, QWidget *button)
 
 TScriptControl *ScriptControlOf(QWidget *widget)
 {
-    return widget ? static_cast<TScriptControl *>(
-                        widget->property(controlProperty).value<void *>())
-                  : nullptr;
+    if (!widget)
+        return nullptr;
+    const auto link = widget->property(controlProperty).value<TScriptControl::Link>();
+    return link ? link->load() : nullptr;
 }
 
 QWidget *MakeScriptWidget(TScriptControl &control)
@@ -296,7 +297,7 @@ QWidget *MakeScriptWidget(TScriptControl &control)
         size = {100, 100};
     }
     (void)run;
-    w->setProperty(controlProperty, QVariant::fromValue(static_cast<void *>(c)));
+    w->setProperty(controlProperty, QVariant::fromValue(c->link()));
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     if (size.isValid())
         w->resize(size);
