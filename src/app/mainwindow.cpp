@@ -101,15 +101,8 @@ QLabel *placeholder(const QString &name, const QString &text, QWidget *parent)
 Tfrmppal::Tfrmppal(TAppServices &services, QWidget *parent)
     : QMainWindow(parent), services(services), commands(services.commands),
       connection(services.connection), folders(services.folders),
-      DBActive(connection.DBActive), sql(connection.sql), nameTable(connection.nameTable),
-      isConnect(connection.isConnect), protocol(connection.protocol), path(folders.path),
-      dirLibrary(folders.dirLibrary), dirScripts(folders.dirScripts),
-      dirOutput(folders.dirOutput), dirDBResources(folders.dirDBResources),
-      dirDatabase(connection.dirDatabase), metadataPathFile(connection.metadataPathFile),
-      examplesFolder(folders.examplesFolder), commonFolder(folders.commonFolder),
-      templateFolder(folders.templateFolder), includesFolder(folders.includesFolder),
-      metadataFolder(folders.metadataFolder),
-      dataseProvider(services.generator.dataseProvider), xmlQuery(services.generator.xmlQuery),
+      isConnect(connection.isConnect), path(folders.path), dirLibrary(folders.dirLibrary),
+      examplesFolder(folders.examplesFolder), includesFolder(folders.includesFolder),
       catalogue(services.generator.catalogue)
 {
     setObjectName(QStringLiteral("frmppal"));

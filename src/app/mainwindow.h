@@ -101,23 +101,14 @@ public:
     TConnectionState &connection;
     const TFolderSettings &folders;
     QWidget *filemanager = nullptr;
-    int &DBActive;
-    QString &sql;
-    QString &nameTable;
     bool &isConnect;
-    QString &protocol;
     const QString &path;
-    const QString &dirLibrary, &dirScripts, &dirOutput, &dirDBResources;
-    QString &dirDatabase, &metadataPathFile;
-    const QString &examplesFolder, &commonFolder, &templateFolder, &includesFolder,
-        &metadataFolder;
+    const QString &dirLibrary;
+    const QString &examplesFolder, &includesFolder;
     QStringList projectFiles;
     bool toolBarsShown = true;
 
-    // The generator service's query factory, XML-from-database generator and template
-    // generator.
-    TDataseProvider &dataseProvider;
-    TXMLQuery &xmlQuery;
+    // The generator service's template generator.
     TXMLCatalogue &catalogue;
 
     // Parts of the layout.
