@@ -980,9 +980,27 @@ QByteArray encodedDocument(const Document &document)
 
 void Document::save(const QString &path) const
 {
+    save(path, nullptr);
+}
+
+void Document::save(const QString &path, const std::atomic<bool> *cancelled) const
+{
+    const auto stop = [cancelled] { return cancelled && cancelled->load(); };
     const QByteArray bytes = encodedDocument(*this);
+    if (stop())
+        return;
     QSaveFile file(localPath(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    bool written = file.open(QIODevice::WriteOnly);
+    constexpr qsizetype piece = qsizetype(1) << 22;
+    for (qsizetype at = 0; written && at < bytes.size(); at += piece) {
+        if (stop()) {
+            file.cancelWriting();
+            return;
+        }
+        const qsizetype size = qMin(piece, bytes.size() - at);
+        written = file.write(bytes.constData() + at, size) == size;
+    }
+    if (!written || !file.commit())
         throw DomError(("Cannot save file " + path + ": " + file.errorString()).toStdString());
 }
 

@@ -30,6 +30,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -92,6 +93,9 @@ public:
     // Writes the document in the encoding its declaration names (UTF-8 without one);
     // characters the encoding cannot hold become character references. Throws DomError.
     void save(const QString &path) const;
+    // The same, stopping once *cancelled is set: the file is then left as it was (it is
+    // replaced only once the whole text is written).
+    void save(const QString &path, const std::atomic<bool> *cancelled) const;
     // Serialisation as text: each top-level node followed by CR LF.
     QString xml() const;
     // Read-only work over the document element's children that may share the threads which

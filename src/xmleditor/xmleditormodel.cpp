@@ -597,7 +597,7 @@ bool TXMLEditorModel::QuerySave(const QString &question)
     return false;
 }
 
-bool TXMLEditorModel::writeReadBytes(const QString &path)
+bool TXMLEditorModel::writeReadBytes(const QString &path, const std::atomic<bool> &cancelled)
 {
     if (m_readFile.path.isEmpty())
         return false;
@@ -611,6 +611,10 @@ bool TXMLEditorModel::writeReadBytes(const QString &path)
     QSaveFile file(path);
     bool written = source.seek(0) && file.open(QIODevice::WriteOnly);
     while (written && !source.atEnd()) {
+        if (cancelled.load()) {
+            file.cancelWriting();
+            return true;
+        }
         const QByteArray piece = source.read(1 << 20);
         written = !piece.isEmpty() && file.write(piece) == piece.size();
     }
@@ -625,17 +629,31 @@ bool TXMLEditorModel::saveTo(const QString &path)
 {
     // Writing a large document takes a while: it is written away from the window, which
     // waits for it.
+    // waits for it. A cancel leaves the file as it was: it is replaced only once the whole
+    // text is written.
     QString error;
-    m_view.runAndWait([this, &path, &error] {
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    m_saveCancelled = false;
+    m_view.beginProgress(QStringLiteral("Saving ") + fileNameOf(path) + QStringLiteral("..."),
+                         [cancelled] { cancelled->store(true); });
+    m_view.runAndWait([this, &path, &error, cancelled] {
         try {
-            if (!writeReadBytes(path))
-                m_document.save(path);
+            if (workerCheckpoint)
+                workerCheckpoint();
+            if (!writeReadBytes(path, *cancelled))
+                m_document.save(path, cancelled.get());
         } catch (const std::exception &e) {
             error = QString::fromLocal8Bit(e.what());
             if (error.isEmpty())
                 error = QStringLiteral("Unknown error");
         }
     });
+    m_view.endProgress();
+    if (error.isEmpty() && cancelled->load()) {
+        m_saveCancelled = true;
+        m_view.setStatus(QStringLiteral("Save cancelled."));
+        return false;
+    }
     if (!error.isEmpty()) {
         m_view.showError(error);
         return false;
@@ -672,6 +690,9 @@ bool TXMLEditorModel::FileSaveAsExecute()
     }
     m_currentFile = *chosen;
     const bool saved = saveTo(m_currentFile);
+    // A cancelled save wrote nothing: the document keeps the name it had.
+    if (m_saveCancelled)
+        m_currentFile = remembered;
     m_view.setCaption(fileNameOf(m_currentFile));
     return saved;
 }
@@ -882,17 +903,31 @@ void TXMLEditorModel::FormatXMLExecute()
     auto work = std::make_shared<Format>();
     const int generation = ++m_loadGeneration;
     m_loading = true;
+    // A cancel is taken until the copy is put in place; the document is left as it was.
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    m_view.beginProgress(QStringLiteral("Formatting XML..."),
+                         [cancelled] { cancelled->store(true); });
     const auto failed = [this](const QString &error) {
         m_loading = false;
+        m_view.endProgress();
         m_view.setSourceEnabled(true);
         throw xmlx::DomError(error.toStdString());
     };
     m_view.runInBackground(
-        [work, document = m_document, file = m_currentFile, shown = m_shown]() mutable {
+        [work, cancelled, document = m_document, file = m_currentFile, shown = m_shown]() mutable {
             try {
                 setUp(work->formatted, false, shown);
                 const TXMLFormatter formatter;
-                work->parsed = work->formatted.loadXML(formatter.Format(document.node(), 0), file);
+                const QString text = formatter.Format(document.node(), 0);
+                if (workerCheckpoint)
+                    workerCheckpoint();
+                if (cancelled->load())
+                    return;
+                work->parsed = work->formatted.loadXML(text, file);
+                if (cancelled->load()) {
+                    work->formatted = Document();
+                    return;
+                }
                 if (work->parsed) {
                     work->element = document.importNode(work->formatted.documentElement(), true);
                     work->formatted = Document();
@@ -903,13 +938,23 @@ void TXMLEditorModel::FormatXMLExecute()
                     work->exception = QStringLiteral("Unknown error");
             }
         },
-        [this, work, generation, selected, failed] {
+        [this, work, generation, selected, failed, cancelled] {
             if (generation != m_loadGeneration)
                 return;
+            if (cancelled->load()) {
+                m_loading = false;
+                m_view.endProgress();
+                m_view.setSourceEnabled(true);
+                m_view.setStatus(QStringLiteral("Format XML cancelled."));
+                work->element = Node();
+                return;
+            }
+            m_view.setCancellable(false);
             if (!work->exception.isEmpty())
                 failed(work->exception);
             if (!work->parsed) {
                 m_loading = false;
+                m_view.endProgress();
                 m_view.clearMessages();
                 reportParseError(work->formatted.parseError(), QStringLiteral("Text: "));
                 m_view.setStatus(QStringLiteral("Error."));
@@ -931,6 +976,7 @@ void TXMLEditorModel::FormatXMLExecute()
                     if (generation != m_loadGeneration)
                         return;
                     m_loading = false;
+                    m_view.endProgress();
                     m_preparedSource = std::move(work->source);
                     m_treeLoader.Load(m_document, std::move(work->outline));
                     m_selected = selected;

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -200,6 +201,12 @@ public:
     // Runs work where it does not hold up the window and returns once it is done; the
     // window serves its events meanwhile and refuses commands. Here it runs at once.
     virtual void runAndWait(const std::function<void()> &work) { work(); }
+    // Shows that long work runs, naming it, with a Cancel that calls cancel (none: no
+    // Cancel), until endProgress; setCancellable turns the Cancel off once the work has
+    // gone too far to be taken back. Here nothing is shown.
+    virtual void beginProgress(const QString &, std::function<void()>) {}
+    virtual void setCancellable(bool) {}
+    virtual void endProgress() {}
     // The file a background load reads: the source pane may show its bytes meanwhile, until
     // the load's own text for node 0 replaces them (or the panes are emptied).
     virtual void previewSource(const QString &) {}
@@ -265,6 +272,9 @@ public:
     bool FileSaveAsExecute();
     // The window may close: pending edits applied and the save question answered.
     bool CloseQuery();
+    // Called on the worker of Format XML and of a save just before it looks whether it was
+    // cancelled; tests hold the worker there.
+    static inline std::function<void()> workerCheckpoint;
 
     // What the selected node shows; the source pane's text.
     TNodeDisplay ShowSelectedNode();
@@ -334,7 +344,7 @@ private:
     // Writes the bytes the document was read from to path, when the document is as read
     // and its file still holds them; false when it cannot. Raises DomError when the write
     // fails.
-    bool writeReadBytes(const QString &path);
+    bool writeReadBytes(const QString &path, const std::atomic<bool> &cancelled);
     void LoadStyleSheet();
     xmlx::Node childOfSelected(int row) const;
     // The selected element (absolute index >= 1); null at node 0 or without a selection.
@@ -348,6 +358,7 @@ private:
     bool m_hasDocument = false;
     bool m_loading = false;
     int m_loadGeneration = 0;
+    bool m_saveCancelled = false;  // the last save was cancelled: nothing written
     // Node 0's source text as the load made it, while the document is as loaded.
     QByteArray m_preparedSource;
     // The file the document was read from, while the document is as read.

@@ -35,10 +35,15 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QDir>
 #include <QThreadPool>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
 
 void PrintTo(const QString &text, std::ostream *os)
 {
@@ -643,6 +648,100 @@ TEST_F(XMLEditorWindowTest, FormatXmlOfALargeDocumentRunsInTheBackgroundAndShows
     QFile saved(editor->model().currentFile());
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saved.readAll() == formatted.toUtf8());
+}
+
+// Format XML and Save show their progress with a Cancel while their worker runs (held here
+// until the Cancel is pressed). A cancelled Format XML leaves the document as it was and
+// unmodified; a cancelled Save leaves the file as it was, with no stray file beside it, and
+// the document modified; a cancelled Save As writes nothing and keeps the document's name.
+TEST_F(XMLEditorWindowTest, FormatXmlAndSaveShowProgressAndACancelChangesNothing)
+{
+    struct Release {
+        ~Release() { TXMLEditorModel::workerCheckpoint = nullptr; }
+    } release;
+    // Holds the next worker at its checkpoint until the returned function is called.
+    const auto hold = [] {
+        auto gate = std::make_shared<std::promise<void>>();
+        TXMLEditorModel::workerCheckpoint = [waited = gate->get_future().share()] { waited.wait(); };
+        return [gate] { gate->set_value(); };
+    };
+    // Presses the progress window's Cancel once it shows; true when it did.
+    const auto pressCancel = [](TformXMLEditor *editor) {
+        QDialog *progress = editor->progressWindow();
+        if (!progress)
+            return false;
+        auto *cancel = progress->findChild<QPushButton *>(QStringLiteral("cancelButton"));
+        if (!cancel || !cancel->isEnabled())
+            return false;
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        return true;
+    };
+
+    const QByteArray bytes = "<?xml version=\"1.0\"?>\r\n<r><a k=\"v\">1</a><b/><c>text</c></r>";
+    const QString path = file("doc.xml", bytes);
+    TformXMLEditor *editor = open(path);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->loading(); }));
+    const QString before = editor->model().document().xml();
+
+    std::function<void()> go = hold();
+    editor->FormatXML->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pressCancel(editor); }));
+    go();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->loading(); }));
+    EXPECT_EQ(editor->progressWindow(), nullptr);
+    EXPECT_EQ(editor->model().document().xml(), before);
+    EXPECT_FALSE(editor->model().modified());
+    EXPECT_TRUE(host.errors.isEmpty());
+
+    // Formatted for real, the document is modified; its saves are cancelled.
+    TXMLEditorModel::workerCheckpoint = nullptr;
+    editor->FormatXML->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->loading(); }));
+    ASSERT_TRUE(editor->model().modified());
+    ASSERT_NE(editor->model().document().xml(), before);
+
+    const QString copy = dir.filePath(QStringLiteral("copy.xml"));
+    for (const bool saveAs : {false, true}) {
+        SCOPED_TRACE(saveAs ? "Save As" : "Save");
+        bool pressed = false;
+        QTimer watcher;
+        go = hold();
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            if (!pressed && pressCancel(editor)) {
+                pressed = true;
+                go();
+            }
+        });
+        watcher.start(5);
+        if (saveAs) {
+            modal.push([&](QDialog &dialog) {
+                static_cast<QFileDialog &>(dialog).selectFile(copy);
+                dialog.accept();
+                return int(QDialog::Accepted);
+            });
+            editor->FileSaveAs->trigger();
+        } else {
+            editor->FileSave->trigger();
+        }
+        watcher.stop();
+        EXPECT_TRUE(pressed);
+        EXPECT_FALSE(editor->loading());
+        EXPECT_EQ(editor->progressWindow(), nullptr);
+        EXPECT_TRUE(editor->model().modified());
+        EXPECT_EQ(readBytes(path), bytes);
+        EXPECT_FALSE(QFile::exists(copy));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("doc.xml")});
+        EXPECT_EQ(editor->PathFileName(), path);
+        EXPECT_EQ(editor->windowTitle(), QStringLiteral("doc.xml"));
+        EXPECT_TRUE(host.errors.isEmpty());
+    }
+
+    // Uncancelled, the save writes the formatted document.
+    TXMLEditorModel::workerCheckpoint = nullptr;
+    editor->FileSave->trigger();
+    EXPECT_FALSE(editor->model().modified());
+    EXPECT_NE(readBytes(path), bytes);
 }
 
 // Each edit would write a prefix no declaration binds, or a declaration as an element: it

@@ -19,7 +19,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QFutureWatcher>
 #include <QEventLoop>
@@ -1157,13 +1161,96 @@ void TformXMLEditor::runAndWait(const std::function<void()> &work)
         done->store(true);
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    // Input goes to no window meanwhile; painting and timers go on.
-    while (!done->load())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // Input goes to no window meanwhile; painting and timers go on. Once the progress
+    // window shows, it takes input (for its Cancel) and, being modal, keeps it from the rest.
+    m_waitLoop = &loop;
+    while (!done->load()) {
+        const bool progressShown = m_progress && m_progress->isVisible();
+        loop.exec(progressShown ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    }
+    m_waitLoop = nullptr;
     m_waiting = false;
     updateLoadingState();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+namespace {
+
+// How long work runs before its progress shows: short work shows none.
+constexpr int kProgressDelayMs = 300;
+
+// Esc and the close button press its Cancel while that is enabled, and close nothing.
+class TProgressWindow : public QDialog {
+public:
+    using QDialog::QDialog;
+    QPushButton *cancel = nullptr;
+    void reject() override
+    {
+        if (cancel->isEnabled())
+            cancel->click();
+    }
+};
+
+}  // namespace
+
+QDialog *TformXMLEditor::progressWindow() const
+{
+    return m_progress && m_progress->isVisible() ? m_progress : nullptr;
+}
+
+void TformXMLEditor::beginProgress(const QString &text, std::function<void()> cancel)
+{
+    if (!m_progress) {
+        auto *window = new TProgressWindow(this);
+        window->setWindowTitle(QStringLiteral("Please Wait"));
+        window->setWindowModality(Qt::ApplicationModal);
+        auto *layout = new QVBoxLayout(window);
+        m_progressLabel = new QLabel(window);
+        layout->addWidget(m_progressLabel);
+        auto *bar = new QProgressBar(window);
+        bar->setRange(0, 0);  // how far along is not known: the bar moves to and fro
+        bar->setMinimumWidth(300);
+        layout->addWidget(bar);
+        m_progressCancel = new QPushButton(QStringLiteral("Cancel"), window);
+        m_progressCancel->setObjectName(QStringLiteral("cancelButton"));
+        window->cancel = m_progressCancel;
+        layout->addWidget(m_progressCancel, 0, Qt::AlignRight);
+        connect(m_progressCancel, &QPushButton::clicked, this, [this] {
+            m_progressCancel->setEnabled(false);
+            m_progressLabel->setText(QStringLiteral("Cancelling..."));
+            if (m_cancel)
+                m_cancel();
+        });
+        m_progress = window;
+        m_progressTimer = new QTimer(this);
+        m_progressTimer->setSingleShot(true);
+        connect(m_progressTimer, &QTimer::timeout, this, [this] {
+            m_progress->show();
+            // The waiting loop takes the window's input from now on.
+            if (m_waitLoop)
+                m_waitLoop->quit();
+        });
+    }
+    m_cancel = std::move(cancel);
+    m_progressLabel->setText(text);
+    m_progressCancel->setEnabled(bool(m_cancel));
+    m_progressTimer->start(kProgressDelayMs);
+}
+
+void TformXMLEditor::setCancellable(bool on)
+{
+    if (m_progressCancel && m_cancel)
+        m_progressCancel->setEnabled(on);
+}
+
+void TformXMLEditor::endProgress()
+{
+    if (!m_progress)
+        return;
+    m_progressTimer->stop();
+    m_progress->hide();
+    m_cancel = nullptr;
 }
 
 void TformXMLEditor::setSourceSilver(bool silver)

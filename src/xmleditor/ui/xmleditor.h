@@ -17,6 +17,11 @@
 #include <memory>
 
 class QAction;
+class QDialog;
+class QEventLoop;
+class QLabel;
+class QPushButton;
+class QTimer;
 class QFile;
 class QsciScintillaBase;
 class QMenu;
@@ -55,6 +60,10 @@ public:
     bool loading() const;
     // Selects a node as the user would (the pending edits are applied first).
     bool selectByUser(int absolute);
+    // The window that shows long work's progress and its Cancel (a button named
+    // "cancelButton"); none while no long work runs. It appears once the work has run a
+    // moment.
+    QDialog *progressWindow() const;
 
     // Actions (names as the menus and tool bar know them).
     QAction *FileNew, *FileSave, *FileSaveAs, *FileExit, *FileOpen;
@@ -121,6 +130,9 @@ private:
     QString textPaneText() const override;
     void runInBackground(std::function<void()> work, std::function<void()> done) override;
     void runAndWait(const std::function<void()> &work) override;
+    void beginProgress(const QString &text, std::function<void()> cancel) override;
+    void setCancellable(bool on) override;
+    void endProgress() override;
     void previewSource(const QString &path) override;
 
     void buildActions();
@@ -185,6 +197,13 @@ private:
     std::unique_ptr<SourceFill> m_fill;
     int m_fillGeneration = 0;
     bool m_waiting = false;  // a command waits for its work in runAndWait
+    QEventLoop *m_waitLoop = nullptr;  // the loop runAndWait serves events in
+    // Long work's progress: the window, shown by the timer, and what its Cancel calls.
+    QDialog *m_progress = nullptr;
+    QLabel *m_progressLabel = nullptr;
+    QPushButton *m_progressCancel = nullptr;
+    QTimer *m_progressTimer = nullptr;
+    std::function<void()> m_cancel;
     QList<QColor> m_papers;  // the source pane's colours while it is silver
 };
 
