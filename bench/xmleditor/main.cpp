@@ -134,21 +134,30 @@ public:
     THtmlViewFake browser;
 };
 
-int openOnce(const QString &file)
-{
+// An MDI area with the XML editor registered, as the program has it, for one run.
+struct EditorWindows {
     Host host;
     Output output;
     QMdiArea area;
-    area.resize(1200, 900);
-    area.show();
     TWindowServices services;
-    services.mainWindow = &host;
-    services.boxes = &host;
-    services.output = &output;
-    TDocumentManager documents(services, area);
-    services.documents = &documents;
-    RegisterXMLEditor(services);
-    QApplication::processEvents();
+    TDocumentManager documents{services, area};
+    EditorWindows()
+    {
+        area.resize(1200, 900);
+        area.show();
+        services.mainWindow = &host;
+        services.boxes = &host;
+        services.output = &output;
+        services.documents = &documents;
+        RegisterXMLEditor(services);
+        QApplication::processEvents();
+    }
+};
+
+int openOnce(const QString &file)
+{
+    EditorWindows windows;
+    TDocumentManager &documents = windows.documents;
 
     // The longest gap between ticks of a 1 ms timer while the open runs.
     QElapsedTimer ticks;
@@ -231,19 +240,8 @@ bool savedRowsRight(const QString &file, qint64 lastId, bool latin1)
 
 int commandsOnce(const QString &file, bool memoryOnly)
 {
-    Host host;
-    Output output;
-    QMdiArea area;
-    area.resize(1200, 900);
-    area.show();
-    TWindowServices services;
-    services.mainWindow = &host;
-    services.boxes = &host;
-    services.output = &output;
-    TDocumentManager documents(services, area);
-    services.documents = &documents;
-    RegisterXMLEditor(services);
-    QApplication::processEvents();
+    EditorWindows windows;
+    TDocumentManager &documents = windows.documents;
     const qint64 lastId = lastRowId(file);
 
     QElapsedTimer ticks;
