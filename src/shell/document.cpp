@@ -42,6 +42,14 @@ QString TDocument::displayName() const
     return m_path.isEmpty() ? m_caption : QFileInfo(m_path).fileName();
 }
 
+void TDocument::setPath(const QString &path)
+{
+    if (m_path == path)
+        return;
+    m_path = path;
+    emit changed();
+}
+
 void TDocument::setModified(bool modified)
 {
     if (m_modified == modified)
@@ -105,13 +113,18 @@ bool TDocument::saveAs(const QString &filter, const QString &suffix)
     return saveTo(name);
 }
 
-bool TDocument::queryClose()
+bool TDocument::askClose()
 {
     // The question names the window's caption; a document without a window, its name.
     auto *owner = qobject_cast<QWidget *>(parent());
     const QString caption = owner ? owner->windowTitle() : displayName();
-    if (!QueryCloseDocument(m_host.closeFlags(), owner, [this] { return save(); }, caption,
-                            isUntitled() || m_modified))
+    return QueryCloseDocument(m_host.closeFlags(), owner, [this] { return save(); }, caption,
+                              isUntitled() || isModified());
+}
+
+bool TDocument::queryClose()
+{
+    if (!askClose())
         return false;
     emit closing();
     return true;

@@ -2,7 +2,9 @@
 // The file state behind a document window: path, name, modified flag, encoding and line
 // ends, saving and the save question on close. The window only shows the text; it hands
 // the document a source to read the text from when saving. A document is a child of its
-// window, so it goes with it.
+// window, so it goes with it, and the document manager knows every window's file through
+// it. A window whose document lives elsewhere (its own model, a controller) gives it a
+// subclass that answers the modified flag, saves and asks its close question from there.
 #include "textdocument.h"
 
 #include <QObject>
@@ -29,11 +31,15 @@ public:
     // end) or, without one, empty with new lines in CR LF; shown as caption.
     void startUntitled(const std::optional<QString> &text, const QString &caption);
 
+    // The file the window stands for, the key of the open-file list; empty while untitled.
     QString path() const { return m_path; }
+    // Takes another path without reading or writing anything.
+    void setPath(const QString &path);
     bool isUntitled() const { return m_path.isEmpty(); }
     // The file's name, or the caption while untitled.
     QString displayName() const;
-    bool isModified() const { return m_modified; }
+    // Whether closing the window loses changes unless the document is saved.
+    virtual bool isModified() const { return m_modified; }
     void setModified(bool modified);
     // The text as loaded or given, for the window to show; a save from the window's editor
     // (the text source) lets it go.
@@ -47,7 +53,7 @@ public:
     // Each returns whether the file was written; a failure shows the error box and keeps
     // the document as it was (its path, its modified flag).
     // To its path; while untitled through the Save As action, or saveAs() without one.
-    bool save();
+    virtual bool save();
     // How an untitled document gets its name when it is saved: the window's own Save As,
     // with its file types and start folder.
     void setSaveAsAction(std::function<bool()> saveAs) { m_saveAs = std::move(saveAs); }
@@ -59,9 +65,8 @@ public:
     void setStartFolder(const QString &folder) { m_startFolder = folder; }
     bool saveTo(const QString &path);
 
-    // The close question: when untitled or modified, asks "Save changes to " + the
-    // window's caption and acts on the answer under the host's close protocol flags.
-    // Returns whether the window may close; then emits closing().
+    // Whether the window may close, after the close question (askClose()); then emits
+    // closing().
     bool queryClose();
 
 signals:
@@ -69,6 +74,13 @@ signals:
     void changed();
     // The window accepted to close.
     void closing();
+
+protected:
+    // The close question: when untitled or modified, asks "Save changes to " + the
+    // window's caption and acts on the answer under the host's close protocol flags, its
+    // Yes through save(). Returns whether the window may close.
+    virtual bool askClose();
+    IMainWindow &host() const { return m_host; }
 
 private:
     QWidget *window() const;

@@ -134,3 +134,37 @@ TEST_F(DocumentTest, TheCloseQuestionNamesTheWindowAndLetsItGoOnlyWhenAnswered)
     EXPECT_EQ(closings, 2);
     EXPECT_EQ(readAll(doc.path()), QByteArray("a"));
 }
+
+// A window whose file state lives elsewhere answers through its document's subclass: the
+// close question asks by that state, and its Yes saves the window's way.
+TEST_F(DocumentTest, AWindowsOwnStateAndSaveDriveTheCloseQuestion)
+{
+    struct ElsewhereDocument : TDocument {
+        using TDocument::TDocument;
+        bool isModified() const override { return edited; }
+        bool save() override
+        {
+            ++saves;
+            edited = !written;
+            return written;
+        }
+        bool edited = false;
+        bool written = false;
+        int saves = 0;
+    };
+    auto &own = *new ElsewhereDocument(host, &window);
+    own.setPath(dir.filePath(QStringLiteral("a.txt")));
+    own.setModified(true); // the base flag is not the window's state
+    EXPECT_TRUE(own.queryClose());
+    EXPECT_TRUE(modal.records.empty());
+
+    own.edited = true;
+    modal.push(ModalScript::click(QStringLiteral("btnYes")));
+    EXPECT_FALSE(own.queryClose()) << "a save that did not write keeps the window";
+    own.written = true;
+    modal.push(ModalScript::click(QStringLiteral("btnYes")));
+    EXPECT_TRUE(own.queryClose());
+    EXPECT_EQ(own.saves, 2);
+    EXPECT_EQ(modal.count(QStringLiteral("TformQuestion")), 2);
+    EXPECT_FALSE(QFile::exists(own.path())) << "nothing written the base document's way";
+}
