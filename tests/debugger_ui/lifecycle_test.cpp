@@ -3,6 +3,7 @@
 #include "workspacefixture.h"
 
 #include "debugger/ui/errorlist.h"
+#include "shell/document.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -77,6 +78,33 @@ TEST_F(WorkspaceTest, SavingANewSheetNamesItAndTheWindow)
     ASSERT_TRUE(waitAnalysed(other));
     EXPECT_FALSE(other->msgSaveAll());
     EXPECT_EQ(other->windowTitle(), "untitled");
+}
+
+// The workspace's document carries the sheet's state: a new sheet counts as modified while
+// it sits in its temporary file; a test run that names it leaves nothing to ask on close,
+// though the document keeps the path the workspace was opened with.
+TEST_F(WorkspaceTest, TheDocumentHoldsTheSheetsFileState)
+{
+    TWorkSpace *ws = workspaceOf(manager.openNew(TDocumentKind::DebuggerWorkspace, {}));
+    ASSERT_TRUE(waitAnalysed(ws));
+    TDocument &doc = ws->document();
+    EXPECT_EQ(doc.parent(), ws);
+    EXPECT_TRUE(doc.isUntitled());
+    EXPECT_TRUE(doc.isModified()) << "a new sheet in its temporary file";
+
+    ws->SetCaret(3, 1);
+    ws->SynMemo->insert(QStringLiteral("<!--x-->"));
+    settle();
+    const QString named = dir.filePath("run.xsl");
+    modals.push(saveAs(named));
+    ws->aTest->trigger();
+    settle();
+    ASSERT_EQ(ws->Controller()->StyleSheetPath, named);
+    EXPECT_FALSE(doc.isModified());
+    EXPECT_TRUE(doc.path().isEmpty());
+    area.subWindowList().constFirst()->close();
+    EXPECT_EQ(modals.count("TformQuestion"), 0);
+    EXPECT_TRUE(area.subWindowList().isEmpty());
 }
 
 TEST_F(WorkspaceTest, YesToAllSavesEveryWorkspaceWithOneQuestion)

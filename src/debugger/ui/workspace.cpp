@@ -21,6 +21,7 @@
 #include "debugger/ui/workspaceregistry.h"
 #include "generator/ui/scenariodialog.h"
 #include "shell/boxes.h"
+#include "shell/document.h"
 #include "shell/documentmanager.h"
 #include "shell/editortext.h"
 #include "shell/htmlview.h"
@@ -127,10 +128,59 @@ QString asCrLfLines(QStringView text)
 
 } // namespace
 
+// The sheet's file state. The controller holds the documents and writes them; the path is
+// the one the workspace was opened with until a save names the sheet. A new sheet still in
+// its temporary file counts as modified: closing it would lose it.
+class TWorkSpace::Document : public TDocument {
+public:
+    Document(IMainWindow &host, TWorkSpace &workspace) : TDocument(host, &workspace), m_ws(workspace)
+    {
+    }
+
+    bool isModified() const override
+    {
+        const TGUIController *c = m_ws.Controller();
+        return TDocument::isModified()
+               || (c && QFileInfo(c->StyleSheetPath).suffix().toLower() == QLatin1String("tmp"));
+    }
+
+    // Saves every modified document of the workspace; it counts as saved when each was
+    // written.
+    bool save() override
+    {
+        TGUIController *c = m_ws.Controller();
+        if (!c)
+            return false;
+        m_ws.selectTab0();
+        const bool allWritten = m_ws.saveDocuments();
+        const QString caption = c->StyleSheetIsNew ? QString::fromLatin1(kUntitled)
+                                                   : fileNamePart(c->StyleSheetPath);
+        m_ws.setWindowTitle(caption);
+        if (m_ws.TabSet->count() > 0)
+            m_ws.TabSet->setTabText(0, caption);
+        m_ws.selectTab0();
+        if (c->CurrentDocument)
+            setPath(c->CurrentDocument->Path);
+        return allWritten;
+    }
+
+protected:
+    // Asks by the sheet's state alone: a sheet a run has named is no longer new, though the
+    // workspace keeps the path it was opened with.
+    bool askClose() override
+    {
+        return QueryCloseDocument(host().closeFlags(), &m_ws, [this] { return save(); },
+                                  m_ws.windowTitle(), isModified());
+    }
+
+private:
+    TWorkSpace &m_ws;
+};
+
 // ---------------------------------------------------------------- creation
 
 TWorkSpace::TWorkSpace(const TWindowServices &services, QWidget *parent)
-    : QWidget(parent), m_services(services)
+    : QWidget(parent), m_services(services), m_document(new Document(*services.mainWindow, *this))
 {
     setObjectName(QStringLiteral("WorkSpace"));
     setWindowTitle(QStringLiteral("Debugger"));
@@ -151,7 +201,6 @@ TWorkSpace::TWorkSpace(const TWindowServices &services, QWidget *parent)
     fraEditor->setKeyTypes({QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("5"),
                             QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("3"),
                             QStringLiteral("9"), QStringLiteral("1")});
-    m_modified = false;
     if (services.output) {
         SynOut = services.output->synEdit();
         setWeb(services.output->web());
@@ -330,7 +379,7 @@ void TWorkSpace::buildControls()
             [this](int index) { guarded([this, index] { TabSetChange(index); }); });
     connect(SynMemo, &QsciScintilla::textChanged, this, [this] {
         if (!m_fillingEditor)
-            m_modified = true;
+            m_document->setModified(true);
     });
     // Taken up once the editor has finished the change: the editor's modified flag is
     // reset then, which it must not be in the middle of the change. The frame's own
@@ -1224,22 +1273,24 @@ bool TWorkSpace::eventFilter(QObject *watched, QEvent *e)
 
 // ---------------------------------------------------------------- save and close
 
+TDocument &TWorkSpace::document() const
+{
+    return *m_document;
+}
+
+QString TWorkSpace::PathFileName() const
+{
+    return m_document->path();
+}
+
+bool TWorkSpace::isModified() const
+{
+    return m_document->isModified();
+}
+
 bool TWorkSpace::msgSaveAll()
 {
-    TGUIController *c = Controller();
-    if (!c)
-        return false;
-    selectTab0();
-    const bool allWritten = saveDocuments();
-    const QString caption = c->StyleSheetIsNew ? QString::fromLatin1(kUntitled)
-                                               : fileNamePart(c->StyleSheetPath);
-    setWindowTitle(caption);
-    if (TabSet->count() > 0)
-        TabSet->setTabText(0, caption);
-    selectTab0();
-    if (c->CurrentDocument)
-        m_pathFileName = c->CurrentDocument->Path;
-    return allWritten;
+    return m_document->save();
 }
 
 bool TWorkSpace::saveDocuments()
@@ -1252,7 +1303,7 @@ bool TWorkSpace::saveDocuments()
     // window modified, so that closing it still asks.
     const bool allWritten = !c->AnyModified();
     if (allWritten)
-        m_modified = false;
+        m_document->setModified(false);
     return allWritten;
 }
 
@@ -1267,9 +1318,9 @@ bool TWorkSpace::msgSaveAs()
     dSaver.setAcceptMode(QFileDialog::AcceptSave);
     dSaver.setOption(QFileDialog::DontUseNativeDialog);
     dSaver.setWindowTitle(QStringLiteral("Save as document"));
-    if (!m_pathFileName.isEmpty()) {
-        dSaver.setDirectory(QFileInfo(m_pathFileName).absolutePath());
-        dSaver.selectFile(m_pathFileName);
+    if (const QString path = m_document->path(); !path.isEmpty()) {
+        dSaver.setDirectory(QFileInfo(path).absolutePath());
+        dSaver.selectFile(path);
     }
     dSaver.setNameFilter(QStringLiteral("eXtensible StyLe Sheets (*.xsl)"));
     if (execModal(dSaver) != QDialog::Accepted || dSaver.selectedFiles().isEmpty())
@@ -1284,10 +1335,10 @@ bool TWorkSpace::msgSaveAs()
                                                              : EditorText();
     if (!c->SaveText(file, text))
         return false;
-    m_pathFileName = file;
+    m_document->setPath(file);
     setWindowTitle(fileNamePart(file));
     // Other documents with changes still get the question when this window closes.
-    m_modified = c->AnyModified(c->StyleSheetPath);
+    m_document->setModified(c->AnyModified(c->StyleSheetPath));
     if (m_services.documents) {
         m_services.documents->OpenFile(file);
         if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
@@ -1303,14 +1354,9 @@ void TWorkSpace::closeEvent(QCloseEvent *event)
     TGUIController *c = Controller();
     selectTab0();
     const QString sheet = c ? c->StyleSheetPath : QString();
-    const bool needsSaving = QFileInfo(sheet).suffix().toLower() == QLatin1String("tmp")
-                             || m_modified;
-    if (m_services.mainWindow) {
-        if (!QueryCloseDocument(m_services.mainWindow->closeFlags(), this,
-                                [this] { return msgSaveAll(); }, windowTitle(), needsSaving)) {
-            event->ignore();
-            return;
-        }
+    if (!m_document->queryClose()) {
+        event->ignore();
+        return;
     }
     if (!m_tempInput.isEmpty())
         QFile::remove(m_tempInput);

@@ -31,6 +31,7 @@ class TGUIController;
 class TLogRecordHolder;
 class THtmlView;
 class TNodeTree;
+class TDocument;
 class TSynPlugin;
 class TfraEditor;
 struct TXmlNodeList;
@@ -41,14 +42,15 @@ public:
     explicit TWorkSpace(const TWindowServices &services, QWidget *parent = nullptr);
     ~TWorkSpace() override;
 
-    // Published properties.
-    QString PathFileName() const override { return m_pathFileName; }
-    void setPathFileName(const QString &path) { m_pathFileName = path; }
+    // The sheet's file state: its path (as the controller names the sheet), modified by
+    // the user's edits and while the sheet is new, saved through the controller.
+    TDocument &document() const;
+    QString PathFileName() const override;
+    bool isModified() const;
     // The output pane's browser; storing it shows "about:blank".
     void setWeb(THtmlView *web);
     THtmlView *Web = nullptr;
     QsciScintilla *SynOut = nullptr;
-    bool isModified() const { return m_modified; }
 
     // The controller this workspace is registered with (nullptr when it is not).
     TGUIController *Controller() const;
@@ -142,6 +144,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    class Document;
     void buildControls();
     QAction *makeAction(const char *name, const QString &caption, const QString &hint,
                         const QKeySequence &shortcut, int image, bool enabled,
@@ -170,13 +173,12 @@ private:
     template <typename Fn> void guarded(Fn &&fn);
 
     TWindowServices m_services;
-    QString m_pathFileName;
+    Document *m_document;
     QString m_scenarioText;
     QString m_tempInput;
     QString *m_output = nullptr; // the controller's output stream
     qsizetype m_shown = 6;
     int m_skip = 0;
-    bool m_modified = false;
     int m_fillingEditor = 0; // the editor's text is being set from code, not by the user
     int m_editorHeld = 0;
     std::optional<QString> m_heldText;

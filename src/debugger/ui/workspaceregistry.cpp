@@ -4,6 +4,7 @@
 #include "debugger/controller.h"
 #include "debugger/ui/workspace.h"
 #include "shell/boxes.h"
+#include "shell/document.h"
 #include "shell/documentmanager.h"
 #include "shell/windowfactory.h"
 #include "shell/windowkind.h"
@@ -32,7 +33,7 @@ TWorkSpace *OpenInWorkSpace(const QString &path, const TWindowServices &services
             services.boxes->ShowError(expanded.error);
     }
     auto *workspace = new TWorkSpace(services);
-    workspace->setPathFileName(path);
+    workspace->document().setPath(path);
     auto controller = std::make_unique<TGUIController>(workspace);
     TGUIController *c = controller.get();
     WorkSpaceRegistry()[workspace] = std::move(controller);
