@@ -5,6 +5,7 @@
 #include "shell/modalscript.h"
 #include "shell/samebytes.h"
 
+#include "shell/document.h"
 #include "shell/documentmanager.h"
 #include "shell/editortext.h"
 #include "shell/htmlview.h"
@@ -426,6 +427,47 @@ TEST_F(XMLEditorWindowTest, CancelOnTheCloseQuestionKeepsTheWindowAndStopsTheShu
         return 0;
     });
     EXPECT_TRUE(docs.closeAll());
+    EXPECT_FALSE(docs.openFiles().contains(path));
+}
+
+// The window's document answers from the model: its path stays the one opened when Save As
+// writes another file, and the close question's Yes saves to the model's file.
+TEST_F(XMLEditorWindowTest, TheDocumentAnswersFromTheModel)
+{
+    const QString path = file("c.xml", "<r/>");
+    TformXMLEditor *editor = open(path);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->loading(); }));
+    TDocument &doc = editor->document();
+    EXPECT_EQ(doc.parent(), editor);
+    EXPECT_EQ(doc.path(), path);
+    EXPECT_FALSE(doc.isModified());
+    editor->model().setModified(true);
+    EXPECT_TRUE(doc.isModified());
+
+    const QString copy = dir.filePath(QStringLiteral("copy.xml"));
+    modal.push([&](QDialog &dialog) {
+        static_cast<QFileDialog &>(dialog).selectFile(copy);
+        dialog.accept();
+        return int(QDialog::Accepted);
+    });
+    editor->FileSaveAs->trigger();
+    EXPECT_EQ(editor->model().currentFile(), copy);
+    EXPECT_EQ(doc.path(), path);
+    EXPECT_FALSE(doc.isModified());
+
+    editor->model().setModified(true);
+    ASSERT_TRUE(QFile::remove(copy));
+    QString asked;
+    modal.push([&](QDialog &d) {
+        auto &box = static_cast<QMessageBox &>(d);
+        asked = box.text();
+        box.button(QMessageBox::Yes)->click();
+        return 0;
+    });
+    EXPECT_TRUE(docs.windows().constFirst()->close());
+    EXPECT_EQ(asked, QStringLiteral("Do you want to save the document and exit"));
+    EXPECT_EQ(readBytes(copy), readBytes(path));
     EXPECT_FALSE(docs.openFiles().contains(path));
 }
 

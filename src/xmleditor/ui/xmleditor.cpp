@@ -3,6 +3,7 @@
 #include "shell/windowkind.h"
 #include "xmleditor/ui/frameeditor.h"
 #include "xmleditor/ui/namevaluedialogs.h"
+#include "xmleditor/ui/xmleditordocument.h"
 
 #include "common/filefilter.h"
 #include "shell/editortext.h"
@@ -238,6 +239,7 @@ TformXMLEditor::TformXMLEditor(const TWindowServices &services, const TWindowReq
     : m_services(services)
     , m_requestCaption(request.caption)
     , m_model(std::make_unique<TXMLEditorModel>(static_cast<IXMLEditorView &>(*this)))
+    , m_document(new Document(*services.mainWindow, *this, request.path))
 {
     setObjectName(QStringLiteral("formXMLEditor"));
     setWindowTitle(QString::fromLatin1(kXmlEditorCaption));
@@ -775,15 +777,19 @@ void TformXMLEditor::openNodeMenu(const QPoint &globalPos)
 
 // --- document window ---------------------------------------------------------------------
 
+TDocument &TformXMLEditor::document() const
+{
+    return *m_document;
+}
+
+QString TformXMLEditor::PathFileName() const
+{
+    return m_document->path();
+}
+
 bool TformXMLEditor::msgSaveAll()
 {
-    bool saved = false;
-    run([this, &saved] {
-        saved = m_model->FileSaveExecute();
-        if (!m_model->currentFile().isEmpty())
-            navigate(m_model->currentFile());
-    });
-    return saved;
+    return m_document->save();
 }
 
 bool TformXMLEditor::msgSaveAs()
@@ -823,15 +829,7 @@ void TformXMLEditor::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    bool mayClose = false;
-    // A window still loading holds nothing to lose: the load is dropped with it.
-    if (loading() || commitLabelEdit())
-        runAnyway([this, &mayClose] { mayClose = m_model->CloseQuery(); });
-    if (!mayClose) {
-        // A Cancel, or source that does not parse, stops the application's shut-down too:
-        // the edits would be lost.
-        if (m_services.mainWindow && m_services.mainWindow->closeFlags().shuttingDown)
-            m_services.mainWindow->closeFlags().abortClose = true;
+    if (!m_document->queryClose()) {
         event->ignore();
         return;
     }

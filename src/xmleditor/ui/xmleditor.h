@@ -32,6 +32,7 @@ class QTabBar;
 class QToolBar;
 class QToolButton;
 class QTreeView;
+class TDocument;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TfraEditor;
@@ -46,9 +47,11 @@ public:
     ~TformXMLEditor() override;
 
     TXMLEditorModel &model() { return *m_model; }
+    // The window's file state, answered from the model.
+    TDocument &document() const;
 
     // IDocumentWindowMessages.
-    QString PathFileName() const override { return m_model->PathFileName; }
+    QString PathFileName() const override;
     bool msgSaveAll() override;
     bool msgSaveAs() override;
     void OpenDocument() override;
@@ -99,6 +102,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    class Document;
+
     // IXMLEditorView.
     void clearMessages() override;
     void appendMessage(const QString &line) override;
@@ -171,6 +176,7 @@ private:
     TWindowServices m_services;
     QString m_requestCaption;
     std::unique_ptr<TXMLEditorModel> m_model;
+    Document *m_document;
     TXMLTreeProxy *m_proxy = nullptr;
     TXMLTreeSelection *m_selection = nullptr;
     std::unique_ptr<TXMLTreeView> m_treeAdapter;
