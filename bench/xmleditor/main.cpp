@@ -50,6 +50,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <ctime>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -248,8 +250,18 @@ int commandsOnce(const QString &file, bool memoryOnly)
     qint64 last = 0, longest = 0;
     QTimer timer;
     timer.setInterval(1);
+    // With ORLENTA_BENCH_GAPS set, each gap over 50 ms goes to stderr with its ends on the
+    // monotonic clock (perf record -k CLOCK_MONOTONIC), to find what ran in it.
+    const bool showGaps = qEnvironmentVariableIsSet("ORLENTA_BENCH_GAPS");
     QObject::connect(&timer, &QTimer::timeout, [&] {
         const qint64 now = ticks.nsecsElapsed();
+        if (showGaps && now - last > 50000000) {
+            timespec ts{};
+            clock_gettime(CLOCK_MONOTONIC, &ts);
+            const double end = double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+            std::fprintf(stderr, "GAP %.6f %.6f %.1f ms\n", end - double(now - last) / 1e9, end,
+                         double(now - last) / 1e6);
+        }
         longest = std::max(longest, now - last);
         last = now;
     });
@@ -286,6 +298,8 @@ int commandsOnce(const QString &file, bool memoryOnly)
         const double block = double(longest) / 1e6;
         worst = std::max(worst, block);
         std::printf("CMD %s %.1f %.1f\n", name, ms, block);
+        if (showGaps)
+            std::fprintf(stderr, "CMD %s done\n", name);
         std::fflush(stdout);
         if (!ran || (right && !right())) {
             std::fprintf(stderr, "%s: wrong result\n", name);

@@ -9,6 +9,7 @@
 #include <Qsci/qscilexerxml.h>
 #include <Qsci/qsciscintilla.h>
 
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -60,6 +61,21 @@ QString textBetween(const QsciScintilla &editor, int start, int end)
     return editor.text(std::clamp(start, 0, length), std::clamp(end, 0, length));
 }
 
+// Marks the source pane for plainSourcePane.
+constexpr char kPlainAccessible[] = "orlentaPlainAccessible";
+
+// The editing component's own accessibility counts the characters up to the caret whenever
+// the caret moves or the text paints, one pass over the text before it: after a jump to the
+// end of a large text every paint held the window. While no assistive technology listens,
+// the source pane answers as a plain editable widget.
+QAccessibleInterface *plainSourcePane(const QString &, QObject *object)
+{
+    if (QAccessible::isActive() || !object || !object->isWidgetType()
+        || !object->property(kPlainAccessible).toBool())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::EditableText);
+}
+
 } // namespace
 
 // The editor's lines and caret as the completion reads them, the caret index in characters.
@@ -106,6 +122,13 @@ TfraEditor::TfraEditor(const TWindowServices &services, QWidget *parent,
     layout->addWidget(SynMemo);
 
     SynMemo->setObjectName(QStringLiteral("SynMemo"));
+    // Asked before the component's own factory, which its first editor installed.
+    static const bool plainInstalled = [] {
+        QAccessible::installFactory(plainSourcePane);
+        return true;
+    }();
+    Q_UNUSED(plainInstalled);
+    SynMemo->setProperty(kPlainAccessible, true);
     SynMemo->setUtf8(true);
     SynMemo->setLexer(m_lexer);
     const QFont font = SourceEditorFont();
