@@ -188,6 +188,45 @@ const Case kCases[] = {
      "end.",
      "no value\nDivision by zero: Division by zero\nOut of range: x\n"
      "again \"q\" is an invalid integer\n[]\n"},
+    // routines whose implementation or result type follows their arguments' types
+    {"int_to_hex_width_follows_the_argument_type",
+     "var v: Variant; sh: ShortInt; b: Byte; c: Cardinal; begin v := -1; sh := -1; b := 200; c := 4294967295;\n"
+     "Writeln(IntToHex(v, 1) + ' ' + IntToHex(sh, 1) + ' ' + IntToHex(b, 4) + ' ' + IntToHex(c, 0) + ' ' +\n"
+     "IntToHex(5000000000, 1) + ' ' + IntToHex(1, 20) + ' ' + IntToHex(-1, -3)); end.",
+     "FFFFFFFFFFFFFFFF FFFFFFFF 00C8 FFFFFFFF 12A05F200 0000000000000001 FFFFFFFF\n"},
+    {"abs_and_sqr_by_argument_type",
+     "var i: Integer; big: Int64; sh: ShortInt; r: Double;\n"
+     "begin i := 65536; big := -9223372036854775807 - 1; sh := -128; r := -2.5;\n"
+     "Writeln(IntToStr(Sqr(i)) + ' ' + IntToStr(Sqr(i * 1)) + ' ' + IntToStr(Sqr(65536)) + ' ' + IntToStr(Sqr(sh)));\n"
+     "Writeln(IntToStr(Abs(big)) + ' ' + IntToStr(Abs(sh)) + ' ' + IntToStr(Abs(-5)) + ' ' + IntToStr(Abs(i - 70000)));\n"
+     "Writeln(FloatToStr(Abs(r)) + ' ' + FloatToStr(Sqr(r)) + ' ' + FloatToStr(Sqr(1.5)));\n"
+     "try r := 1e200; r := Sqr(r); except on E: EOverflow do Writeln(E.Message); end; end.",
+     "0 4294967296 4294967296 16384\n-9223372036854775808 128 5 4464\n2.5 6.25 2.25\nFloating point overflow\n"},
+    {"max_min_integers_or_reals",
+     "var i: Integer; big: Int64; r: Double; begin i := -3; big := 5000000000; r := 0.5;\n"
+     "Writeln(IntToStr(Max(i, big)) + ' ' + IntToStr(Min(i, big)) + ' ' + IntToStr(Max(i, 7)));\n"
+     "Writeln(FloatToStr(Max(i, r)) + ' ' + FloatToStr(Min(i, r)) + ' ' + FloatToStr(Min(2, 2.25))); end.",
+     "5000000000 -3 7\n0.5 -3 2\n"},
+    {"random_in_range",
+     "var k, n: Integer; ok: Boolean; r: Double; begin ok := (Random(0) = 0) and (Random(-5) = 0);\n"
+     "for k := 1 to 200 do begin n := Random(3); r := Random; ok := ok and (n >= 0) and (n < 3) and (r >= 0) and (r < 1); end;\n"
+     "Randomize; n := Random(1);\nif ok and (n = 0) then Writeln('ok'); end.", "ok\n"},
+    {"ordinal_routines_and_constants",
+     "type TDay = (Mon, Tue, Wed);\nconst C = Chr(66); K = Ord('c'); E = Succ(5); F = Pred('b'); G = Concat('a', C, 'd');\n"
+     "var b: Byte; d: TDay; big: Int64; ch: Char;\n"
+     "begin b := 255; d := Mon; big := 5000000000; ch := 'y';\n"
+     "Writeln(C + ' ' + IntToStr(K) + ' ' + IntToStr(E) + ' ' + F + ' ' + G + ' ' + Chr(321) + Chr(b));\n"
+     "Writeln(IntToStr(Succ(b)) + ' ' + IntToStr(Ord(Succ(d))) + ' ' + IntToStr(Ord(Pred(d))) + ' ' +\n"
+     "IntToStr(Ord(big)) + ' ' + IntToStr(Ord(True)) + ' ' + Succ(ch) + ' ' + IntToStr(Pred(-2147483647 - 1)));\n"
+     "Writeln(Concat(G) + Concat(ch, 'z', IntToStr(7)) + ' ' + FloatToStr(Pi) + ' ' + FloatToStr(Pi())); end.",
+     "B 99 6 a aBd A\xff\n0 1 -1 5000000000 1 z 2147483647\naBdyz7 3.14159265358979 3.14159265358979\n"},
+    {"assigned_and_free_and_nil",
+     "type TP = procedure;\nvar e: Exception; a: array of Integer; p: TP;\n"
+     "begin e := Exception.Create('x'); p := nil;\n"
+     "Writeln(BoolToStr(Assigned(e), True) + BoolToStr(Assigned(a), True) + BoolToStr(Assigned(p), True) + BoolToStr(Assigned(nil), True));\n"
+     "FreeAndNil(e); SetLength(a, 1);\n"
+     "Writeln(BoolToStr(Assigned(e), True) + BoolToStr(Assigned(a), True) + BoolToStr(Assigned(p), True) + BoolToStr(Assigned(nil), True)); end.",
+     "TrueFalseFalseFalse\nFalseTrueFalseFalse\n"},
     {"out_is_a_name_outside_parameters",
      "var out: string; procedure P(out s: string); begin s := 'o'; end; begin P(out); Writeln(out); end.", "o\n"},
 
@@ -247,6 +286,28 @@ const Case kCases[] = {
     {"sets_of_different_elements", "var a: set of Char; b: set of Byte;\nbegin\n  a := a + b;\nend.",
      "[Error] (4:10): Incompatible types: 'set of Char' and 'set of Byte'", true},
 
+    // the routines' arguments checked: counts, types and variables
+    {"abs_of_string", "begin\n  Writeln(IntToStr(Abs('xy')));\nend.", "[Error] (3:24): Incompatible types: 'Real' and 'String'", true},
+    {"sqr_of_type", "begin\n  Writeln(IntToStr(Sqr(Integer)));\nend.",
+     "[Error] (3:20): Expression expected but type 'Integer' found", true},
+    {"max_of_char", "begin\n  Writeln(FloatToStr(Max('a', 1)));\nend.", "[Error] (3:26): Incompatible types: 'Real' and 'Char'", true},
+    {"min_of_one", "begin\n  Writeln(FloatToStr(Min(1)));\nend.", "[Error] (3:22): Not enough actual parameters", true},
+    {"random_of_two", "begin\n  Writeln(IntToStr(Random(1, 2)));\nend.", "[Error] (3:20): Too many actual parameters", true},
+    {"random_of_real", "begin\n  Writeln(IntToStr(Random(1.5)));\nend.", "[Error] (3:27): Incompatible types: 'Int64' and 'Real'", true},
+    {"int_to_hex_of_one", "begin\n  Writeln(IntToHex(1));\nend.", "[Error] (3:11): Not enough actual parameters", true},
+    {"int_to_hex_of_string", "begin\n  Writeln(IntToHex('12', 2));\nend.", "[Error] (3:20): Incompatible types: 'Int64' and 'String'", true},
+    {"chr_of_char", "begin\n  Writeln(Chr('a'));\nend.", "[Error] (3:15): Incompatible types: 'Int64' and 'Char'", true},
+    {"ord_of_real", "begin\n  Writeln(IntToStr(Ord(1.5)));\nend.", "[Error] (3:24): Ordinal type required", true},
+    {"succ_of_string", "begin\n  Writeln(Succ('ab'));\nend.", "[Error] (3:16): Ordinal type required", true},
+    {"pred_of_two", "begin\n  Writeln(Pred('a', 'b'));\nend.", "[Error] (3:11): Too many actual parameters", true},
+    {"concat_of_nothing", "begin\n  Writeln(Concat());\nend.", "[Error] (3:11): Not enough actual parameters", true},
+    {"concat_of_integer", "begin\n  Writeln(Concat('a', 1));\nend.", "[Error] (3:23): Incompatible types: 'String' and 'Integer'", true},
+    {"concat_of_type", "var s: string;\nbegin\n  s := Concat('a', String);\nend.",
+     "[Error] (4:8): Expression expected but type 'String' found", true},
+    {"pi_of_one", "begin\n  Writeln(FloatToStr(Pi(1)));\nend.", "[Error] (3:22): Too many actual parameters", true},
+    {"assigned_of_integer", "begin\n  if Assigned(1) then ;\nend.", "[Error] (3:15): Object or array expected", true},
+    {"free_and_nil_of_integer", "var i: Integer;\nbegin\n  FreeAndNil(i);\nend.", "[Error] (4:14): Object expected", true},
+    {"free_and_nil_of_value", "begin\n  FreeAndNil(Exception.Create('x'));\nend.", "[Error] (3:24): Variable required", true},
     // run-time errors that no handler catches end the run with message and position
     {"uncaught_division", "var i: Integer;\nbegin\n  i := 0;\n  i := 5 div i;\nend.",
      "[Runtime error] (5:10): Division by zero", true},

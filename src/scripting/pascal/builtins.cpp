@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <random>
+#include <span>
 #include <stdexcept>
 
 namespace pascal {
@@ -129,21 +130,145 @@ std::string errorCodeText(int64_t code, const std::string &param)
 
 // The types a routine of the signature table takes and gives. Int64 parameters
 // take any integer; ErrorCode is TIFException, ReplaceFlags TReplaceFlags; VarStr is
-// a string variable the routine changes.
-enum class Ty : uint8_t { Str, Integer, Int64, Real, Bool, Char, Void, ErrorCode, ReplaceFlags, VarStr };
+// a string variable the routine changes, VarObject an object variable. Numeric,
+// Ordinal and Reference parameters take any number, any ordinal value, or an object,
+// dynamic array, procedure or nil, each as it is. A ByArgs result is the one the
+// row's `pick` or `build` gives for the arguments.
+enum class Ty : uint8_t {
+    Str, Integer, Int64, Real, Bool, Char, Void, ErrorCode, ReplaceFlags, VarStr, VarObject,
+    Numeric, Ordinal, Reference, ByArgs
+};
+
+// An implementation with its result type; `fold` computes a call with constant
+// arguments while compiling.
+struct Impl {
+    Ty result;
+    Fn fn;
+    bool fold = false;
+};
 
 // A routine whose call is checked the same way as any other: each argument converted
 // to its parameter's type, left-out trailing arguments given the value `missing`,
 // and one implementation with one result type.
+//
+// Consecutive rows of one routine are its overloads: a call takes the first row whose
+// parameter count fits and whose `when` holds for the arguments as written, else the
+// last row that fits. A row with `pick` chooses its implementation (and result type)
+// by the checked arguments' types. A row with `build` compiles to a node of its own
+// instead of a call: the casts (Chr, Ord, Succ, Pred), which the evaluator computes
+// inline and constant declarations fold, Concat's one join of all its parts, and Pi,
+// a constant.
 struct Signature {
     Builtin b;
     std::vector<Ty> params;
     size_t required;
-    Ty result;
-    Fn fn;
-    bool fold = false;  // a call with constant arguments is computed while compiling
+    Ty result = Ty::ByArgs;
+    Fn fn = nullptr;
+    bool fold = false;
     int64_t missing = 0;
+    bool variadic = false;  // the last parameter repeats
+    bool (*when)(const std::vector<Expr *> &) = nullptr;
+    Impl (*pick)(const std::vector<Expr *> &) = nullptr;
+    Expr *(*build)(Parser &, const std::vector<Expr *> &, SrcPos) = nullptr;
 };
+
+bool bothInts(const std::vector<Expr *> &a)
+{
+    return a[0]->type->isInt() && a[1]->type->isInt();
+}
+
+Value hexText(uint64_t v, int64_t width)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%0*llX", int(std::clamp<int64_t>(width, 0, 16)), (unsigned long long)(v));
+    return Value::ofStr(buf);
+}
+
+Impl pickIntToHex(const std::vector<Expr *> &a)
+{
+    // A negative Integer shows its 32 bits, a negative Int64 its 64 bits.
+    if (a[0]->type->kind == Kind::Int64)
+        return {Ty::Str, [](Ctx &c, BuiltinCall &bc) {
+                    int64_t v = bc.args[0]->i(c);
+                    return hexText(uint64_t(v), bc.args[1]->i(c));
+                }};
+    return {Ty::Str, [](Ctx &c, BuiltinCall &bc) {
+                int64_t v = bc.args[0]->i(c);
+                return hexText(uint32_t(v), bc.args[1]->i(c));
+            }};
+}
+
+// Of an Integer (not of arithmetic on Integers, which keeps 64 bits) Abs and Sqr give
+// an Integer: Abs of the lowest stays itself, a square wraps; a constant's square is
+// computed at 64 bits. Of other integers they give an Int64 or an Integer, of a Real
+// a Real.
+Value abs64(Ctx &c, BuiltinCall &bc)
+{
+    int64_t v = bc.args[0]->i(c);
+    return Value::ofInt(v < 0 ? int64_t(0ULL - uint64_t(v)) : v);
+}
+
+Value sqr64(Ctx &c, BuiltinCall &bc)
+{
+    uint64_t v = uint64_t(bc.args[0]->i(c));
+    return Value::ofInt(int64_t(v * v));
+}
+
+Ty intResult(const Type *t)
+{
+    return t->kind == Kind::Int64 ? Ty::Int64 : Ty::Integer;
+}
+
+Impl pickAbs(const std::vector<Expr *> &a)
+{
+    const Type *t = a[0]->type;
+    if (t->kind == Kind::Integer && !a[0]->wide)
+        return {Ty::Integer, [](Ctx &c, BuiltinCall &bc) {
+                    int64_t v = bc.args[0]->i(c);
+                    return Value::ofInt(v < 0 && v != INT32_MIN ? -v : v);
+                }, true};
+    if (t->isInt())
+        return {intResult(t), abs64, true};
+    return {Ty::Real, [](Ctx &c, BuiltinCall &bc) {
+                return Value::ofReal(std::fabs(bc.args[0]->r(c)));
+            }};
+}
+
+Impl pickSqr(const std::vector<Expr *> &a)
+{
+    const Type *t = a[0]->type;
+    if (t->kind == Kind::Integer && !a[0]->wide && !a[0]->constant)
+        return {Ty::Integer, [](Ctx &c, BuiltinCall &bc) {
+                    uint64_t v = uint64_t(bc.args[0]->i(c));
+                    return Value::ofInt(narrow(Narrow::I32, int64_t(v * v)));
+                }};
+    if (t->isInt())
+        return {intResult(t), sqr64, true};
+    return {Ty::Real, [](Ctx &c, BuiltinCall &bc) {
+                double v = bc.args[0]->r(c);
+                if (std::isinf(v * v) && std::isfinite(v))
+                    raiseAt("EOverflow", "Floating point overflow", bc.pos);
+                return Value::ofReal(v * v);
+            }};
+}
+
+Expr *ordCast(Parser &p, Expr *a, Narrow n, Type *t, SrcPos pos)
+{
+    auto *c = p.mk<OrdCast>(pos);
+    c->a = a;
+    c->n = n;
+    c->type = t;
+    return c;
+}
+
+// Succ(x) and Pred(x): x + 1 and x - 1 in x's type, wrapping as it does.
+Expr *succOrPred(Parser &p, Tok op, Expr *a, SrcPos pos)
+{
+    Type *t = a->type;
+    Type *intT = builtinType(Kind::Integer);
+    Expr *one = p.constInt(pos, 1, intT);
+    return ordCast(p, p.binary(op, t->isInt() ? a : p.cast(intT, a, pos), one, pos), narrowFor(t), t, pos);
+}
 
 const std::vector<Signature> &signatures()
 {
@@ -432,16 +557,105 @@ const std::vector<Signature> &signatures()
              Value h1, h2;
              return Value::ofInt(upper(S(c, bc.args[0], h1)) == upper(S(c, bc.args[1], h2)));
          }},
+        {.b = Builtin::IntToHex, .params = {Ty::Int64, Ty::Int64}, .required = 2, .result = Ty::Str,
+         .pick = pickIntToHex},
+        {.b = Builtin::Abs, .params = {Ty::Numeric}, .required = 1, .pick = pickAbs},
+        {.b = Builtin::Sqr, .params = {Ty::Numeric}, .required = 1, .pick = pickSqr},
+        // Max and Min of two integers are an Int64, else a Real.
+        {.b = Builtin::Max, .params = {Ty::Int64, Ty::Int64}, .required = 2, .result = Ty::Int64,
+         .fn = [](Ctx &c, BuiltinCall &bc) {
+             return Value::ofInt(std::max(bc.args[0]->i(c), bc.args[1]->i(c)));
+         },
+         .when = bothInts},
+        {Builtin::Max, {Ty::Real, Ty::Real}, 2, Ty::Real,
+         [](Ctx &c, BuiltinCall &bc) {
+             return Value::ofReal(std::max(bc.args[0]->r(c), bc.args[1]->r(c)));
+         }},
+        {.b = Builtin::Min, .params = {Ty::Int64, Ty::Int64}, .required = 2, .result = Ty::Int64,
+         .fn = [](Ctx &c, BuiltinCall &bc) {
+             return Value::ofInt(std::min(bc.args[0]->i(c), bc.args[1]->i(c)));
+         },
+         .when = bothInts},
+        {Builtin::Min, {Ty::Real, Ty::Real}, 2, Ty::Real,
+         [](Ctx &c, BuiltinCall &bc) {
+             return Value::ofReal(std::min(bc.args[0]->r(c), bc.args[1]->r(c)));
+         }},
+        // Random: a Real from 0 up to 1; Random(n): an integer from 0 up to n, 0 when n <= 0.
+        {Builtin::Random, {}, 0, Ty::Real,
+         [](Ctx &, BuiltinCall &) {
+             return Value::ofReal(double(rng()() >> 11) * (1.0 / 9007199254740992.0));
+         }},
+        {Builtin::Random, {Ty::Int64}, 1, Ty::Integer,
+         [](Ctx &c, BuiltinCall &bc) {
+             int64_t n = bc.args[0]->i(c);
+             if (n <= 0)
+                 return Value::ofInt(0);
+             return Value::ofInt(int64_t(rng()() % uint64_t(n)));
+         }},
+        {Builtin::Assigned, {Ty::Reference}, 1, Ty::Bool,
+         [](Ctx &c, BuiltinCall &bc) { return Value::ofInt(bc.args[0]->v(c).i != 0); }},
+        {Builtin::FreeAndNil, {Ty::VarObject}, 1, Ty::Void,
+         [](Ctx &c, BuiltinCall &bc) {
+             Value *p = bc.args[0]->ref(c);
+             TObject *o = p->o;
+             p->o = nullptr;
+             freeScriptObject(c, o, bc.pos);
+             return Value();
+         }},
+        {.b = Builtin::Chr, .params = {Ty::Int64}, .required = 1, .result = Ty::Char, .fold = true,
+         .build = [](Parser &p, const std::vector<Expr *> &a, SrcPos pos) {
+             return ordCast(p, a[0], Narrow::U8, builtinType(Kind::Char), pos);
+         }},
+        {.b = Builtin::Ord, .params = {Ty::Ordinal}, .required = 1, .fold = true,
+         .build = [](Parser &p, const std::vector<Expr *> &a, SrcPos pos) {
+             Kind k = a[0]->type->kind == Kind::Int64 ? Kind::Int64 : Kind::Integer;
+             return ordCast(p, a[0], Narrow::None, builtinType(k), pos);
+         }},
+        {.b = Builtin::Succ, .params = {Ty::Ordinal}, .required = 1, .fold = true,
+         .build = [](Parser &p, const std::vector<Expr *> &a, SrcPos pos) {
+             return succOrPred(p, Tok::Plus, a[0], pos);
+         }},
+        {.b = Builtin::Pred, .params = {Ty::Ordinal}, .required = 1, .fold = true,
+         .build = [](Parser &p, const std::vector<Expr *> &a, SrcPos pos) {
+             return succOrPred(p, Tok::Minus, a[0], pos);
+         }},
+        {.b = Builtin::Concat, .params = {Ty::Str}, .required = 1, .result = Ty::Str, .fold = true,
+         .variadic = true,
+         .build = [](Parser &p, const std::vector<Expr *> &a, SrcPos pos) -> Expr * {
+             auto *c = p.mk<Concat>(pos);
+             c->type = builtinType(Kind::String);
+             c->parts = a;
+             return c;
+         }},
+        {.b = Builtin::Pi, .params = {}, .required = 0, .result = Ty::Real,
+         .build = [](Parser &p, const std::vector<Expr *> &, SrcPos pos) -> Expr * {
+             auto *k = p.mk<ConstExpr>(pos);
+             k->type = builtinType(Kind::Real);
+             k->val = Value::ofReal(M_PI);
+             return k;
+         }},
     };
     return table;
 }
 
-const Signature *signatureOf(Builtin b)
+// The rows of a routine: none for the special forms, one, or its overloads.
+std::span<const Signature> signaturesOf(Builtin b)
 {
-    for (const Signature &s : signatures())
-        if (s.b == b)
-            return &s;
-    return nullptr;
+    static const auto index = [] {
+        std::vector<std::span<const Signature>> spans;
+        const std::vector<Signature> &t = signatures();
+        for (size_t k = 0; k < t.size(); ++k) {
+            size_t n = 1;
+            while (k + n < t.size() && t[k + n].b == t[k].b)
+                ++n;
+            if (spans.size() <= size_t(t[k].b))
+                spans.resize(size_t(t[k].b) + 1);
+            spans[size_t(t[k].b)] = std::span<const Signature>(t.data() + k, n);
+            k += n - 1;
+        }
+        return spans;
+    }();
+    return size_t(b) < index.size() ? index[size_t(b)] : std::span<const Signature>();
 }
 
 } // namespace
@@ -517,7 +731,6 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
     Type *voidT = builtinType(Kind::Void);
     auto str = [&](size_t k) { return args[k] = coerce(args[k], strT, args[k]->pos); };
     auto int_ = [&](size_t k) { return args[k] = coerce(args[k], i64T, args[k]->pos); };
-    auto real = [&](size_t k) { return args[k] = coerce(args[k], realT, args[k]->pos); };
     auto failed = [&] {
         for (Expr *a : args)
             if (a->type->kind == Kind::Error)
@@ -526,9 +739,33 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
     };
 
     // The routines of the signature table.
-    if (const Signature *sig = signatureOf(b)) {
-        if (!argc(sig->required, sig->params.size()))
+    if (std::span<const Signature> rows = signaturesOf(b); !rows.empty()) {
+        auto fits = [&](const Signature &s) {
+            return args.size() >= s.required && (s.variadic || args.size() <= s.params.size());
+        };
+        size_t lo = SIZE_MAX, hi = 0;
+        for (const Signature &s : rows) {
+            lo = std::min(lo, s.required);
+            hi = std::max(hi, s.variadic ? SIZE_MAX : s.params.size());
+        }
+        if (!argc(lo, hi))
             return errExpr(pos);
+        const Signature *sig = nullptr, *fallback = nullptr;
+        for (const Signature &s : rows) {
+            if (!fits(s))
+                continue;
+            if (!s.when || s.when(args)) {
+                sig = &s;
+                break;
+            }
+            fallback = &s;
+        }
+        if (!sig)
+            sig = fallback;
+        if (!sig) {
+            argc(rows.back().required, rows.back().params.size());
+            return errExpr(pos);
+        }
         auto typeOf = [&](Ty t) -> Type * {
             switch (t) {
             case Ty::Str:
@@ -538,32 +775,61 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
             case Ty::Real: return realT;
             case Ty::Bool: return boolT;
             case Ty::Char: return charT;
-            case Ty::Void: return voidT;
             case Ty::ErrorCode: return errorCodeType;
             case Ty::ReplaceFlags: return lookup("treplaceflags")->type;
+            default: return voidT;
             }
-            return voidT;
         };
-        for (size_t k = 0; k < args.size(); ++k)
-            args[k] = sig->params[k] == Ty::VarStr
-                          ? requireVar(args[k], args[k]->pos)
-                          : coerce(args[k], typeOf(sig->params[k]), args[k]->pos);
+        auto paramOf = [&](size_t k) { return sig->params[std::min(k, sig->params.size() - 1)]; };
+        for (size_t k = 0; k < args.size(); ++k) {
+            Expr *&a = args[k];
+            switch (paramOf(k)) {
+            case Ty::VarStr:
+            case Ty::VarObject: a = requireVar(a, a->pos); break;
+            case Ty::Ordinal: a = ordinal(a, a->pos); break;
+            case Ty::Numeric:
+                if (!a->type->isNumeric()) {
+                    error(a->pos, "Incompatible types: 'Real' and '" + typeName(a->type) + "'");
+                    a = errExpr(a->pos);
+                }
+                break;
+            case Ty::Reference:
+                if (a->type->kind != Kind::Class && a->type->kind != Kind::DynArray &&
+                    a->type->kind != Kind::Nil && a->type->kind != Kind::Proc) {
+                    error(a->pos, "Object or array expected");
+                    a = errExpr(a->pos);
+                }
+                break;
+            default: a = coerce(a, typeOf(paramOf(k)), a->pos);
+            }
+        }
         for (size_t k = args.size(); k < sig->params.size(); ++k)
             args.push_back(constInt(pos, sig->missing, typeOf(sig->params[k])));
         if (failed())
             return errExpr(pos);
-        for (size_t k = 0; k < args.size(); ++k)
-            if (sig->params[k] == Ty::VarStr && args[k]->type->kind != Kind::String) {
+        for (size_t k = 0; k < args.size(); ++k) {
+            if (paramOf(k) == Ty::VarStr && args[k]->type->kind != Kind::String) {
                 error(args[k]->pos,
                       "Incompatible types: 'String' and '" + typeName(args[k]->type) + "'");
                 return errExpr(pos);
             }
-        Expr *c = call(sig->fn, typeOf(sig->result), args);
-        return sig->fold ? fold(c) : c;
+            if (paramOf(k) == Ty::VarObject && args[k]->type->kind != Kind::Class) {
+                error(args[k]->pos, "Object expected");
+                return errExpr(pos);
+            }
+        }
+        if (sig->build) {
+            Expr *e = sig->build(*this, args, pos);
+            return sig->fold ? fold(e) : e;
+        }
+        Impl impl = sig->pick ? sig->pick(args) : Impl{sig->result, sig->fn, sig->fold};
+        Expr *c = call(impl.fn, typeOf(impl.result), args);
+        return impl.fold ? fold(c) : c;
     }
 
-    // The special forms: routines that take types or variables of any type, choose
-    // their implementation by their arguments' types, or compile to other nodes.
+    // The special forms: Exit, Break and Continue, which are statements; routines that
+    // take a type or a variable of any type (Length, High, Low, SetLength, Copy, Inc,
+    // Dec, Include, Exclude); and Format, whose list holds values of any type.
     switch (b) {
     case Builtin::Exit:
     case Builtin::Break:
@@ -740,25 +1006,6 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
             return Value::ofStr(s.substr(size_t(i - 1), size_t(n)));
         }, strT, args);
     }
-    case Builtin::IntToHex:
-        if (!argc(2, 2) || (int_(0), int_(1), failed()))
-            return errExpr(pos);
-        // A negative Integer shows its 32 bits, a negative Int64 its 64 bits.
-        if (args[0]->type->kind == Kind::Int64)
-            return call([](Ctx &c, BuiltinCall &bc) {
-                int64_t v = bc.args[0]->i(c), w = bc.args[1]->i(c);
-                char buf[32];
-                std::snprintf(buf, sizeof buf, "%0*llX", int(std::clamp<int64_t>(w, 0, 16)),
-                              (unsigned long long)(v));
-                return Value::ofStr(buf);
-            }, strT, args);
-        return call([](Ctx &c, BuiltinCall &bc) {
-            int64_t v = bc.args[0]->i(c), w = bc.args[1]->i(c);
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "%0*llX", int(std::clamp<int64_t>(w, 0, 16)),
-                          (unsigned long long)(uint32_t(v)));
-            return Value::ofStr(buf);
-        }, strT, args);
     case Builtin::Format: {
         if (!argc(2, 2))
             return errExpr(pos);
@@ -820,42 +1067,6 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
                 raiseAt("EConvertError", e.what(), bc.pos);
             }
         }, strT, as);
-    }
-    case Builtin::Chr: {
-        if (!argc(1, 1) || (int_(0), failed()))
-            return errExpr(pos);
-        auto *c = mk<OrdCast>(pos);
-        c->a = args[0];
-        c->n = Narrow::U8;
-        c->type = charT;
-        return fold(c);
-    }
-    case Builtin::Ord: {
-        if (!argc(1, 1))
-            return errExpr(pos);
-        args[0] = ordinal(args[0], args[0]->pos);
-        if (failed())
-            return errExpr(pos);
-        auto *c = mk<OrdCast>(pos);
-        c->a = args[0];
-        c->type = args[0]->type->kind == Kind::Int64 ? i64T : intT;
-        return fold(c);
-    }
-    case Builtin::Succ:
-    case Builtin::Pred: {
-        if (!argc(1, 1))
-            return errExpr(pos);
-        args[0] = ordinal(args[0], args[0]->pos);
-        if (failed())
-            return errExpr(pos);
-        Type *t = args[0]->type;
-        Expr *one = constInt(pos, 1, intT);
-        auto *n = mk<OrdCast>(pos);
-        n->a = binary(b == Builtin::Succ ? Tok::Plus : Tok::Minus,
-                      t->isInt() ? args[0] : cast(intT, args[0], pos), one, pos);
-        n->n = narrowFor(t);
-        n->type = t;
-        return fold(n);
     }
     case Builtin::Inc:
     case Builtin::Dec: {
@@ -949,152 +1160,6 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
             }),
             voidT, args));
         c->extra = b == Builtin::Include;
-        return c;
-    }
-    case Builtin::Abs:
-    case Builtin::Sqr: {
-        if (!argc(1, 1))
-            return errExpr(pos);
-        Type *t = args[0]->type;
-        if (!t->isNumeric()) {
-            error(args[0]->pos, "Incompatible types: 'Real' and '" + typeName(t) + "'");
-            return errExpr(pos);
-        }
-        if (t->kind == Kind::Integer && !args[0]->wide) {
-            // Of an Integer (not of arithmetic on Integers, which keeps 64 bits) the
-            // result is an Integer: Abs of the lowest stays itself, a square wraps.
-            // A constant's square is computed at 64 bits.
-            if (b == Builtin::Abs)
-                return fold(call(Fn([](Ctx &c, BuiltinCall &bc) {
-                                     int64_t v = bc.args[0]->i(c);
-                                     return Value::ofInt(v < 0 && v != INT32_MIN ? -v : v);
-                                 }),
-                                 intT, args));
-            if (!args[0]->constant)
-                return call(Fn([](Ctx &c, BuiltinCall &bc) {
-                                uint64_t v = uint64_t(bc.args[0]->i(c));
-                                return Value::ofInt(narrow(Narrow::I32, int64_t(v * v)));
-                            }),
-                            intT, args);
-        }
-        if (t->isInt()) {
-            Type *rt = t->kind == Kind::Int64 ? i64T : intT;
-            return fold(call(b == Builtin::Abs
-                                 ? Fn([](Ctx &c, BuiltinCall &bc) {
-                                       int64_t v = bc.args[0]->i(c);
-                                       return Value::ofInt(v < 0 ? int64_t(0ULL - uint64_t(v)) : v);
-                                   })
-                                 : Fn([](Ctx &c, BuiltinCall &bc) {
-                                       uint64_t v = uint64_t(bc.args[0]->i(c));
-                                       return Value::ofInt(int64_t(v * v));
-                                   }),
-                             rt, args));
-        }
-        return call(b == Builtin::Abs ? Fn([](Ctx &c, BuiltinCall &bc) {
-                                            return Value::ofReal(std::fabs(bc.args[0]->r(c)));
-                                        })
-                                      : Fn([](Ctx &c, BuiltinCall &bc) {
-                                            double v = bc.args[0]->r(c);
-                                            if (std::isinf(v * v) && std::isfinite(v))
-                                                raiseAt("EOverflow", "Floating point overflow", bc.pos);
-                                            return Value::ofReal(v * v);
-                                        }),
-                    realT, args);
-    }
-    case Builtin::Pi:
-        if (!argc(0, 0))
-            return errExpr(pos);
-        {
-            auto *k = mk<ConstExpr>(pos);
-            k->type = realT;
-            k->val = Value::ofReal(M_PI);
-            return k;
-        }
-    case Builtin::Random:
-        if (!argc(0, 1))
-            return errExpr(pos);
-        if (args.empty())
-            return call([](Ctx &, BuiltinCall &) {
-                return Value::ofReal(double(rng()() >> 11) * (1.0 / 9007199254740992.0));
-            }, realT, args);
-        if (int_(0), failed())
-            return errExpr(pos);
-        return call([](Ctx &c, BuiltinCall &bc) {
-            int64_t n = bc.args[0]->i(c);
-            if (n <= 0)
-                return Value::ofInt(0);
-            return Value::ofInt(int64_t(rng()() % uint64_t(n)));
-        }, intT, args);
-    case Builtin::Assigned:
-        if (!argc(1, 1))
-            return errExpr(pos);
-        if (args[0]->type->kind != Kind::Class && args[0]->type->kind != Kind::DynArray &&
-            args[0]->type->kind != Kind::Nil && args[0]->type->kind != Kind::Proc) {
-            error(args[0]->pos, "Object or array expected");
-            return errExpr(pos);
-        }
-        return call([](Ctx &c, BuiltinCall &bc) {
-            return Value::ofInt(bc.args[0]->v(c).i != 0);
-        }, boolT, args);
-    case Builtin::FreeAndNil:
-        if (!argc(1, 1))
-            return errExpr(pos);
-        args[0] = requireVar(args[0], args[0]->pos);
-        if (failed())
-            return errExpr(pos);
-        if (args[0]->type->kind != Kind::Class) {
-            error(args[0]->pos, "Object expected");
-            return errExpr(pos);
-        }
-        return call([](Ctx &c, BuiltinCall &bc) {
-            Value *p = bc.args[0]->ref(c);
-            TObject *o = p->o;
-            p->o = nullptr;
-            freeScriptObject(c, o, bc.pos);
-            return Value();
-        }, voidT, args);
-    case Builtin::Concat: {
-        if (args.empty()) {
-            argc(1, 1);
-            return errExpr(pos);
-        }
-        auto *c = mk<Concat>(pos);
-        c->type = strT;
-        for (size_t k = 0; k < args.size(); ++k)
-            c->parts.push_back(str(k));
-        if (failed())
-            return errExpr(pos);
-        return fold(c);
-    }
-    case Builtin::Max:
-    case Builtin::Min: {
-        if (!argc(2, 2))
-            return errExpr(pos);
-        Tok op = b == Builtin::Max ? Tok::Gt : Tok::Lt;
-        bool ints = args[0]->type->isInt() && args[1]->type->isInt();
-        if (ints) {
-            int_(0);
-            int_(1);
-            auto *c = static_cast<BuiltinCall *>(call(
-                [](Ctx &c, BuiltinCall &bc) {
-                    int64_t a = bc.args[0]->i(c), v = bc.args[1]->i(c);
-                    return Value::ofInt(bc.extra ? std::max(a, v) : std::min(a, v));
-                },
-                i64T, args));
-            c->extra = op == Tok::Gt;
-            return c;
-        }
-        real(0);
-        real(1);
-        if (failed())
-            return errExpr(pos);
-        auto *c = static_cast<BuiltinCall *>(call(
-            [](Ctx &c, BuiltinCall &bc) {
-                double a = bc.args[0]->r(c), v = bc.args[1]->r(c);
-                return Value::ofReal(bc.extra ? std::max(a, v) : std::min(a, v));
-            },
-            realT, args));
-        c->extra = op == Tok::Gt;
         return c;
     }
     default:
