@@ -35,8 +35,6 @@ namespace {
 class BenchHost : public IMainWindow {
 public:
     void msgStatusBarText(const TMesgStatusBar &) override {}
-    std::optional<QString> msgRunScenario(const TMesgTransformXSL &) override { return {}; }
-    void msgBuildScenarioXML(const TMesgTransformXSL &) override {}
     void msgShowInfo(const TMesgInfo &) override {}
     QWidget *mainWidget() override { return nullptr; }
     TCloseProtocolFlags &closeFlags() override { return flags; }

@@ -12,6 +12,7 @@
 #include "shell/htmlview.h"
 #include "shell/mainwindowintf.h"
 #include "shell/outputpane.h"
+#include "shell/scenarioruns.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
@@ -27,11 +28,11 @@
 
 namespace {
 
-class Host : public IMainWindow {
+class Host : public IMainWindow, public IScenarioRuns {
 public:
     void msgStatusBarText(const TMesgStatusBar &) override {}
-    std::optional<QString> msgRunScenario(const TMesgTransformXSL &) override { return {}; }
-    void msgBuildScenarioXML(const TMesgTransformXSL &) override {}
+    std::optional<QString> RunScenario(const TMesgTransformXSL &) override { return {}; }
+    void BuildScenarioXML(const TMesgTransformXSL &) override {}
     void msgShowInfo(const TMesgInfo &) override {}
     QWidget *mainWidget() override { return nullptr; }
     TCloseProtocolFlags &closeFlags() override { return flags; }
@@ -125,6 +126,7 @@ double workspaceStop(const QString &sheet, const QString &input, Host &host, Out
 {
     TWindowServices services;
     services.mainWindow = &host;
+    services.scenarios = &host;
     services.boxes = &host;
     services.output = &output;
     TWorkSpace *ws = OpenInWorkSpace(sheet, services);

@@ -108,8 +108,6 @@ int generate(const QString &path, qint64 sizeMb, bool oneLine)
 class Host : public IMainWindow {
 public:
     void msgStatusBarText(const TMesgStatusBar &) override {}
-    std::optional<QString> msgRunScenario(const TMesgTransformXSL &) override { return {}; }
-    void msgBuildScenarioXML(const TMesgTransformXSL &) override {}
     void msgShowInfo(const TMesgInfo &) override {}
     QWidget *mainWidget() override { return nullptr; }
     TCloseProtocolFlags &closeFlags() override { return flags; }

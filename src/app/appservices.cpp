@@ -4,7 +4,8 @@
 #include "shell/commands.h"
 
 TAppServices::TAppServices()
-    : folders(TFolderSettings::Load()), generator(folders, WindowScriptBoxes()), commands(boxes)
+    : folders(TFolderSettings::Load()), generator(folders, WindowScriptBoxes()),
+      catalogueRuns(generator.catalogue), scenarioRuns(catalogueRuns, boxes), commands(boxes)
 {
     DeclareStandardCommands(commands);
     window.commands = &commands;
@@ -12,4 +13,5 @@ TAppServices::TAppServices()
     window.generator = &generator;
     window.folders = &folders;
     window.boxes = &boxes;
+    window.scenarios = &scenarioRuns;
 }

@@ -1,13 +1,14 @@
 #pragma once
 // The services of one run, made in the order they depend on each other: the folder
-// settings (read once), the connection state, the generator's objects, the message boxes
-// and the command table with the standard commands. The main window, when made, fills in
+// settings (read once), the connection state, the generator's objects, the message boxes,
+// the scenario runs and the command table with the standard commands. The main window, when made, fills in
 // itself as the windows' main widget.
 #include "common/folders.h"
 #include "generator/generatorservice.h"
 #include "shell/boxes.h"
 #include "shell/commandtable.h"
 #include "database/connectionstate.h"
+#include "app/scenariorunner.h"
 #include "shell/windowservices.h"
 
 struct TAppServices {
@@ -19,6 +20,8 @@ struct TAppServices {
     TConnectionState connection;
     TGeneratorService generator;
     TMessageBoxes boxes;
+    TCatalogueScenarioRunner catalogueRuns;
+    TScenarioRuns scenarioRuns;
     TCommandTable commands;
     // What windows and the areas' commands are handed.
     TWindowServices window;

@@ -1,7 +1,5 @@
 #include "mainwindow.h"
 
-#include "scenariorunner.h"
-
 #include "common/constants.h"
 #include "common/debugrecords.h"
 #include "common/registry.h"
@@ -100,10 +98,7 @@ QLabel *placeholder(const QString &name, const QString &text, QWidget *parent)
 
 Tfrmppal::Tfrmppal(TAppServices &services, QWidget *parent)
     : QMainWindow(parent), services(services), commands(services.commands),
-      connection(services.connection), folders(services.folders),
-      isConnect(connection.isConnect), path(folders.path), dirLibrary(folders.dirLibrary),
-      examplesFolder(folders.examplesFolder), includesFolder(folders.includesFolder),
-      catalogue(services.generator.catalogue)
+      connection(services.connection)
 {
     setObjectName(QStringLiteral("frmppal"));
     SetMainCaption(this, QString::fromLatin1(kAppTitle));
@@ -111,8 +106,6 @@ Tfrmppal::Tfrmppal(TAppServices &services, QWidget *parent)
     services.window.mainWidget = this;
     services.window.mainWindow = this;
     services.boxes.setParent(this);
-    m_catalogueRunner = std::make_unique<TCatalogueScenarioRunner>(catalogue);
-    m_scenarioRunner = m_catalogueRunner.get();
 
     // The commands' shortcuts work anywhere in the window, those added later too; a document
     // window's own action of the same key goes first (keyrouter.h).
@@ -756,59 +749,6 @@ QString Tfrmppal::statusText(int panel) const
     return m_statusPanels[panel == 0 ? 0 : 1]->text();
 }
 
-void Tfrmppal::setScenarioRunner(IScenarioRunner *runner)
-{
-    m_scenarioRunner = runner ? runner : m_catalogueRunner.get();
-}
-
-// The parser's reason as one line of the error list: the line end the parser closes its
-// reason with is dropped.
-static QString parseReason(const TXMLParseException &e)
-{
-    QString reason = e.message();
-    while (!reason.isEmpty() && reason.back().isSpace())
-        reason.chop(1);
-    return reason;
-}
-
-QObject *Tfrmppal::logReceiver(const TMesgTransformXSL &msg) const
-{
-    if (msg.Requester)
-        return msg.Requester;
-    QMdiSubWindow *sub = m_mdiArea->activeSubWindow();
-    return sub ? sub->widget() : nullptr;
-}
-
-std::optional<QString> Tfrmppal::msgRunScenario(const TMesgTransformXSL &msg)
-{
-    try {
-        return m_scenarioRunner->RunTestScenario(msg.ScenarioXML);
-    } catch (const TXMLParseException &e) {
-        const QString text = parseReason(e) + QStringLiteral(" Column ") + QString::number(e.LinePos)
-                             + QStringLiteral(" Line ") + QString::number(e.Line);
-        postLogRecord(logReceiver(msg), std::make_unique<TLogRecordHolder>(
-                                            e.Line, msg.XSLFileName, TLogRecordHolder::TextEntry,
-                                            text));
-    } catch (const std::exception &e) {
-        ShowError(QString::fromUtf8(e.what()));
-    }
-    return std::nullopt;
-}
-
-void Tfrmppal::msgBuildScenarioXML(const TMesgTransformXSL &msg)
-{
-    try {
-        m_scenarioRunner->BuildScenarioXML(msg.ScenarioXML);
-    } catch (const TXMLParseException &e) {
-        postLogRecord(logReceiver(msg),
-                      std::make_unique<TLogRecordHolder>(e.Line, msg.XSLFileName,
-                                                         TLogRecordHolder::TextEntry,
-                                                         parseReason(e)));
-    } catch (const std::exception &e) {
-        ShowError(QString::fromUtf8(e.what()));
-    }
-}
-
 void Tfrmppal::msgShowInfo(const TMesgInfo &msg)
 {
     if (msg.Kind == MESG_INFO_SHOW)
@@ -825,7 +765,7 @@ void Tfrmppal::FormCreate()
         commands.action(Cmd::actTooFind)->trigger();
         toolBarsShown = true;
         projectFiles.clear();
-        isConnect = false;
+        connection.isConnect = false;
 
         actDisconnectExecute();
 

@@ -2,8 +2,7 @@
 // Tfrmppal: the single MDI frame of the IDE: menus and tool bars built from the command
 // table, the document windows, the status bar and the view state. Its document manager
 // holds the open documents and the open-file list; the services it is made with hold the
-// folder settings, the connection state, the generator's objects and the commands, and
-// its fields of the same names refer to them.
+// folder settings, the connection state, the generator's objects and the commands.
 #include "app/appservices.h"
 #include "shell/documentmanager.h"
 #include "shell/mainwindowintf.h"
@@ -69,12 +68,7 @@ public:
 
     // Messages from the document windows.
     void msgStatusBarText(const TMesgStatusBar &msg) override;
-    std::optional<QString> msgRunScenario(const TMesgTransformXSL &msg) override;
-    void msgBuildScenarioXML(const TMesgTransformXSL &msg) override;
     void msgShowInfo(const TMesgInfo &msg) override;
-    // Replaces what serves 5122 and 5123 (the main window does not own it); nullptr
-    // restores the template generator `catalogue`.
-    void setScenarioRunner(IScenarioRunner *runner);
     QString statusText(int panel) const;
 
     // IMainWindow.
@@ -95,21 +89,13 @@ public:
     void afterShowTimer();
     bool firstShowDone = false;
 
-    // The services, and the state other windows read under its names here.
+    // The services, and the two the main window itself uses most.
     TAppServices &services;
     TCommandTable &commands;
     TConnectionState &connection;
-    const TFolderSettings &folders;
     QWidget *filemanager = nullptr;
-    bool &isConnect;
-    const QString &path;
-    const QString &dirLibrary;
-    const QString &examplesFolder, &includesFolder;
     QStringList projectFiles;
     bool toolBarsShown = true;
-
-    // The generator service's template generator.
-    TXMLCatalogue &catalogue;
 
     // Parts of the layout.
     QToolBar *TBTobaEdit = nullptr;
@@ -153,7 +139,6 @@ private:
     void showWindowStatus(QMdiSubWindow *sub);
     QMdiSubWindow *documentWindowOf(QWidget *widget) const;
     void toggleToolBar(QAction *item, QToolBar *bar);
-    QObject *logReceiver(const TMesgTransformXSL &msg) const;
     void documentWindowAdded(QMdiSubWindow *sub);
     void fileOpened(const QString &file);
 
@@ -168,8 +153,6 @@ private:
     TProjects *m_projects = nullptr;
     TCloseProtocolFlags m_flags;
     TDocumentManager *m_documents = nullptr;
-    IScenarioRunner *m_scenarioRunner = nullptr;
-    std::unique_ptr<IScenarioRunner> m_catalogueRunner;
     bool m_shown = false;
     bool m_editorsBarPending = false;
     QList<QAction *> m_editorButtons;

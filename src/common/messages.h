@@ -29,7 +29,7 @@ struct TMesgStatusBar {
 
 // A request to run or prepare a style sheet's test scenario. Requester is the window
 // that asked; parse errors are delivered to it (and to no other window). A run's output
-// text is what msgRunScenario returns.
+// text is what the scenario-run service returns.
 struct TMesgTransformXSL {
     QString ScenarioXML;
     QString XSLFileName;
@@ -48,10 +48,6 @@ class IMainWindowMessages {
 public:
     virtual ~IMainWindowMessages() = default;
     virtual void msgStatusBarText(const TMesgStatusBar &msg) = 0;
-    // The scenario's output text; none when the run failed (the failure is reported: a
-    // parse error to the requester's error list, anything else in the error box).
-    virtual std::optional<QString> msgRunScenario(const TMesgTransformXSL &msg) = 0;
-    virtual void msgBuildScenarioXML(const TMesgTransformXSL &msg) = 0;
     virtual void msgShowInfo(const TMesgInfo &msg) = 0;
 };
 
@@ -92,8 +88,7 @@ private:
 // Posts WM_LOGADD to the receiver; without a receiver the record is freed at once.
 void postLogRecord(QObject *receiver, std::unique_ptr<TLogRecordHolder> record);
 
-// The template generator's test-scenario runs that the main window serves for 5122 and
-// 5123. Both raise TXMLParseException when the scenario's source XML does not parse.
+// The template generator's test-scenario runs behind 5122 and 5123. Both raise TXMLParseException when the scenario's source XML does not parse.
 class IScenarioRunner {
 public:
     virtual ~IScenarioRunner() = default;

@@ -8,6 +8,7 @@ class IMainWindow;
 class IMessageBoxes;
 class INavigators;
 class IOutputPane;
+class IScenarioRuns;
 class TCommandTable;
 class TConnectionState;
 class TDocumentManager;
@@ -21,6 +22,8 @@ struct TWindowServices {
     TGeneratorService *generator = nullptr;
     const TFolderSettings *folders = nullptr;
     IMessageBoxes *boxes = nullptr;
+    // The template generator's test-scenario runs.
+    IScenarioRuns *scenarios = nullptr;
     // The output pane; none until its frame is built.
     IOutputPane *output = nullptr;
     // The messages a window sends the main window, and the close protocol's flags.

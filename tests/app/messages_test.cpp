@@ -130,13 +130,13 @@ TEST_F(MainWindowTest, OnlyInformationOfKindFourIsShown)
 
 TEST_F(MainWindowTest, RunScenarioReturnsTheOutput)
 {
-    Tfrmppal &w = create();
+    create();
     ScriptedRunner runner;
-    w.setScenarioRunner(&runner);
-    EXPECT_EQ(w.msgRunScenario(TMesgTransformXSL{QStringLiteral("<scenario/>"),
+    services->scenarioRuns.setRunner(&runner);
+    EXPECT_EQ(services->scenarioRuns.RunScenario(TMesgTransformXSL{QStringLiteral("<scenario/>"),
                                                  QStringLiteral("/t/a.xsl"), nullptr}),
               QStringLiteral("output of <scenario/>"));
-    w.msgBuildScenarioXML(TMesgTransformXSL{QStringLiteral("<b/>"), QString(), nullptr});
+    services->scenarioRuns.BuildScenarioXML(TMesgTransformXSL{QStringLiteral("<b/>"), QString(), nullptr});
     EXPECT_EQ(runner.scenarios, (QStringList{"<scenario/>", "<b/>"}));
 }
 
@@ -147,12 +147,12 @@ TEST_F(MainWindowTest, ScenarioParseErrorsReachTheAskingWorkspaceAsLogRecords)
     w.action(QStringLiteral("ActEmpty"))->trigger();
     ScriptedRunner runner;
     runner.parseError = true;
-    w.setScenarioRunner(&runner);
+    services->scenarioRuns.setRunner(&runner);
     LogSink workspace;
-    EXPECT_EQ(w.msgRunScenario(
+    EXPECT_EQ(services->scenarioRuns.RunScenario(
                   TMesgTransformXSL{QStringLiteral("<s/>"), QStringLiteral("/t/a.xsl"), &workspace}),
               std::nullopt);
-    w.msgBuildScenarioXML(
+    services->scenarioRuns.BuildScenarioXML(
         TMesgTransformXSL{QStringLiteral("<s/>"), QStringLiteral("/t/b.xsl"), &workspace});
     EXPECT_TRUE(workspace.records.empty()); // posted, not sent
     QCoreApplication::sendPostedEvents(&workspace);
@@ -166,12 +166,11 @@ TEST_F(MainWindowTest, ScenarioParseErrorsReachTheAskingWorkspaceAsLogRecords)
     EXPECT_EQ(workspace.records[1]->fileName, QStringLiteral("/t/b.xsl"));
     EXPECT_EQ(modal.count(QStringLiteral("TformError")), 0);
 
-    // Nobody to receive it: the record reaches no object and is freed at once.
-    modal.push(ModalScript::click(QStringLiteral("btnNo"))); // the empty document is not saved
-    w.mdiArea()->closeAllSubWindows();
-    ASSERT_EQ(w.mdiArea()->activeSubWindow(), nullptr);
+    // Nobody asked: the record reaches no object, the active window neither, and is freed
+    // at once.
+    ASSERT_NE(w.mdiArea()->activeSubWindow(), nullptr);
     LogWatch watch;
-    w.msgBuildScenarioXML(TMesgTransformXSL{QString(), QString(), nullptr});
+    services->scenarioRuns.BuildScenarioXML(TMesgTransformXSL{QString(), QString(), nullptr});
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(watch.delivered, 0);
     EXPECT_EQ(modal.count(QStringLiteral("TformError")), 0);
@@ -184,12 +183,12 @@ TEST_F(MainWindowTest, ScenarioParseErrorsReachTheAskingWorkspaceAsLogRecords)
 
 TEST_F(MainWindowTest, OtherScenarioErrorsGoToTheErrorBox)
 {
-    Tfrmppal &w = create();
+    create();
     ScriptedRunner runner;
     runner.otherError = true;
-    w.setScenarioRunner(&runner);
+    services->scenarioRuns.setRunner(&runner);
     LogSink workspace;
-    w.msgRunScenario(TMesgTransformXSL{QString(), QString(), &workspace});
+    services->scenarioRuns.RunScenario(TMesgTransformXSL{QString(), QString(), &workspace});
     QCoreApplication::sendPostedEvents(&workspace);
     EXPECT_TRUE(workspace.records.empty());
     EXPECT_EQ(modal.count(QStringLiteral("TformError")), 1);
@@ -197,8 +196,8 @@ TEST_F(MainWindowTest, OtherScenarioErrorsGoToTheErrorBox)
 
     // Without a runner of its own the template generator serves again: it refuses a
     // scenario it cannot read.
-    w.setScenarioRunner(nullptr);
-    w.msgBuildScenarioXML(TMesgTransformXSL{QString(), QString(), &workspace});
+    services->scenarioRuns.setRunner(nullptr);
+    services->scenarioRuns.BuildScenarioXML(TMesgTransformXSL{QString(), QString(), &workspace});
     EXPECT_TRUE(modal.records.back().text.startsWith(QStringLiteral("The test scenario is not readable")));
 }
 
@@ -240,14 +239,14 @@ protected:
 
 TEST_F(ScenarioRunTest, RunShowsTheOutputAndStartDebuggingOnlyWritesTheInput)
 {
-    Tfrmppal &w = create();
+    create();
     const QString text = scenario(3, QStringLiteral("[QS:APP_PATH]\\examples\\items.xml"));
-    EXPECT_EQ(w.msgRunScenario(TMesgTransformXSL{text, xsl, &workspace}),
+    EXPECT_EQ(services->scenarioRuns.RunScenario(TMesgTransformXSL{text, xsl, &workspace}),
               QStringLiteral("item one;item two;"));
     EXPECT_EQ(read(tempInput), read(dir.filePath(QStringLiteral("examples/items.xml"))));
 
     QFile::remove(tempInput);
-    w.msgBuildScenarioXML(TMesgTransformXSL{text, xsl, &workspace});
+    services->scenarioRuns.BuildScenarioXML(TMesgTransformXSL{text, xsl, &workspace});
     EXPECT_EQ(read(tempInput), read(dir.filePath(QStringLiteral("examples/items.xml"))));
 
     QCoreApplication::sendPostedEvents(&workspace);
@@ -257,8 +256,8 @@ TEST_F(ScenarioRunTest, RunShowsTheOutputAndStartDebuggingOnlyWritesTheInput)
 
 TEST_F(ScenarioRunTest, ASourceThatDoesNotParseBecomesOneEntryOfTheWorkspacesErrorList)
 {
-    Tfrmppal &w = create();
-    EXPECT_EQ(w.msgRunScenario(TMesgTransformXSL{
+    create();
+    EXPECT_EQ(services->scenarioRuns.RunScenario(TMesgTransformXSL{
                   scenario(3, QStringLiteral("[QS:APP_PATH]/examples/broken.xml")), xsl,
                   &workspace}),
               std::nullopt);
@@ -277,7 +276,7 @@ TEST_F(ScenarioRunTest, ASourceThatDoesNotParseBecomesOneEntryOfTheWorkspacesErr
 
 TEST_F(ScenarioRunTest, OtherFailuresGoToTheErrorBoxAndPostNothing)
 {
-    Tfrmppal &w = create();
+    create();
     const QString missing = scenario(3, QStringLiteral("[QS:APP_PATH]/examples/missing.xml"));
     const struct {
         bool run;
@@ -295,9 +294,9 @@ TEST_F(ScenarioRunTest, OtherFailuresGoToTheErrorBoxAndPostNothing)
         const TMesgTransformXSL msg{c.scenario, xsl, &workspace};
         const size_t boxes = modal.records.size();
         if (c.run)
-            EXPECT_EQ(w.msgRunScenario(msg), std::nullopt);
+            EXPECT_EQ(services->scenarioRuns.RunScenario(msg), std::nullopt);
         else
-            w.msgBuildScenarioXML(msg);
+            services->scenarioRuns.BuildScenarioXML(msg);
         ASSERT_EQ(modal.records.size(), boxes + 1);
         EXPECT_EQ(modal.records.back().className, QStringLiteral("TformError"));
         EXPECT_TRUE(modal.records.back().text.startsWith(QString::fromLatin1(c.message)))

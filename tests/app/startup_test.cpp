@@ -14,7 +14,7 @@
 
 TEST_F(MainWindowTest, FirstStartWritesTheFolderSettingsAndReadsThemBack)
 {
-    Tfrmppal &w = create();
+    create();
     EXPECT_EQ(ReadUserRegString(QStringLiteral("IsInsRegister"), QString()),
               QStringLiteral("true"));
     QStringList names;
@@ -23,9 +23,9 @@ TEST_F(MainWindowTest, FirstStartWritesTheFolderSettingsAndReadsThemBack)
     EXPECT_EQ(names, (QStringList{"IsInsRegister", "code-library", "common", "dbresource",
                                   "examples", "metadata", "output", "script-library",
                                   "template-library"}));
-    EXPECT_EQ(w.includesFolder, QStringLiteral("includes"));
-    EXPECT_EQ(w.dirLibrary, QStringLiteral("code-library"));
-    EXPECT_EQ(w.path, dir.path());
+    EXPECT_EQ(services->folders.includesFolder, QStringLiteral("includes"));
+    EXPECT_EQ(services->folders.dirLibrary, QStringLiteral("code-library"));
+    EXPECT_EQ(services->folders.path, dir.path());
     EXPECT_EQ(modal.count(QStringLiteral("TfrmAboutBox")), 1);
 }
 
@@ -33,13 +33,13 @@ TEST_F(MainWindowTest, StoredFolderNamesAreUsedAndTheFirstRunMarkerIsCaseSensiti
 {
     WriteUserRegString(QStringLiteral("IsInsRegister"), QStringLiteral("False"));
     WriteUserRegString(QStringLiteral("code-library"), QStringLiteral("my-library"));
-    Tfrmppal &w = create();
+    create();
     EXPECT_EQ(ReadUserRegString(QStringLiteral("IsInsRegister"), QString()),
               QStringLiteral("False"));
     EXPECT_EQ(ReadUserRegString(QStringLiteral("examples"), QStringLiteral("absent")),
               QStringLiteral("absent"));
-    EXPECT_EQ(w.dirLibrary, QStringLiteral("my-library"));
-    EXPECT_EQ(w.examplesFolder, QStringLiteral("examples"));
+    EXPECT_EQ(services->folders.dirLibrary, QStringLiteral("my-library"));
+    EXPECT_EQ(services->folders.examplesFolder, QStringLiteral("examples"));
 }
 
 TEST_F(MainWindowTest, StartUpLeavesTheDisconnectedCommandSet)
@@ -55,7 +55,7 @@ TEST_F(MainWindowTest, StartUpLeavesTheDisconnectedCommandSet)
     }
     EXPECT_TRUE(w.action(QStringLiteral("ActMapping"))->isVisible());
     EXPECT_TRUE(w.action(QStringLiteral("actWizard"))->isVisible());
-    EXPECT_FALSE(w.isConnect);
+    EXPECT_FALSE(services->connection.isConnect);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Orlenta XML IDE"));
     w.show();
     EXPECT_FALSE(w.TBToolbarSearch->isVisible());

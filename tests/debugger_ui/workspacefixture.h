@@ -14,6 +14,7 @@
 #include "shell/documentmanager.h"
 #include "shell/htmlview.h"
 #include "shell/outputpane.h"
+#include "shell/scenarioruns.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
@@ -27,16 +28,17 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-class WorkspaceHost : public FakeHost {
+// The main window and the scenario runs in one: answers 5122 and 5123 as the test says.
+class WorkspaceHost : public FakeHost, public IScenarioRuns {
 public:
-    std::optional<QString> msgRunScenario(const TMesgTransformXSL &msg) override
+    std::optional<QString> RunScenario(const TMesgTransformXSL &msg) override
     {
         runs << msg;
         if (onRun)
             onRun(msg);
         return runOutput;
     }
-    void msgBuildScenarioXML(const TMesgTransformXSL &msg) override
+    void BuildScenarioXML(const TMesgTransformXSL &msg) override
     {
         builds << msg;
         if (onBuild)
@@ -74,6 +76,7 @@ protected:
     WorkspaceTest() : env("ORLENTA_APP_DIR", app.path().toUtf8()), manager(services, area)
     {
         services = host.services();
+        services.scenarios = &host;
         services.documents = &manager;
         services.output = &output;
         services.connection = &connection;

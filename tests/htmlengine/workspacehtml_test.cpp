@@ -7,6 +7,7 @@
 #include "debugger/ui/workspaceregistry.h"
 #include "shell/boxes.h"
 #include "shell/mainwindowintf.h"
+#include "shell/scenarioruns.h"
 #include "shell/ui/frameoutput.h"
 #include "shell/ui/webhtmlview.h"
 #include "support/testdb.h"
@@ -31,11 +32,11 @@
 
 namespace {
 
-class Host : public IMainWindow {
+class Host : public IMainWindow, public IScenarioRuns {
 public:
     void msgStatusBarText(const TMesgStatusBar &) override {}
-    std::optional<QString> msgRunScenario(const TMesgTransformXSL &) override { return {}; }
-    void msgBuildScenarioXML(const TMesgTransformXSL &) override {}
+    std::optional<QString> RunScenario(const TMesgTransformXSL &) override { return {}; }
+    void BuildScenarioXML(const TMesgTransformXSL &) override {}
     void msgShowInfo(const TMesgInfo &) override {}
     QWidget *mainWidget() override { return nullptr; }
     TCloseProtocolFlags &closeFlags() override { return flags; }
@@ -93,6 +94,7 @@ TEST(WorkspaceHtml, MarkupOutputOverTwoMegabytesShowsWhole)
     pane.show();
     TWindowServices services;
     services.mainWindow = &host;
+    services.scenarios = &host;
     services.boxes = &host;
     services.output = &pane;
     std::unique_ptr<TWorkSpace> ws(OpenInWorkSpace(sheetPath, services));
@@ -158,6 +160,7 @@ TEST(WorkspaceScenarioDialog, ShowsAtItsLaidOutSizeWhileLoadingTheObjects)
         Host host;
         TWindowServices services;
         services.mainWindow = &host;
+        services.scenarios = &host;
         services.boxes = &host;
         services.folders = &folders;
         services.connection = &connection;

@@ -9,11 +9,6 @@
 class FakeHost : public IMainWindow {
 public:
     void msgStatusBarText(const TMesgStatusBar &) override {}
-    std::optional<QString> msgRunScenario(const TMesgTransformXSL &) override
-    {
-        return std::nullopt;
-    }
-    void msgBuildScenarioXML(const TMesgTransformXSL &) override {}
     void msgShowInfo(const TMesgInfo &) override {}
     QWidget *mainWidget() override { return &widget; }
     TCloseProtocolFlags &closeFlags() override { return flags; }

@@ -29,6 +29,7 @@
 #include "shell/mainwindowintf.h"
 #include "shell/modal.h"
 #include "shell/outputpane.h"
+#include "shell/scenarioruns.h"
 #include "shell/questionform.h"
 #include "xmleditor/editorcompletion.h"
 #include "xmleditor/ui/frameeditor.h"
@@ -972,14 +973,12 @@ bool TWorkSpace::PrepareScenario(bool run)
     msg.Requester = this;
     if (m_scenarioText.trimmed().isEmpty())
         return false;
-    if (m_services.mainWindow) {
-        if (run) {
-            const std::optional<QString> output = m_services.mainWindow->msgRunScenario(msg);
-            if (output && SynOut)
-                SynOut->setText(*output);
-        } else {
-            m_services.mainWindow->msgBuildScenarioXML(msg);
-        }
+    if (run) {
+        const std::optional<QString> output = m_services.scenarios->RunScenario(msg);
+        if (output && SynOut)
+            SynOut->setText(*output);
+    } else {
+        m_services.scenarios->BuildScenarioXML(msg);
     }
     if (Web && SynOut) {
         QString text = SynOut->text();
