@@ -218,8 +218,9 @@ const Case kCases[] = {
      "Writeln(C + ' ' + IntToStr(K) + ' ' + IntToStr(E) + ' ' + F + ' ' + G + ' ' + Chr(321) + Chr(b));\n"
      "Writeln(IntToStr(Succ(b)) + ' ' + IntToStr(Ord(Succ(d))) + ' ' + IntToStr(Ord(Pred(d))) + ' ' +\n"
      "IntToStr(Ord(big)) + ' ' + IntToStr(Ord(True)) + ' ' + Succ(ch) + ' ' + IntToStr(Pred(-2147483647 - 1)));\n"
-     "Writeln(Concat(G) + Concat(ch, 'z', IntToStr(7)) + ' ' + FloatToStr(Pi) + ' ' + FloatToStr(Pi())); end.",
-     "B 99 6 a aBd A\xff\n0 1 -1 5000000000 1 z 2147483647\naBdyz7 3.14159265358979 3.14159265358979\n"},
+     "Writeln(Concat(G) + Concat(ch, 'z', IntToStr(7)) + ' ' + FloatToStr(Pi) + ' ' + FloatToStr(Pi()) + ' ' + IntToStr(Length(ch)));\n"
+     "end.",
+     "B 99 6 a aBd A\xff\n0 1 -1 5000000000 1 z 2147483647\naBdyz7 3.14159265358979 3.14159265358979 1\n"},
     {"assigned_and_free_and_nil",
      "type TP = procedure;\nvar e: Exception; a: array of Integer; p: TP;\n"
      "begin e := Exception.Create('x'); p := nil;\n"
@@ -287,6 +288,9 @@ const Case kCases[] = {
      "[Error] (4:10): Incompatible types: 'set of Char' and 'set of Byte'", true},
 
     // the routines' arguments checked: counts, types and variables
+    {"length_of_integer", "begin\n  Writeln(IntToStr(Length(5)));\nend.", "[Error] (3:27): Incompatible types: 'String' and 'Integer'", true},
+    {"length_of_type", "begin\n  Writeln(IntToStr(Length(String)));\nend.",
+     "[Error] (3:20): Expression expected but type 'String' found", true},
     {"abs_of_string", "begin\n  Writeln(IntToStr(Abs('xy')));\nend.", "[Error] (3:24): Incompatible types: 'Real' and 'String'", true},
     {"sqr_of_type", "begin\n  Writeln(IntToStr(Sqr(Integer)));\nend.",
      "[Error] (3:20): Expression expected but type 'Integer' found", true},

@@ -132,11 +132,12 @@ std::string errorCodeText(int64_t code, const std::string &param)
 // take any integer; ErrorCode is TIFException, ReplaceFlags TReplaceFlags; VarStr is
 // a string variable the routine changes, VarObject an object variable. Numeric,
 // Ordinal and Reference parameters take any number, any ordinal value, or an object,
-// dynamic array, procedure or nil, each as it is. A ByArgs result is the one the
+// dynamic array, procedure or nil, each as it is; Countable a string, a Char or an
+// array. A ByArgs result is the one the
 // row's `pick` or `build` gives for the arguments.
 enum class Ty : uint8_t {
     Str, Integer, Int64, Real, Bool, Char, Void, ErrorCode, ReplaceFlags, VarStr, VarObject,
-    Numeric, Ordinal, Reference, ByArgs
+    Numeric, Ordinal, Reference, Countable, ByArgs
 };
 
 // An implementation with its result type; `fold` computes a call with constant
@@ -156,8 +157,8 @@ struct Impl {
 // last row that fits. A row with `pick` chooses its implementation (and result type)
 // by the checked arguments' types. A row with `build` compiles to a node of its own
 // instead of a call: the casts (Chr, Ord, Succ, Pred), which the evaluator computes
-// inline and constant declarations fold, Concat's one join of all its parts, and Pi,
-// a constant.
+// inline and constant declarations fold, Concat's one join of all its parts, Pi, a
+// constant, and Length, a constant where the type tells it.
 struct Signature {
     Builtin b;
     std::vector<Ty> params;
@@ -250,6 +251,40 @@ Impl pickSqr(const std::vector<Expr *> &a)
                     raiseAt("EOverflow", "Floating point overflow", bc.pos);
                 return Value::ofReal(v * v);
             }};
+}
+
+// A call of the implementation fn with the arguments, giving a fresh value of type t.
+Expr *callNode(Parser &p, SrcPos pos, Fn fn, Type *t, std::vector<Expr *> args)
+{
+    auto *c = p.mk<BuiltinCall>(pos);
+    c->fn = fn;
+    c->type = t;
+    c->args = std::move(args);
+    for (Expr *a : c->args)
+        c->argTypes.push_back(a->type);
+    c->fresh = true;
+    return c;
+}
+
+// Length of a static array or a Char is a constant of its type; of a string or a
+// dynamic array it is counted when the call runs.
+Expr *buildLength(Parser &p, const std::vector<Expr *> &a, SrcPos pos)
+{
+    const Type *t = a[0]->type;
+    Type *intT = builtinType(Kind::Integer);
+    if (t->kind == Kind::StaticArray)
+        return p.constInt(pos, t->hi - t->lo + 1, intT);
+    if (t->kind == Kind::Char)
+        return p.constInt(pos, 1, intT);
+    if (t->kind == Kind::String)
+        return callNode(p, pos, [](Ctx &c, BuiltinCall &bc) {
+            Value h;
+            return Value::ofInt(int64_t(S(c, bc.args[0], h).size()));
+        }, intT, a);
+    return callNode(p, pos, [](Ctx &c, BuiltinCall &bc) {
+        Value v = bc.args[0]->v(c);
+        return Value::ofInt(v.arr() ? int64_t(v.arr()->v.size()) : 0);
+    }, intT, a);
 }
 
 Expr *ordCast(Parser &p, Expr *a, Narrow n, Type *t, SrcPos pos)
@@ -557,6 +592,8 @@ const std::vector<Signature> &signatures()
              Value h1, h2;
              return Value::ofInt(upper(S(c, bc.args[0], h1)) == upper(S(c, bc.args[1], h2)));
          }},
+        {.b = Builtin::Length, .params = {Ty::Countable}, .required = 1, .result = Ty::Integer,
+         .build = buildLength},
         {.b = Builtin::IntToHex, .params = {Ty::Int64, Ty::Int64}, .required = 2, .result = Ty::Str,
          .pick = pickIntToHex},
         {.b = Builtin::Abs, .params = {Ty::Numeric}, .required = 1, .pick = pickAbs},
@@ -712,15 +749,8 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
         }
         return true;
     };
-    auto call = [&](Fn fn, Type *t, std::vector<Expr *> as) -> Expr * {
-        auto *c = mk<BuiltinCall>(pos);
-        c->fn = fn;
-        c->type = t;
-        c->args = std::move(as);
-        for (Expr *a : c->args)
-            c->argTypes.push_back(a->type);
-        c->fresh = true;
-        return c;
+    auto call = [&](Fn fn, Type *t, std::vector<Expr *> as) {
+        return callNode(*this, pos, fn, t, std::move(as));
     };
     Type *intT = builtinType(Kind::Integer);
     Type *i64T = builtinType(Kind::Int64);
@@ -793,6 +823,13 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
                     a = errExpr(a->pos);
                 }
                 break;
+            case Ty::Countable:
+                if (a->type->kind != Kind::String && a->type->kind != Kind::DynArray &&
+                    a->type->kind != Kind::StaticArray && a->type->kind != Kind::Char) {
+                    error(a->pos, "Incompatible types: 'String' and '" + typeName(a->type) + "'");
+                    a = errExpr(a->pos);
+                }
+                break;
             case Ty::Reference:
                 if (a->type->kind != Kind::Class && a->type->kind != Kind::DynArray &&
                     a->type->kind != Kind::Nil && a->type->kind != Kind::Proc) {
@@ -828,8 +865,8 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
     }
 
     // The special forms: Exit, Break and Continue, which are statements; routines that
-    // take a type or a variable of any type (Length, High, Low, SetLength, Copy, Inc,
-    // Dec, Include, Exclude); and Format, whose list holds values of any type.
+    // take a type or a variable of any type (High, Low, SetLength, Copy, Inc, Dec,
+    // Include, Exclude); and Format, whose list holds values of any type.
     switch (b) {
     case Builtin::Exit:
     case Builtin::Break:
@@ -837,28 +874,6 @@ Expr *Parser::builtin(Builtin b, SrcPos pos, const std::string &name)
         error(pos, "'" + name + "' cannot be used in an expression");
         return errExpr(pos);
 
-    case Builtin::Length: {
-        if (!argc(1, 1))
-            return errExpr(pos);
-        Type *t = args[0]->type;
-        if (t->kind == Kind::StaticArray)
-            return constInt(pos, t->hi - t->lo + 1, intT);
-        if (t->kind == Kind::Char)
-            return constInt(pos, 1, intT);
-        if (t->kind != Kind::String && t->kind != Kind::DynArray) {
-            error(args[0]->pos, "Incompatible types: 'String' and '" + typeName(t) + "'");
-            return errExpr(pos);
-        }
-        if (t->kind == Kind::String)
-            return call([](Ctx &c, BuiltinCall &bc) {
-                Value h;
-                return Value::ofInt(int64_t(S(c, bc.args[0], h).size()));
-            }, intT, args);
-        return call([](Ctx &c, BuiltinCall &bc) {
-            Value a = bc.args[0]->v(c);
-            return Value::ofInt(a.arr() ? int64_t(a.arr()->v.size()) : 0);
-        }, intT, args);
-    }
     case Builtin::High:
     case Builtin::Low: {
         if (args.size() != 1) {
