@@ -12,12 +12,18 @@
 //                                       RSS before the open) / xmllint's peak RSS
 // The saved files are checked: Save writes the formatted document as the source pane shows
 // it, Save As in ISO-8859-1 the same rows in that encoding.
+// With --one-line the document is written on one line, and instead of the commands:
+//   RATIO xmleditor-oneline-show-ms          from the open to the source pane's first paint
+//                                            with the document's text in it
+//   RATIO xmleditor-oneline-gui-block-max-ms the longest gap of the timer over the open, that
+//                                            paint, Ctrl+End and Ctrl+Home in the source pane
 //
 //   bench_xmleditor run [--size-mb N] [--runs N] [--one-line]   medians of alternating runs
 //   bench_xmleditor generate FILE SIZE_MB [one-line]             writes the document
 //   bench_xmleditor open FILE                                    one timed open
 //   bench_xmleditor commands FILE [memory]                       the commands once (memory:
 //                                                                open, Format XML, Save only)
+//   bench_xmleditor one-line FILE                                open, first paint, Ctrl+End
 #include "shell/boxes.h"
 #include "shell/editorsearch.h"
 #include "shell/editortext.h"
@@ -407,6 +413,99 @@ int commandsOnce(const QString &file, bool memoryOnly)
     std::_Exit(failed ? 1 : 0);
 }
 
+// Sees the source pane's paints before any filter of the pane's own does.
+class PaintWatch : public QObject {
+public:
+    QWidget *viewport = nullptr;
+    bool painted = false;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (viewport && watched == viewport && event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+int oneLineOnce(const QString &file)
+{
+    EditorWindows windows;
+    TDocumentManager &documents = windows.documents;
+    QElapsedTimer ticks;
+    qint64 last = 0, longest = 0;
+    QTimer timer;
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const qint64 now = ticks.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    PaintWatch watch;
+    qApp->installEventFilter(&watch);
+    QElapsedTimer clock;
+    clock.start();
+    ticks.start();
+    timer.start();
+    bool opened = false;
+    TformXMLEditor *editor = nullptr;
+    QsciScintilla *memo = nullptr;
+    QTimer::singleShot(0, [&] {
+        documents.OpenFile(file);
+        opened = true;
+        editor = qobject_cast<TformXMLEditor *>(documents.windows().value(0)->widget());
+        memo = editor ? editor->fraEditor->SynMemo : nullptr;
+    });
+    // Until the text is in the pane and the pane has painted after that (a paint counts once
+    // the events it came with are served), and on until the document has loaded.
+    const qint64 size = QFileInfo(file).size();
+    double shown = -1, ready = -1;
+    while (clock.elapsed() < 600000 && (shown < 0 || ready < 0)) {
+        const bool filled = opened && memo
+                            && memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) >= size / 2;
+        if (filled && !watch.viewport) {
+            watch.viewport = memo->viewport();
+            watch.painted = false;
+            memo->viewport()->update();
+        }
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        if (shown < 0 && watch.viewport && watch.painted)
+            shown = double(clock.nsecsElapsed()) / 1e6;
+        if (ready < 0 && memo && !editor->loading())
+            ready = double(clock.nsecsElapsed()) / 1e6;
+        if (opened && !memo)
+            break;
+    }
+    if (shown < 0 || ready < 0) {
+        std::fprintf(stderr, "the source pane did not show the document\n");
+        return 1;
+    }
+    // Ctrl+End and Ctrl+Home as the user presses them, each until the pane has painted.
+    memo->setFocus();
+    const auto key = [&](int k) {
+        bool sent = false;
+        QTimer::singleShot(0, [&, k] {
+            watch.painted = false;
+            QKeyEvent press(QEvent::KeyPress, k, Qt::ControlModifier);
+            QApplication::sendEvent(memo, &press);
+            sent = true;
+        });
+        while (!(sent && watch.painted) && clock.elapsed() < 600000)
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        return memo->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    };
+    const bool atEnd = key(Qt::Key_End) == memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    const bool atStart = key(Qt::Key_Home) == 0;
+    QApplication::processEvents();
+    longest = std::max(longest, ticks.nsecsElapsed() - last);
+    if (!atEnd || !atStart) {
+        std::fprintf(stderr, "Ctrl+End or Ctrl+Home did not move the caret\n");
+        return 1;
+    }
+    std::printf("SHOW_MS %.1f\nREADY_MS %.1f\nGUI_BLOCK_MS %.1f\n", shown, ready,
+                double(longest) / 1e6);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
 struct Run {
     double ms = 0;
     qint64 maxRss = 0;  // bytes
@@ -510,8 +609,25 @@ int runAll(qint64 sizeMb, int runs, bool oneLine)
     std::printf("RATIO xmleditor-open%s %.3f\n", suffix, median(ours) / median(lint));
     std::printf("RATIO xmleditor-open-memory%s %.3f\n", suffix, median(delta) / median(lintRss));
     std::printf("gui-block-max-ms%s %.0f\n", suffix, median(block));
-    if (oneLine)
+    if (oneLine) {
+        std::vector<double> show, showReady, showBlock;
+        for (int i = 0; i < runs; ++i) {
+            const Run self = runProcess({QCoreApplication::applicationFilePath(),
+                                         QStringLiteral("one-line"), file}, true);
+            show.push_back(figure(self.out, "SHOW_MS"));
+            showReady.push_back(figure(self.out, "READY_MS"));
+            showBlock.push_back(figure(self.out, "GUI_BLOCK_MS"));
+            std::printf("run %d: text shown after %.0f ms, document loaded after %.0f ms, GUI "
+                        "blocked %.0f ms (with Ctrl+End and Ctrl+Home)\n",
+                        i + 1, show.back(), showReady.back(), showBlock.back());
+            std::fflush(stdout);
+        }
+        std::printf("MEDIAN one line: text shown %.0f ms, document loaded %.0f ms\n",
+                    median(show), median(showReady));
+        std::printf("RATIO xmleditor-oneline-show-ms %.0f\n", median(show));
+        std::printf("RATIO xmleditor-oneline-gui-block-max-ms %.0f\n", median(showBlock));
         return 0;
+    }
 
     // The commands, each run's figures by command, and the memory of open, Format and Save.
     std::vector<QByteArray> names;
@@ -560,6 +676,8 @@ int main(int argc, char **argv)
         return generate(args[1], args[2].toLongLong(), args.value(3) == QLatin1String("one-line"));
     if (args.value(0) == QLatin1String("open") && args.size() == 2)
         return openOnce(args[1]);
+    if (args.value(0) == QLatin1String("one-line") && args.size() == 2)
+        return oneLineOnce(args[1]);
     if (args.value(0) == QLatin1String("commands") && args.size() >= 2)
         return commandsOnce(args[1], args.value(2) == QLatin1String("memory"));
     if (args.value(0) == QLatin1String("run")) {

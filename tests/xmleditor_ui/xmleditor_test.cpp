@@ -11,6 +11,7 @@
 #include "shell/htmlview.h"
 #include "shell/outputpane.h"
 #include "xmleditor/ui/frameeditor.h"
+#include "xmleditor/ui/longlineview.h"
 #include "xmleditor/ui/namevaluedialogs.h"
 #include "xmleditor/ui/xmleditor.h"
 
@@ -1002,4 +1003,41 @@ TEST_F(XMLEditorWindowTest, TheModifiedFlagFollowsRealEditsAndAnUndoneEditApplie
     QByteArray expected = kBooks;
     expected.insert(kBooks.indexOf("<livre ") + 6, " lu=\"oui\"");
     EXPECT_TRUE(SameBytes(readBytes(path), expected));
+}
+
+// A document on one line shows through the source pane's long-line view, read-only: the
+// keys that would type change nothing, a save writes the text it shows, and Format XML puts
+// the document on lines the pane edits again.
+TEST_F(XMLEditorWindowTest, ADocumentOnOneLineShowsReadOnlyAndSavesAsItWas)
+{
+    QByteArray bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>";
+    while (bytes.size() < (1 << 20) + 4096)
+        bytes += "<c a=\"1\">Malm\xC3\xB6</c>";
+    bytes += "</r>";
+    const QString path = file("oneline.xml", bytes);
+    TformXMLEditor *editor = open(path);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->loading(); }, 60000));
+    QsciScintilla *memo = editor->fraEditor->SynMemo;
+    // The document's text: its declaration on a line of its own, the rest on one line.
+    QByteArray shown = bytes;
+    shown.insert(shown.indexOf("?>") + 2, "\r\n");
+    EXPECT_TRUE(editor->fraEditor->longLines()->active());
+    EXPECT_EQ(source(editor), QString::fromUtf8(shown));
+
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(memo, QStringLiteral("<x/>"));
+    QTest::keyClick(memo, Qt::Key_Backspace);
+    EXPECT_EQ(source(editor), QString::fromUtf8(shown));
+    EXPECT_FALSE(editor->model().sourceChanged);
+    EXPECT_FALSE(editor->model().modified());
+    editor->model().setModified(true);
+    ASSERT_TRUE(editor->msgSaveAll());
+    EXPECT_TRUE(readBytes(path) == shown);
+
+    editor->FormatXML->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->loading(); }, 60000));
+    EXPECT_FALSE(editor->fraEditor->longLines()->active());
+    EXPECT_GT(memo->lines(), 1000);
 }

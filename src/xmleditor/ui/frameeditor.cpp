@@ -5,6 +5,7 @@
 #include "shell/highlighters.h"
 #include "shell/mainwindowintf.h"
 #include "xmleditor/ui/completionpopup.h"
+#include "xmleditor/ui/longlineview.h"
 
 #include <Qsci/qscilexerxml.h>
 #include <Qsci/qsciscintilla.h>
@@ -12,7 +13,9 @@
 #include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -119,7 +122,23 @@ TfraEditor::TfraEditor(const TWindowServices &services, QWidget *parent,
     m_completion.tables = &m_noDatabase;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    auto *longLineNote = new QLabel(
+        QStringLiteral("This text has a line too long to edit here, so it is shown read-only. "
+                       "Format XML breaks it into lines."),
+        this);
+    longLineNote->setObjectName(QStringLiteral("longLineNote"));
+    longLineNote->setWordWrap(true);
+    longLineNote->setAutoFillBackground(true);
+    longLineNote->setBackgroundRole(QPalette::ToolTipBase);
+    longLineNote->setForegroundRole(QPalette::ToolTipText);
+    longLineNote->setMargin(3);
+    auto *longLineColumns = new QScrollBar(Qt::Horizontal, this);
+    layout->addWidget(longLineNote);
     layout->addWidget(SynMemo);
+    layout->addWidget(longLineColumns);
+    m_longLines = new TLongLineView(*SynMemo, *longLineColumns, *longLineNote, this);
+    connect(m_longLines, &TLongLineView::caretMoved, this,
+            [this] { SynMemoStatusChange(StatusChange::CaretX | StatusChange::CaretY); });
 
     SynMemo->setObjectName(QStringLiteral("SynMemo"));
     // Asked before the component's own factory, which its first editor installed.
@@ -281,6 +300,11 @@ void TfraEditor::fitGutter()
         return;
     m_gutterDigits = digits;
     SynMemo->setMarginWidth(0, QString(digits, u'0'));
+}
+
+void TfraEditor::fitLongLines()
+{
+    m_longLines->fit();
 }
 
 void TfraEditor::followIndentation()

@@ -12,8 +12,11 @@
 
 #include <functional>
 
+class QLabel;
 class QMenu;
+class QScrollBar;
 class QTimer;
+class TLongLineView;
 class QsciLexerXML;
 class QsciScintilla;
 class TCompletionPopup;
@@ -55,6 +58,11 @@ public:
     // Widens or narrows the line-number gutter to the text's line count; the frame does so
     // itself as lines come and go, the owner after filling the editor without notices.
     void fitGutter();
+    // Shows a text that holds a line too long for the editor to lay out quickly through a
+    // view that paints only what shows, read-only; the owner calls it after filling the
+    // editor, and the view goes away with the next text that has no such line.
+    void fitLongLines();
+    TLongLineView *longLines() const { return m_longLines; }
 
     QsciScintilla *SynMemo = nullptr;
     TCompletionPopup *SynComProposal = nullptr;
@@ -84,4 +92,5 @@ private:
     int m_wordStart = -1;
     std::function<bool()> m_ownerModified;
     int m_gutterDigits = 0;
+    TLongLineView *m_longLines = nullptr;
 };

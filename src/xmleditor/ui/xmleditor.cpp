@@ -2,6 +2,7 @@
 
 #include "shell/windowkind.h"
 #include "xmleditor/ui/frameeditor.h"
+#include "xmleditor/ui/longlineview.h"
 #include "xmleditor/ui/namevaluedialogs.h"
 #include "xmleditor/ui/xmleditordocument.h"
 
@@ -938,6 +939,7 @@ void TformXMLEditor::setSourceText(const QString &text)
         endSourceFill();
     m_filling = true;
     SetEditorText(*fraEditor->SynMemo, text);
+    fraEditor->fitLongLines();
     // The node's own text is no edit: the editor is told it stands unmodified.
     fraEditor->SynMemo->setModified(false);
     m_filling = false;
@@ -1056,8 +1058,14 @@ void TformXMLEditor::fillSourceStep(int generation)
     if (m_fill->file) {
         // The file as it is, until the load's own text is known; then the rest comes from it.
         piece = m_fill->file->read(kFillPiece);
-        if (piece.isEmpty())
+        if (piece.isEmpty()) {
+            // The whole file is in. A text on a very long line paints at once (only what
+            // shows of it), so it shows while the document loads.
+            fraEditor->fitLongLines();
+            if (fraEditor->longLines()->active())
+                memo->setUpdatesEnabled(true);
             return;
+        }
     } else {
         const QByteArray &bytes = m_fill->bytes;
         qsizetype end = qMin(bytes.size(), m_fill->done + kFillPiece);
@@ -1095,6 +1103,7 @@ void TformXMLEditor::endSourceFill()
     memo->setModified(false);
     m_filling = false;
     fraEditor->fitGutter();
+    fraEditor->fitLongLines();
     memo->setUpdatesEnabled(true);
     m_fill.reset();
     updateLoadingState();
