@@ -196,6 +196,20 @@ std::pair<long, long> TLongLineView::walk(long position, long column, long end, 
     return {position + long(p - base), column};
 }
 
+TLongLineView::Geometry TLongLineView::geometry() const
+{
+    Geometry g;
+    g.cell = std::max(1.0, QFontMetricsF(m_editor.font()).horizontalAdvance(u'0'));
+    g.lineHeight = std::max(1, int(m_editor.SendScintilla(Sci::SCI_TEXTHEIGHT, 0UL)));
+    for (int margin = 0; margin < kMargins; ++margin)
+        g.margins += int(m_editor.SendScintilla(Sci::SCI_GETMARGINWIDTHN, margin));
+    g.left = g.margins + double(m_editor.SendScintilla(Sci::SCI_GETMARGINLEFT));
+    g.columns = std::max(1L, long((m_editor.viewport()->width() - g.left) / g.cell));
+    g.first = int(m_editor.SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE,
+                                         m_editor.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE)));
+    return g;
+}
+
 const TLongLineView::LineMarks &TLongLineView::marks(int line)
 {
     const long start = long(m_editor.SendScintilla(Sci::SCI_POSITIONFROMLINE, line));
@@ -250,16 +264,11 @@ void TLongLineView::paint()
     const QFont font = m_editor.font();
     painter.setFont(font);
     const QFontMetricsF metrics(font);
-    const double cell = std::max(1.0, metrics.horizontalAdvance(u'0'));
-    const int lineHeight = std::max(1, int(m_editor.SendScintilla(Sci::SCI_TEXTHEIGHT, 0UL)));
-    int margins = 0;
-    for (int margin = 0; margin < kMargins; ++margin)
-        margins += int(m_editor.SendScintilla(Sci::SCI_GETMARGINWIDTHN, margin));
-    const double left = margins + double(m_editor.SendScintilla(Sci::SCI_GETMARGINLEFT));
-    const long visibleColumns = std::max(1L, long((area.width() - left) / cell));
+    const Geometry g = geometry();
+    const double cell = g.cell, left = g.left;
+    const int lineHeight = g.lineHeight, margins = g.margins, first = g.first;
+    const long visibleColumns = g.columns;
     const int lines = int(m_editor.SendScintilla(Sci::SCI_GETLINECOUNT));
-    const int first = int(m_editor.SendScintilla(
-        Sci::SCI_DOCLINEFROMVISIBLE, m_editor.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE)));
     const long caret = long(m_editor.SendScintilla(Sci::SCI_GETCURRENTPOS));
     const long selectionStart = long(m_editor.SendScintilla(Sci::SCI_GETSELECTIONSTART));
     const long selectionEnd = long(m_editor.SendScintilla(Sci::SCI_GETSELECTIONEND));
@@ -383,12 +392,8 @@ void TLongLineView::showCaret()
         m_editor.SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, line);
     else if (line >= first + onScreen)
         m_editor.SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, line - onScreen + 1);
-    const QFontMetricsF metrics(m_editor.font());
-    const double cell = std::max(1.0, metrics.horizontalAdvance(u'0'));
-    int margins = 0;
-    for (int margin = 0; margin < kMargins; ++margin)
-        margins += int(m_editor.SendScintilla(Sci::SCI_GETMARGINWIDTHN, margin));
-    const long visible = std::max(1L, long((m_editor.viewport()->width() - margins) / cell) - 1);
+    // A column to spare at the right, where a caret at the line's end stands.
+    const long visible = std::max(1L, geometry().columns - 1);
     const long column = columnOf(caret);
     long firstColumn = m_columns.value();
     if (column < firstColumn)
@@ -405,18 +410,10 @@ void TLongLineView::showCaret()
 
 long TLongLineView::positionAtPoint(QPointF point)
 {
-    const QFontMetricsF metrics(m_editor.font());
-    const double cell = std::max(1.0, metrics.horizontalAdvance(u'0'));
-    const int lineHeight = std::max(1, int(m_editor.SendScintilla(Sci::SCI_TEXTHEIGHT, 0UL)));
-    int margins = 0;
-    for (int margin = 0; margin < kMargins; ++margin)
-        margins += int(m_editor.SendScintilla(Sci::SCI_GETMARGINWIDTHN, margin));
-    const double left = margins + double(m_editor.SendScintilla(Sci::SCI_GETMARGINLEFT));
+    const Geometry g = geometry();
     const int lines = int(m_editor.SendScintilla(Sci::SCI_GETLINECOUNT));
-    const int first = int(m_editor.SendScintilla(
-        Sci::SCI_DOCLINEFROMVISIBLE, m_editor.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE)));
-    const int line = std::clamp(first + int(std::max(0.0, point.y()) / lineHeight), 0, lines - 1);
-    const long column = m_columns.value() + std::max(0L, long(std::lround((point.x() - left) / cell)));
+    const int line = std::clamp(g.first + int(std::max(0.0, point.y()) / g.lineHeight), 0, lines - 1);
+    const long column = m_columns.value() + std::max(0L, long(std::lround((point.x() - g.left) / g.cell)));
     return positionAt(line, column);
 }
 
@@ -492,31 +489,21 @@ bool TLongLineView::key(QKeyEvent *event)
     const int page = std::max(1, int(m_editor.SendScintilla(Sci::SCI_LINESONSCREEN)) - 1);
     switch (event->key()) {
     case Qt::Key_Left:
-        if (!shift && caret != anchor && !ctrl)
-            horizontal(std::min(caret, anchor));
-        else if (ctrl)
-            horizontal(long(m_editor.SendScintilla(
-                Sci::SCI_WORDSTARTPOSITION,
-                static_cast<unsigned long>(m_editor.SendScintilla(
-                    Sci::SCI_POSITIONBEFORE, static_cast<unsigned long>(caret))),
-                0L)));
-        else
-            horizontal(long(m_editor.SendScintilla(Sci::SCI_POSITIONBEFORE,
-                                                   static_cast<unsigned long>(caret))));
+    case Qt::Key_Right: {
+        const bool back = event->key() == Qt::Key_Left;
+        if (!shift && !ctrl && caret != anchor) {
+            // A selection collapses onto its side.
+            horizontal(back ? std::min(caret, anchor) : std::max(caret, anchor));
+            return true;
+        }
+        const long next = long(m_editor.SendScintilla(
+            back ? Sci::SCI_POSITIONBEFORE : Sci::SCI_POSITIONAFTER, static_cast<unsigned long>(caret)));
+        horizontal(!ctrl ? next
+                         : long(m_editor.SendScintilla(back ? Sci::SCI_WORDSTARTPOSITION
+                                                            : Sci::SCI_WORDENDPOSITION,
+                                                       static_cast<unsigned long>(next), 0L)));
         return true;
-    case Qt::Key_Right:
-        if (!shift && caret != anchor && !ctrl)
-            horizontal(std::max(caret, anchor));
-        else if (ctrl)
-            horizontal(long(m_editor.SendScintilla(
-                Sci::SCI_WORDENDPOSITION,
-                static_cast<unsigned long>(m_editor.SendScintilla(
-                    Sci::SCI_POSITIONAFTER, static_cast<unsigned long>(caret))),
-                0L)));
-        else
-            horizontal(long(m_editor.SendScintilla(Sci::SCI_POSITIONAFTER,
-                                                   static_cast<unsigned long>(caret))));
-        return true;
+    }
     case Qt::Key_Home:
         horizontal(ctrl ? 0L : long(m_editor.SendScintilla(Sci::SCI_POSITIONFROMLINE, line)));
         return true;

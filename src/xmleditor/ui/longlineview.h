@@ -55,6 +55,18 @@ private:
         std::vector<std::pair<long, long>> marks;
     };
 
+    // Where the view draws: the width of a column, the height of a line, the margins'
+    // width and where the text starts, the columns that fit, the first line shown.
+    struct Geometry {
+        double cell = 1;
+        int lineHeight = 1;
+        int margins = 0;
+        double left = 0;
+        long columns = 1;
+        int first = 0;
+    };
+
+    Geometry geometry() const;
     void setActive(bool on);
     const LineMarks &marks(int line);
     // From a position and its column to the character that holds `column` (or the line's
