@@ -160,27 +160,47 @@ struct EditorWindows {
     }
 };
 
+// The longest gap between ticks of a 1 ms timer on the GUI thread since start().
+struct GuiGaps {
+    QElapsedTimer ticks;
+    qint64 last = 0, longest = 0;
+    QTimer timer;
+    GuiGaps()
+    {
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        ticks.start();
+        timer.start();
+    }
+    void tick()
+    {
+        const qint64 now = ticks.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    }
+    // Counts the gap up to now too.
+    double longestMs()
+    {
+        tick();
+        return double(longest) / 1e6;
+    }
+};
+
 int openOnce(const QString &file)
 {
     EditorWindows windows;
     TDocumentManager &documents = windows.documents;
 
-    // The longest gap between ticks of a 1 ms timer while the open runs.
-    QElapsedTimer ticks;
-    qint64 last = 0, longest = 0;
-    QTimer timer;
-    timer.setInterval(1);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        const qint64 now = ticks.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
+    // The longest gap of the GUI thread while the open runs.
+    GuiGaps gaps;
     const qint64 before = statusBytes("VmRSS:");
     const bool reset = resetPeak();
     QElapsedTimer clock;
     clock.start();
-    ticks.start();
-    timer.start();
+    gaps.start();
     bool ready = false;
     bool opened = false;
     TformXMLEditor *editor = nullptr;
@@ -199,8 +219,7 @@ int openOnce(const QString &file)
             && editor->TreeViewXML->isExpanded(editor->TreeViewXML->currentIndex())
             && editor->model().elementCount() > 0;
     QApplication::processEvents();
-    const qint64 now = ticks.nsecsElapsed();
-    longest = std::max(longest, now - last);
+    const double longest = gaps.longestMs();
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     const qint64 peak = statusBytes("VmHWM:");
     if (!ready) {
@@ -208,7 +227,7 @@ int openOnce(const QString &file)
         return 1;
     }
     std::printf("OPEN_MS %.1f\nMEM_DELTA %lld\nPEAK_RESET %d\nGUI_BLOCK_MS %.1f\n", ms,
-                peak - before, int(reset), double(longest) / 1e6);
+                peak - before, int(reset), longest);
     std::fflush(stdout);
     // The window goes without its close question.
     std::_Exit(0);
@@ -430,21 +449,12 @@ int oneLineOnce(const QString &file)
 {
     EditorWindows windows;
     TDocumentManager &documents = windows.documents;
-    QElapsedTimer ticks;
-    qint64 last = 0, longest = 0;
-    QTimer timer;
-    timer.setInterval(1);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        const qint64 now = ticks.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
+    GuiGaps gaps;
     PaintWatch watch;
     qApp->installEventFilter(&watch);
     QElapsedTimer clock;
     clock.start();
-    ticks.start();
-    timer.start();
+    gaps.start();
     bool opened = false;
     TformXMLEditor *editor = nullptr;
     QsciScintilla *memo = nullptr;
@@ -495,13 +505,12 @@ int oneLineOnce(const QString &file)
     const bool atEnd = key(Qt::Key_End) == memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     const bool atStart = key(Qt::Key_Home) == 0;
     QApplication::processEvents();
-    longest = std::max(longest, ticks.nsecsElapsed() - last);
+    const double longest = gaps.longestMs();
     if (!atEnd || !atStart) {
         std::fprintf(stderr, "Ctrl+End or Ctrl+Home did not move the caret\n");
         return 1;
     }
-    std::printf("SHOW_MS %.1f\nREADY_MS %.1f\nGUI_BLOCK_MS %.1f\n", shown, ready,
-                double(longest) / 1e6);
+    std::printf("SHOW_MS %.1f\nREADY_MS %.1f\nGUI_BLOCK_MS %.1f\n", shown, ready, longest);
     std::fflush(stdout);
     std::_Exit(0);
 }
