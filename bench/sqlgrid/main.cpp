@@ -102,6 +102,7 @@ int main(int argc, char **argv)
     services.boxes = &host;
     services.connection = &connection;
     services.generator = &generator;
+    services.generatorPort = &generator;
     services.folders = &folders;
     services.output = &output;
 

@@ -11,6 +11,7 @@ TAppServices::TAppServices()
     window.commands = &commands;
     window.connection = &connection;
     window.generator = &generator;
+    window.generatorPort = &generator;
     window.folders = &folders;
     window.boxes = &boxes;
     window.scenarios = &scenarioRuns;

@@ -4,6 +4,7 @@
 // window. The main window fills in itself and its document manager when it is made (the
 // output pane once its frame exists); the areas register after that and may keep copies. A test sets only the ones the window under test uses.
 class QWidget;
+class IGeneratorPort;
 class IMainWindow;
 class IMessageBoxes;
 class INavigators;
@@ -20,6 +21,8 @@ struct TWindowServices {
     TCommandTable *commands = nullptr;
     TConnectionState *connection = nullptr;
     TGeneratorService *generator = nullptr;
+    // The same generator as the database windows and the script editor see it.
+    IGeneratorPort *generatorPort = nullptr;
     const TFolderSettings *folders = nullptr;
     IMessageBoxes *boxes = nullptr;
     // The template generator's test-scenario runs.

@@ -47,6 +47,7 @@ protected:
         services.commands = &commands;
         services.connection = &connection;
         services.generator = &generator;
+        services.generatorPort = &generator;
         services.folders = &folders;
         services.boxes = &host;
         services.mainWidget = &main;

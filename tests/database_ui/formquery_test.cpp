@@ -76,6 +76,7 @@ protected:
         services = host.services();
         services.connection = &connection;
         services.generator = &generator;
+        services.generatorPort = &generator;
         services.folders = &folders;
         services.output = &output;
     }

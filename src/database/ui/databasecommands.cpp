@@ -6,10 +6,10 @@
 #include "shell/maincaption.h"
 #include "database/connectionstate.h"
 #include "database/dbconnection.h"
+#include "database/generatorport.h"
 #include "database/sqltext.h"
 #include "database/ui/connectdialog.h"
 #include "database/ui/formquery.h"
-#include "generator/generatorservice.h"
 #include "shell/outputpane.h"
 #include "shell/guard.h"
 #include "shell/storage.h"
@@ -63,10 +63,10 @@ void RegisterDatabaseCommands(const TWindowServices &services)
 bool ConnectDatabase(const TWindowServices &services)
 {
     TConnectionState &state = *services.connection;
-    TGeneratorService &generator = *services.generator;
+    IGeneratorPort &generator = *services.generatorPort;
     QString protocol;
     {
-        TformConnect dialog(generator.dataseProvider, state, *services.boxes,
+        TformConnect dialog(generator.queryFactory(), state, *services.boxes,
                             services.mainWidget);
         dialog.exec();
         protocol = dialog.protocolText();
@@ -75,7 +75,7 @@ bool ConnectDatabase(const TWindowServices &services)
     if (!state.isConnect)
         return false;
     state.protocol = protocol;
-    generator.catalogue.SetDBProtocol(protocol);
+    generator.SetDBProtocol(protocol);
     DbConnection::LoadTableListSQL(state);
     state.metadataPathFile = protocol + QStringLiteral(".xdb");
     state.dirDatabase = protocol;
@@ -94,8 +94,8 @@ void DisconnectDatabase(const TWindowServices &services)
         for (const char *category : {"View", "New", "File", "Project", "Help"})
             commands.EnableCategory(QString::fromLatin1(category), true);
         if (connection.isConnect) {
-            if (services.generator)
-                DbConnection::CloseSession(services.generator->dataseProvider);
+            if (services.generatorPort)
+                DbConnection::CloseSession(services.generatorPort->queryFactory());
             connection.notifyChanged();
         }
         if (services.output)

@@ -1,15 +1,14 @@
 #include "database/ui/formquery.h"
 
 #include "common/folders.h"
-#include "common/xmlutils.h"
 #include "database/connectionstate.h"
+#include "database/dataseprovider.h"
+#include "database/generatorport.h"
 #include "database/ui/tablelists.h"
 #include "database/objectlist.h"
 #include "database/sqltext.h"
 #include "database/ui/schematree.h"
 #include "database/ui/settabledialog.h"
-#include "generator/generatorservice.h"
-#include "generator/xmlquery.h"
 #include "shell/document.h"
 #include "shell/documentmanager.h"
 #include "shell/editortext.h"
@@ -32,6 +31,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QCursor>
+#include <QDir>
 #include <QDropEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -39,7 +39,6 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -104,7 +103,8 @@ TformQuery::TformQuery(const TWindowServices &services, const TWindowRequest &re
     setWindowTitle(QStringLiteral("SQL to XML"));
     StartDocument(*m_document, request);
     const TConnectionState &state = *services.connection;
-    m_lists = std::make_unique<TDatabaseTableLists>(state, services.generator->dataseProvider);
+    m_lists =
+        std::make_unique<TDatabaseTableLists>(state, services.generatorPort->queryFactory());
 
     TBToolbar = new QToolBar(this);
     TBToolbar->setObjectName(QStringLiteral("TBToolbar"));
@@ -368,7 +368,7 @@ void TformQuery::tbSelectClick()
     const QTreeWidgetItem *item = treeView->currentItem();
     if (level == 1)
         insertAtCaret(SqlText::BuildTableSelect(*m_services.connection,
-                                                m_services.generator->dataseProvider,
+                                                m_services.generatorPort->queryFactory(),
                                                 item->text(0)));
     else if (level == 2)
         insertAtCaret(SqlText::FieldSelect(item->text(0), item->parent()->text(0)));
@@ -380,7 +380,7 @@ void TformQuery::tbSelectSQLXMLClick()
     const QTreeWidgetItem *item = treeView->currentItem();
     if (level == 1)
         insertAtCaret(SqlText::InRow(SqlText::BuildTableSelect(
-            *m_services.connection, m_services.generator->dataseProvider, item->text(0))));
+            *m_services.connection, m_services.generatorPort->queryFactory(), item->text(0))));
     else if (level == 2)
         insertAtCaret(SqlText::InRow(SqlText::FieldSelect(item->text(0), item->parent()->text(0))));
 }
@@ -440,7 +440,7 @@ void TformQuery::tobuExecQueryClick()
         return;
     }
     startRun(RunKind::Grid);
-    m_runner.runQuery(TSessionSettings::Of(m_services.generator->dataseProvider.session()),
+    m_runner.runQuery(TSessionSettings::Of(m_services.generatorPort->queryFactory().session()),
                       text);
 }
 
@@ -473,7 +473,7 @@ void TformQuery::tobuExecQueryXMLClick()
     }
     m_pendingStatement = text;
     startRun(RunKind::SqlThenXml);
-    m_runner.runQuery(TSessionSettings::Of(m_services.generator->dataseProvider.session()),
+    m_runner.runQuery(TSessionSettings::Of(m_services.generatorPort->queryFactory().session()),
                       text);
 }
 
@@ -482,22 +482,12 @@ void TformQuery::runXml(const QString &templateXml)
     const QString name = m_tableOfJoin;
     startRun(RunKind::Xml);
     // The generator gets its own document and working file on the worker's connection.
-    m_runner.runJob(
-        TSessionSettings::Of(m_services.generator->dataseProvider.session()),
-        [templateXml, name](TDataseProvider &provider, const std::atomic<bool> &) {
-            QTemporaryDir folder;
-            if (!folder.isValid())
-                throw std::runtime_error("Cannot make a working folder for the generator");
-            TXMLQuery query;
-            query.dataSetProvider = &provider;
-            query.setWorkingFile(folder.filePath(QStringLiteral("bxmldb.xml")));
-            if (!query.templateDocument.loadXML(templateXml))
-                throw std::runtime_error(query.templateDocument.parseError().reason.toStdString());
-            query.Execute(name);
-            const QString xml = IndentXML(query.GetXML());
-            query.Reset();
-            return xml;
-        });
+    IGeneratorPort &generator = *m_services.generatorPort;
+    const IGeneratorPort *port = &generator;
+    m_runner.runJob(TSessionSettings::Of(generator.queryFactory().session()),
+                    [port, templateXml, name](TDataseProvider &provider, const std::atomic<bool> &) {
+                        return port->XMLFromDatabase(provider, templateXml, name);
+                    });
 }
 
 void TformQuery::showXml(const QString &text, const std::function<void()> &shown)
@@ -563,7 +553,7 @@ QString TformQuery::defaultResource() const
 void TformQuery::tobuSettingsClick()
 {
     TformOptionsXDB dialog(EditorText(*fraEditor->SynMemo).trimmed(), defaultResource(),
-                           m_services.generator->dataseProvider, this);
+                           m_services.generatorPort->queryFactory(), this);
     execModal(dialog);
     m_tableOfJoin = dialog.SelectedTable;
 }

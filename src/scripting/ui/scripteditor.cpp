@@ -6,7 +6,7 @@
 
 #include "common/stringlist.h"
 #include "database/generatorerror.h"
-#include "generator/generatorservice.h"
+#include "database/generatorport.h"
 #include "shell/document.h"
 #include "shell/documentmanager.h"
 #include "shell/editorstatus.h"
@@ -244,8 +244,8 @@ TformPSEditor::TformPSEditor(const TWindowServices &services, const TWindowReque
     auto *paneBackEnd = new QWidget(this);
     paneBackEnd->setObjectName(QStringLiteral("paneBackEnd"));
     framePsEdit = new TframePsEdit(m_host, services.output, paneBackEnd);
-    if (services.generator)
-        framePsEdit->setDataSetProvider(&services.generator->dataseProvider);
+    if (services.generatorPort)
+        framePsEdit->setDataSetProvider(&services.generatorPort->queryFactory());
     auto *paneLayout = new QVBoxLayout(paneBackEnd);
     paneLayout->setContentsMargins(0, 0, 0, 0);
     paneLayout->addWidget(framePsEdit);
