@@ -2,7 +2,11 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <Qsci/qscilexer.h>
+
 #include <QFocusEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -12,6 +16,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -196,10 +201,24 @@ std::pair<long, long> TLongLineView::walk(long position, long column, long end, 
     return {position + long(p - base), column};
 }
 
+QFont TLongLineView::textFont() const
+{
+    // The highlighter's font is the one the editor shows its text in; a font without a fixed
+    // pitch gives way to the system's fixed-pitch one, so that columns line up.
+    QFont font = m_editor.lexer() ? m_editor.lexer()->defaultFont() : m_editor.font();
+    if (!QFontInfo(font).fixedPitch()) {
+        const qreal size = font.pointSizeF();
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        if (size > 0)
+            font.setPointSizeF(size);
+    }
+    return font;
+}
+
 TLongLineView::Geometry TLongLineView::geometry() const
 {
     Geometry g;
-    g.cell = std::max(1.0, QFontMetricsF(m_editor.font()).horizontalAdvance(u'0'));
+    g.cell = std::max(1.0, QFontMetricsF(textFont()).horizontalAdvance(u'0'));
     g.lineHeight = std::max(1, int(m_editor.SendScintilla(Sci::SCI_TEXTHEIGHT, 0UL)));
     for (int margin = 0; margin < kMargins; ++margin)
         g.margins += int(m_editor.SendScintilla(Sci::SCI_GETMARGINWIDTHN, margin));
@@ -261,7 +280,7 @@ void TLongLineView::paint()
     QWidget *viewport = m_editor.viewport();
     QPainter painter(viewport);
     const QRect area = viewport->rect();
-    const QFont font = m_editor.font();
+    const QFont font = textFont();
     painter.setFont(font);
     const QFontMetricsF metrics(font);
     const Geometry g = geometry();
@@ -283,6 +302,8 @@ void TLongLineView::paint()
     const int tabWidth = std::max(1, m_editor.tabWidth());
     const long firstColumn = m_columns.value();
     const double ascent = metrics.ascent() + (lineHeight - metrics.height()) / 2;
+    // Runs of plain characters are drawn at once where the font puts them column by column.
+    const bool runsFit = std::abs(metrics.horizontalAdvance(QString(64, u'W')) - 64 * cell) < 0.5;
 
     painter.fillRect(area, back);
     long widest = 0;
@@ -324,13 +345,17 @@ void TLongLineView::paint()
             const Step step = stepAt(p, stop, utf8);
             const long next = nextColumn(step.code, column, tabWidth);
             const bool selected = position >= selectionStart && position < selectionEnd;
-            if (selected != runSelected || step.code == U'\t') {
+            // A character that may not take exactly one column's width in a run stands alone,
+            // in its own column.
+            const bool alone = step.code == U'\t' || step.code < 0x20 || step.code >= 0x7F
+                               || !runsFit;
+            if (selected != runSelected || alone) {
                 flush(column);
                 runSelected = selected;
             }
             if (step.code != U'\t')
                 run += glyph(step.code);
-            else
+            if (alone)
                 flush(next);
             column = next;
             position += step.bytes;

@@ -6,6 +6,7 @@
 // fixed-pitch font, and scrolls horizontally by columns with a scroll bar of its own. The
 // editor keeps the text, the caret and the selection: copy, select all, find and go to work
 // on it as ever. Typing is refused while the view is on: a note above the text says why.
+#include <QFont>
 #include <QObject>
 
 #include <map>
@@ -66,6 +67,7 @@ private:
         int first = 0;
     };
 
+    QFont textFont() const;
     Geometry geometry() const;
     void setActive(bool on);
     const LineMarks &marks(int line);
