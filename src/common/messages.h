@@ -62,8 +62,6 @@ public:
     // The dispatch calls it once the window is shown: a window that loads its document
     // only then (the XML editor) loads it here.
     virtual void OpenDocument() {}
-    // The path the window was opened with; empty while untitled.
-    virtual QString PathFileName() const = 0;
 };
 
 // The event type of a posted message: QEvent::User + the message number.

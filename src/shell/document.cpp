@@ -10,6 +10,12 @@
 
 TDocument::TDocument(IMainWindow &host, QObject *parent) : QObject(parent), m_host(host) {}
 
+TDocument *DocumentOf(const QWidget *window)
+{
+    return window ? window->findChild<TDocument *>(QString(), Qt::FindDirectChildrenOnly)
+                  : nullptr;
+}
+
 void TDocument::load(const QString &path)
 {
     m_file = TTextDocument::load(path);

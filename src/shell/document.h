@@ -94,3 +94,7 @@ private:
     std::function<QString()> m_textSource;
     std::function<bool()> m_saveAs;
 };
+
+// The document of a document window: the TDocument among its direct children; nullptr for
+// a window that has none.
+TDocument *DocumentOf(const QWidget *window);

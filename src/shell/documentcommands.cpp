@@ -2,6 +2,7 @@
 
 #include "commands.h"
 #include "commandtable.h"
+#include "document.h"
 #include "documentmanager.h"
 #include "modal.h"
 #include "storage.h"
@@ -23,9 +24,8 @@ void openFromDialog(const TWindowServices &services)
     // "*xsl" without a dot also offers ".psxsl" and the other style-sheet kinds.
     // Opens where the active window's file is, or in the application folder.
     QString folder = services.folders->path;
-    if (IDocumentWindowMessages *doc = services.documents->activeDocument())
-        if (!doc->PathFileName().isEmpty())
-            folder = QFileInfo(doc->PathFileName()).absolutePath();
+    if (const TDocument *doc = services.documents->activeFile(); doc && !doc->isUntitled())
+        folder = QFileInfo(doc->path()).absolutePath();
     QFileDialog dialog(services.mainWidget, QStringLiteral("Open"), folder,
                        QtFileFilter(QStringLiteral("XML Files (*.xml;*xsl)|*.xml;*xsl|"
                                                    "HTML Files (*.html)|*.html|"

@@ -1,5 +1,6 @@
 #include "documentmanager.h"
 
+#include "document.h"
 #include "mainwindowintf.h"
 #include "windowservices.h"
 
@@ -51,9 +52,9 @@ QMdiSubWindow *TDocumentManager::addDocumentWindow(QWidget *window)
 {
     // A document's path leaves the open-file list as soon as its window accepts to close.
     auto *sub = new TDocumentSubWindow([manager = QPointer(this)](QMdiSubWindow &closed) {
-        auto *doc = dynamic_cast<IDocumentWindowMessages *>(closed.widget());
+        const TDocument *doc = DocumentOf(closed.widget());
         if (manager && doc)
-            manager->ForgetOpenFile(doc->PathFileName());
+            manager->ForgetOpenFile(doc->path());
     });
     // Taking the window in clears its focus widget, which the window set for its first show.
     QWidget *focus = window->focusWidget();
@@ -95,8 +96,8 @@ bool TDocumentManager::IsFileOpen(const QString &path)
         return false;
     const QList<QMdiSubWindow *> subs = windows();
     for (qsizetype i = subs.size() - 1; i >= 0; --i) {
-        auto *doc = dynamic_cast<IDocumentWindowMessages *>(subs[i]->widget());
-        if (doc && doc->PathFileName() == path) {
+        const TDocument *doc = DocumentOf(subs[i]->widget());
+        if (doc && doc->path() == path) {
             m_area.setActiveSubWindow(subs[i]);
             subs[i]->raise();
             return true;
@@ -111,7 +112,7 @@ void TDocumentManager::ForgetOpenFile(const QString &path)
     m_openFiles.removeAll(path);
 }
 
-IDocumentWindowMessages *TDocumentManager::activeDocument() const
+QMdiSubWindow *TDocumentManager::activeOrTopmost() const
 {
     QMdiSubWindow *sub = m_area.activeSubWindow();
     if (!sub) {
@@ -119,7 +120,19 @@ IDocumentWindowMessages *TDocumentManager::activeDocument() const
         if (!stack.isEmpty())
             sub = stack.last();
     }
+    return sub;
+}
+
+IDocumentWindowMessages *TDocumentManager::activeDocument() const
+{
+    QMdiSubWindow *sub = activeOrTopmost();
     return sub ? dynamic_cast<IDocumentWindowMessages *>(sub->widget()) : nullptr;
+}
+
+TDocument *TDocumentManager::activeFile() const
+{
+    QMdiSubWindow *sub = activeOrTopmost();
+    return sub ? DocumentOf(sub->widget()) : nullptr;
 }
 
 void TDocumentManager::broadcast(

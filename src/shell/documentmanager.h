@@ -2,7 +2,8 @@
 // The open documents: the list of files opened from disk, the factories that make each
 // kind of document window, opening a file in the window its extension calls for,
 // closing every window at shut-down under the close protocol, and messages to every
-// open window. The windows live in the MDI area it is given.
+// open window. The windows live in the MDI area it is given; it knows each window's file
+// through the window's document (DocumentOf).
 #include "windowfactory.h"
 
 #include <QObject>
@@ -11,6 +12,7 @@
 
 class IDocumentWindowMessages;
 class QMdiArea;
+class TDocument;
 class QMdiSubWindow;
 class QWidget;
 struct TWindowServices;
@@ -48,6 +50,8 @@ public:
     QList<QMdiSubWindow *> windows() const;
     // The active document window, else the topmost one; nullptr when none is open.
     IDocumentWindowMessages *activeDocument() const;
+    // That window's document; nullptr when none is open or the window has no document.
+    TDocument *activeFile() const;
     // Sends a message to every document window, the last opened first.
     void broadcast(const std::function<void(IDocumentWindowMessages &)> &message) const;
 
@@ -63,6 +67,8 @@ signals:
     void windowAdded(QMdiSubWindow *window);
 
 private:
+    QMdiSubWindow *activeOrTopmost() const;
+
     const TWindowServices &m_services;
     QMdiArea &m_area;
     TWindowFactoryRegistry m_factories;

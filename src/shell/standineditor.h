@@ -22,7 +22,8 @@ public:
 
     TDocumentKind kind() const { return m_kind; }
     TDocument &document() const { return *m_document; }
-    QString PathFileName() const override;
+    // The document's path; empty while untitled.
+    QString PathFileName() const;
     bool isModified() const;
     QString text() const;
 

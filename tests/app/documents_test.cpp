@@ -19,14 +19,15 @@ namespace {
 // A registered window kind: counts what it was asked to make.
 class FakeXmlEditor : public QWidget, public IDocumentWindowMessages {
 public:
-    explicit FakeXmlEditor(const TWindowRequest &request) : path(request.path)
+    FakeXmlEditor(const TWindowServices &services, const TWindowRequest &request)
+        : path(request.path)
     {
         setWindowTitle(request.caption);
+        (new TDocument(*services.mainWindow, this))->setPath(path);
     }
     bool msgSaveAll() override { return true; }
     void msgConnectionChanged() override { notified << path; }
     bool msgSaveAs() override { return true; }
-    QString PathFileName() const override { return path; }
     QString path;
     static QStringList notified;
 };
@@ -82,9 +83,9 @@ TEST_F(MainWindowTest, ARegisteredWindowKindTakesOverFromTheStandIn)
     Tfrmppal &w = create();
     QStringList asked;
     w.windowFactories().registerFactory(
-        TDocumentKind::XmlEditor, [&](const TWindowServices &, const TWindowRequest &request) {
+        TDocumentKind::XmlEditor, [&](const TWindowServices &s, const TWindowRequest &request) {
             asked << request.path;
-            return new FakeXmlEditor(request);
+            return new FakeXmlEditor(s, request);
         });
     const QString path = file(QStringLiteral("a.xml"));
     w.OpenFile(path);
@@ -156,6 +157,27 @@ TEST_F(MainWindowTest, AWindowThatCannotBeMadeEntersNoList)
     EXPECT_EQ(filters, (QStringList{"XML Files (*.xml *xsl)", "HTML Files (*.html)",
                                     "All files (*)"}));
     EXPECT_EQ(startFolder, QDir(dir.path()).absolutePath());
+}
+
+// File > Open starts in the folder of the active window's file, whichever kind of window
+// holds it.
+TEST_F(MainWindowTest, OpenStartsInTheActiveWindowsFolder)
+{
+    Tfrmppal &w = create(true);
+    for (const char *name : {"t/a.txt", "x/b.xml"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QFileInfo(dir.filePath(name)).path()));
+        const QString path = file(QString::fromLatin1(name), "<r/>");
+        w.OpenFile(path);
+        QString startFolder;
+        modal.push([&](QDialog &d) {
+            startFolder = static_cast<QFileDialog &>(d).directory().absolutePath();
+            d.reject();
+            return int(QDialog::Rejected);
+        });
+        w.action(QStringLiteral("actOpen"))->trigger();
+        EXPECT_EQ(startFolder, QFileInfo(path).absolutePath());
+    }
 }
 
 TEST_F(MainWindowTest, ClosingAWindowForgetsItsPath)

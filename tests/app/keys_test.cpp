@@ -208,7 +208,6 @@ TEST_F(KeysTest, TheActiveDocumentWindowsActionsTakeTheirKeysFirst)
     struct DocumentWindow : QWidget, IDocumentWindowMessages {
         bool msgSaveAll() override { return true; }
         bool msgSaveAs() override { return true; }
-        QString PathFileName() const override { return QString(); }
     };
     auto *window = new DocumentWindow;
     auto *editor = new QsciScintilla(window);

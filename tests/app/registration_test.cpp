@@ -34,7 +34,6 @@ public:
     }
     bool msgSaveAll() override { return document->save(); }
     bool msgSaveAs() override { return document->saveAs(); }
-    QString PathFileName() const override { return document->path(); }
 
     TDocument *document;
     QPlainTextEdit *edit;
@@ -108,6 +107,6 @@ TEST_F(MainWindowTest, AnAreaAddsAWindowKindAndACommandThroughItsRegistration)
     EXPECT_EQ(modal.count(QStringLiteral("TformError")), 2); // the failed save
     EXPECT_EQ(read(saved), QByteArray("two\nthree"));
     ASSERT_EQ(windows().size(), 1);
-    EXPECT_EQ(dynamic_cast<TNotesWindow *>(windows().at(0)->widget())->PathFileName(), kept);
+    EXPECT_EQ(dynamic_cast<TNotesWindow *>(windows().at(0)->widget())->document->path(), kept);
     EXPECT_EQ(w.openFiles(), QStringList{kept});
 }

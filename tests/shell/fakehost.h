@@ -40,7 +40,6 @@ public:
         return saveSucceeds;
     }
     bool msgSaveAs() override { return msgSaveAll(); }
-    QString PathFileName() const override { return QStringLiteral("/d/a.txt"); }
     int saves = 0;
     bool saveSucceeds = true;
 };

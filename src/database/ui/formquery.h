@@ -39,7 +39,8 @@ public:
     // Stops a run still going.
     ~TformQuery() override;
 
-    QString PathFileName() const override;
+    // The document's path; empty while untitled.
+    QString PathFileName() const;
     TDocument &document() const { return *m_document; }
     bool msgSaveAll() override;
     bool msgSaveAs() override;

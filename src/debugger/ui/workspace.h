@@ -45,7 +45,8 @@ public:
     // The sheet's file state: its path (as the controller names the sheet), modified by
     // the user's edits and while the sheet is new, saved through the controller.
     TDocument &document() const;
-    QString PathFileName() const override;
+    // The document's path.
+    QString PathFileName() const;
     bool isModified() const;
     // The output pane's browser; storing it shows "about:blank".
     void setWeb(THtmlView *web);

@@ -80,7 +80,6 @@ public:
     // IDocumentWindowMessages: the form has no document to save.
     bool msgSaveAll() override { return true; }
     bool msgSaveAs() override { return true; }
-    QString PathFileName() const override { return QString(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -80,7 +80,8 @@ public:
     // and modified.
     TformPSEditor(const TWindowServices &services, const TWindowRequest &request);
 
-    QString PathFileName() const override;
+    // The document's path; empty while untitled.
+    QString PathFileName() const;
     TDocument &document() const { return *m_document; }
     bool msgSaveAll() override;
     bool msgSaveAs() override;

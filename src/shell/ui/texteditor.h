@@ -25,7 +25,8 @@ public:
     // for the rest.
     TformEditor(const TWindowServices &services, const TWindowRequest &request);
 
-    QString PathFileName() const override;
+    // The document's path; empty while untitled.
+    QString PathFileName() const;
     TDocument &document() const { return *m_document; }
     bool msgSaveAll() override;
     bool msgSaveAs() override;

@@ -49,9 +49,10 @@ public:
     TXMLEditorModel &model() { return *m_model; }
     // The window's file state, answered from the model.
     TDocument &document() const;
+    // The document's path: the one the window was opened with, empty when new.
+    QString PathFileName() const;
 
     // IDocumentWindowMessages.
-    QString PathFileName() const override;
     bool msgSaveAll() override;
     bool msgSaveAs() override;
     void OpenDocument() override;
