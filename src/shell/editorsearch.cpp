@@ -123,10 +123,14 @@ void selectMatch(QsciScintilla &editor, long start, long end, bool backwards)
 {
     const int line = int(editor.SendScintilla(Sci::SCI_LINEFROMPOSITION, start));
     editor.SendScintilla(Sci::SCI_ENSUREVISIBLE, line);
-    if (backwards)
-        editor.SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(end), start);
-    else
-        editor.SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(start), end);
+    const long anchor = backwards ? end : start;
+    const long caret = backwards ? start : end;
+    if (editor.property(kViewFollowsSelection).toBool()) {
+        editor.SendScintilla(Sci::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(anchor));
+        editor.SendScintilla(Sci::SCI_SETCURRENTPOS, static_cast<unsigned long>(caret));
+    } else {
+        editor.SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(anchor), caret);
+    }
 }
 
 // Replaces every match between from and to in one edit of the text that spans them.
@@ -304,7 +308,12 @@ void GotoLine(QsciScintilla &editor, int line)
 {
     const long lines = editor.SendScintilla(Sci::SCI_GETLINECOUNT);
     const long target = std::clamp<long>(line, 1, lines) - 1;
-    editor.SendScintilla(Sci::SCI_GOTOLINE, static_cast<unsigned long>(target));
+    if (editor.property(kViewFollowsSelection).toBool())
+        editor.SendScintilla(Sci::SCI_SETEMPTYSELECTION,
+                             static_cast<unsigned long>(
+                                 editor.SendScintilla(Sci::SCI_POSITIONFROMLINE, target)));
+    else
+        editor.SendScintilla(Sci::SCI_GOTOLINE, static_cast<unsigned long>(target));
     const long visible =
         editor.SendScintilla(Sci::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(target));
     const long onScreen = editor.SendScintilla(Sci::SCI_LINESONSCREEN);

@@ -20,6 +20,11 @@ struct TReplaceMatch {
 
 using TReplacePrompt = std::function<TReplaceAction(const TReplaceMatch &match)>;
 
+// Set as a property of an editor whose text a view of its own paints, following the editor's
+// selection: a match or a line is then selected without the editor bringing the caret into
+// view itself, which would have it lay out the caret's whole line.
+inline constexpr char kViewFollowsSelection[] = "viewFollowsSelection";
+
 // The source editor that has the focus, or none.
 QsciScintilla *ActiveSynEdit();
 

@@ -20,6 +20,17 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
+// Keeps the last status text of panel 1 (the caret's place).
+class Host : public FakeHost {
+public:
+    void msgStatusBarText(const TMesgStatusBar &msg) override
+    {
+        if (msg.Panel == 1 && msg.Text.startsWith(QStringLiteral("  Ln ")))
+            caret = msg.Text;
+    }
+    QString caret;
+};
+
 // A frame as the XML editor holds it, writable and shown, with a text put in by its owner.
 struct Frame {
     explicit Frame(const QByteArray &utf8) : frame(host.services())
@@ -55,7 +66,7 @@ struct Frame {
     }
     QLabel *note() const { return frame.findChild<QLabel *>(QStringLiteral("longLineNote")); }
 
-    FakeHost host;
+    Host host;
     TfraEditor frame;
 };
 
@@ -130,6 +141,7 @@ TEST(LongLineView, ShowsOnlyTextsWithALongLine)
         EXPECT_EQ(f.memo()->SendScintilla(Sci::SCI_STYLEGETVISIBLE, Sci::STYLE_DEFAULT) != 0,
                   !c.active)
             << c.name;
+        EXPECT_EQ(f.memo()->property(kViewFollowsSelection).toBool(), c.active) << c.name;
         EXPECT_EQ(f.text(), c.text) << c.name;
     }
 }
@@ -159,9 +171,10 @@ TEST(LongLineView, KeysMoveAndSelectAndTheSelectionCopiesExactly)
     f.key(Qt::Key_Left);
     EXPECT_EQ(f.caret(), 2);
 
-    // To the long line's end: the view shows its last columns.
+    // To the long line's end: the view shows its last columns, the status bar the caret's.
     f.key(Qt::Key_End);
     EXPECT_EQ(f.caret(), line.size());
+    EXPECT_EQ(f.host.caret, QStringLiteral("  Ln 1 Col %1").arg(4 * kSegments + 1));
     const long lastColumn = 4L * kSegments;
     EXPECT_GT(f.view().firstColumn(), lastColumn - 200);
     EXPECT_LE(f.view().firstColumn(), lastColumn);
@@ -205,7 +218,7 @@ TEST(LongLineView, EditsAreRefusedWithTheNoteShown)
     EXPECT_EQ(f.text(), text);
     EXPECT_FALSE(f.memo()->isModified());
     EXPECT_TRUE(f.note()->isVisible());
-    EXPECT_TRUE(f.note()->text().contains(QStringLiteral("read-only")));
+    EXPECT_TRUE(f.note()->text().contains(QStringLiteral("Format XML")));
 }
 
 // A click puts the caret on the line under the pointer; Shift+click and a drag select.
@@ -233,15 +246,26 @@ TEST(LongLineView, TheMouseSetsTheCaretAndSelects)
     EXPECT_EQ(f.memo()->selectedText(), QStringLiteral("abcdef\nghi"));
 }
 
-// Find selects in the editor as ever; the view scrolls to the match.
-TEST(LongLineView, FindScrollsTheViewToTheMatch)
+// Find and Go to select in the editor as ever (backwards with the caret at the match's start);
+// the view scrolls to the caret.
+TEST(LongLineView, FindAndGoToSelectInTheEditorAndTheViewFollows)
 {
     QByteArray text = longLine(kSegments);
     text.insert(text.size() - 7 * 10, "<needle/>");
-    Frame f(text);
+    Frame f(text + "\nabc\ndef");
     ASSERT_EQ(SearchReplace(*f.memo(), QStringLiteral("<needle/>"), {}, TSearchOptions()), 1);
     EXPECT_EQ(f.memo()->selectedText(), QStringLiteral("<needle/>"));
     const long column = f.view().columnOf(f.caret());
     EXPECT_GT(column, f.view().firstColumn());
     EXPECT_LT(column, f.view().firstColumn() + 200);
+
+    GotoLine(*f.memo(), 3);
+    EXPECT_EQ(f.caret(), text.size() + 5);
+    EXPECT_EQ(f.view().firstColumn(), 0);
+    ASSERT_EQ(SearchReplace(*f.memo(), QStringLiteral("<needle/>"), {},
+                            TSearchOptions(TSearchOption::Backwards)),
+              1);
+    EXPECT_EQ(f.memo()->selectedText(), QStringLiteral("<needle/>"));
+    EXPECT_EQ(f.caret(), text.indexOf("<needle/>"));
+    EXPECT_GT(f.view().firstColumn(), 0);
 }

@@ -1005,7 +1005,7 @@ TEST_F(XMLEditorWindowTest, TheModifiedFlagFollowsRealEditsAndAnUndoneEditApplie
     EXPECT_TRUE(SameBytes(readBytes(path), expected));
 }
 
-// A document on one line shows through the source pane's long-line view, read-only: the
+// A document on one line shows through the source pane's long-line view, typing refused: the
 // keys that would type change nothing, a save writes the text it shows, and Format XML puts
 // the document on lines the pane edits again.
 TEST_F(XMLEditorWindowTest, ADocumentOnOneLineShowsReadOnlyAndSavesAsItWas)

@@ -123,8 +123,8 @@ TfraEditor::TfraEditor(const TWindowServices &services, QWidget *parent,
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *longLineNote = new QLabel(
-        QStringLiteral("This text has a line too long to edit here, so it is shown read-only. "
-                       "Format XML breaks it into lines."),
+        QStringLiteral("This text has a line too long for typing here: keys that would "
+                       "change it are ignored. Format XML breaks it into lines."),
         this);
     longLineNote->setObjectName(QStringLiteral("longLineNote"));
     longLineNote->setWordWrap(true);

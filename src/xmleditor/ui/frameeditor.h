@@ -59,7 +59,7 @@ public:
     // itself as lines come and go, the owner after filling the editor without notices.
     void fitGutter();
     // Shows a text that holds a line too long for the editor to lay out quickly through a
-    // view that paints only what shows, read-only; the owner calls it after filling the
+    // view that paints only what shows and ignores typing; the owner calls it after filling the
     // editor, and the view goes away with the next text that has no such line.
     void fitLongLines();
     TLongLineView *longLines() const { return m_longLines; }

@@ -2,6 +2,8 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include "shell/editorsearch.h"
+
 #include <Qsci/qscilexer.h>
 
 #include <QFocusEvent>
@@ -161,6 +163,7 @@ void TLongLineView::setActive(bool on)
     for (unsigned long style = 0; style < 256; ++style)
         m_editor.SendScintilla(Sci::SCI_STYLESETVISIBLE, style, long(!on));
     m_editor.SendScintilla(Sci::SCI_SETHSCROLLBAR, static_cast<unsigned long>(!on));
+    m_editor.setProperty(kViewFollowsSelection, on);
     m_editor.SendScintilla(Sci::SCI_SETXOFFSET, 0UL);
     if (on) {
         m_editor.viewport()->installEventFilter(this);
@@ -403,8 +406,8 @@ void TLongLineView::moveCaret(long position, bool extend)
         m_editor.SendScintilla(Sci::SCI_SETCURRENTPOS, static_cast<unsigned long>(position));
     else
         m_editor.SendScintilla(Sci::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(position));
+    // The editor tells of the move itself (selectionChanged), which the view passes on.
     showCaret();
-    emit caretMoved();
 }
 
 void TLongLineView::showCaret()
