@@ -322,7 +322,9 @@ int commandsOnce(const QString &file, bool memoryOnly)
         worst = std::max(worst, block);
         std::printf("CMD %s %.1f %.1f\n", name, ms, block);
         if (showGaps)
-            std::fprintf(stderr, "CMD %s done\n", name);
+            std::fprintf(stderr, "CMD %s done, RSS +%.0f MB, peak +%.0f MB\n", name,
+                         double(statusBytes("VmRSS:") - before) / 1048576.0,
+                         double(statusBytes("VmHWM:") - before) / 1048576.0);
         std::fflush(stdout);
         if (!ran || (right && !right())) {
             std::fprintf(stderr, "%s: wrong result\n", name);

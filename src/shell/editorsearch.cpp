@@ -3,8 +3,9 @@
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <algorithm>
-#include <cctype>
+#include <array>
 #include <functional>
+#include <future>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,16 @@ QString editorRange(const QsciScintilla &editor, long start, long end)
 const char *asciiFoldingCharacter(const char *from, const char *end)
 {
     for (const char *p = from; p + 1 < end; ++p) {
+        // A block at a time while none of its bytes can start such a character (a loop
+        // the compiler turns into vector compares).
+        while (end - p > 64) {
+            uchar highest = 0;
+            for (int i = 0; i < 64; ++i)
+                highest = std::max(highest, uchar(p[i]));
+            if (highest >= 0xC4)
+                break;
+            p += 64;
+        }
         const auto c = uchar(p[0]), n = uchar(p[1]);
         if (c < 0xC4)
             continue;
@@ -43,6 +54,104 @@ const char *asciiFoldingCharacter(const char *from, const char *end)
             return p;
     }
     return end;
+}
+
+// ASCII's lower case of each byte; other bytes stand for themselves.
+constexpr std::array<uchar, 256> kAsciiLower = [] {
+    std::array<uchar, 256> lower{};
+    for (int c = 0; c < 256; ++c)
+        lower[size_t(c)] = uchar(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    return lower;
+}();
+
+// The first place between text and end where the pattern stands with ASCII's case rules,
+// end when there is none: Horspool's search over the bytes folded to lower case.
+const char *searchAsciiFoldedIn(const char *text, const char *end, const QByteArray &pattern)
+{
+    const size_t m = size_t(pattern.size());
+    if (m == 0 || size_t(end - text) < m)
+        return end;
+    std::vector<uchar> folded(m);
+    for (size_t i = 0; i < m; ++i)
+        folded[i] = kAsciiLower[uchar(pattern[qsizetype(i)])];
+    std::array<size_t, 256> skip;
+    skip.fill(m);
+    for (size_t i = 0; i + 1 < m; ++i)
+        skip[folded[i]] = m - 1 - i;
+    const uchar lastOfPattern = folded[m - 1];
+    const auto *p = reinterpret_cast<const uchar *>(text);
+    const auto *stop = reinterpret_cast<const uchar *>(end) - m;
+    while (p <= stop) {
+        const uchar last = kAsciiLower[p[m - 1]];
+        if (last == lastOfPattern) {
+            size_t i = 0;
+            while (i + 1 < m && kAsciiLower[p[i]] == folded[i])
+                ++i;
+            if (i + 1 == m)
+                return reinterpret_cast<const char *>(p);
+        }
+        p += skip[last];
+    }
+    return end;
+}
+
+// Where a search with ASCII's case rules may stand for the editor's: the first match
+// between text and end (end for none), unless a character folding into ASCII letters lies
+// before the match's end (or anywhere, without one), where only the editor's own search
+// knows the answer. A match starting earlier would hold that character, of at most three
+// bytes for each of the pattern's.
+struct TFoldedMatch {
+    const char *match;
+    bool editorNeeded;
+};
+
+TFoldedMatch searchAsciiFolded(const char *text, const char *end, const QByteArray &pattern)
+{
+    const qsizetype reachAfter = 3 * pattern.size();
+    const auto check = [&](const char *found) {
+        const char *reach = found == end ? end : std::min(end, found + reachAfter);
+        return TFoldedMatch{found, asciiFoldingCharacter(text, reach) != reach};
+    };
+    // A large text goes in slices searched side by side, each reaching a pattern's length
+    // less one into the next; the earliest match wins.
+    constexpr qsizetype kSlice = qsizetype(8) << 20;
+    const qsizetype size = end - text;
+    const int slices = int(std::min<qsizetype>(4, size / kSlice));
+    if (slices < 2)
+        return check(searchAsciiFoldedIn(text, end, pattern));
+    const qsizetype step = size / slices;
+    struct Slice {
+        const char *match;    // null for none
+        const char *folding;  // the first folding character from the slice's start; null for none
+    };
+    const auto searchSlice = [&pattern, step, end, reachAfter](const char *from, bool last) {
+        const char *to = last ? end : std::min(end, from + step + pattern.size() - 1);
+        const char *at = searchAsciiFoldedIn(from, to, pattern);
+        // Through the reach of a match near the slice's end.
+        const char *scanEnd = last ? end : std::min(end, from + step + reachAfter);
+        const char *folding = asciiFoldingCharacter(from, scanEnd);
+        return Slice{at == to ? nullptr : at, folding == scanEnd ? nullptr : folding};
+    };
+    std::vector<std::future<Slice>> rest;
+    for (int i = 1; i < slices; ++i)
+        rest.push_back(std::async(std::launch::async, searchSlice, text + i * step,
+                                  i + 1 == slices));
+    std::vector<Slice> found{searchSlice(text, false)};
+    for (auto &slice : rest)
+        found.push_back(slice.get());
+    const char *match = end;
+    for (const Slice &slice : found) {
+        if (slice.match) {
+            match = slice.match;
+            break;
+        }
+    }
+    const char *reach = match == end ? end : std::min(end, match + reachAfter);
+    for (const Slice &slice : found) {
+        if (slice.folding && slice.folding < reach)
+            return {match, true};
+    }
+    return {match, false};
 }
 
 // Finds the pattern in the editor's target ranges with the editor's search flags.
@@ -71,19 +180,9 @@ public:
             if (m_bytewise) {
                 at = QByteArrayView(text, to - from).indexOf(m_pattern);
             } else {
-                const auto fold = [](char c) { return char(std::tolower(uchar(c))); };
-                const std::boyer_moore_horspool_searcher searcher(
-                    m_pattern.cbegin(), m_pattern.cend(),
-                    [fold](char c) { return std::hash<char>()(fold(c)); },
-                    [fold](char a, char b) { return fold(a) == fold(b); });
                 const char *end = text + (to - from);
-                const char *found = std::search(text, end, searcher);
-                // A match starting earlier would hold a character folding into ASCII, of at
-                // most three bytes for each of the pattern's.
-                const char *reach = found == end
-                                        ? end
-                                        : std::min(end, found + 3 * m_pattern.size());
-                if (asciiFoldingCharacter(text, reach) != reach)
+                const auto [found, editorNeeded] = searchAsciiFolded(text, end, m_pattern);
+                if (editorNeeded)
                     return editorFind(from, to);
                 at = found == end ? -1 : found - text;
             }

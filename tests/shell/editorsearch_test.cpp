@@ -40,6 +40,27 @@ protected:
         };
     }
 
+    // Ignoring case, the search selects the first match the editor's own search finds.
+    void expectEditorsFirstMatch(const QByteArray &content, const char *c)
+    {
+        setText(content.constData());
+        const QByteArray pattern(c);
+        editor.SendScintilla(QsciScintillaBase::SCI_SETSEARCHFLAGS, 0);
+        editor.SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, 0UL,
+                             editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+        const long start = editor.SendScintilla(QsciScintillaBase::SCI_SEARCHINTARGET,
+                                                static_cast<uintptr_t>(pattern.size()),
+                                                pattern.constData());
+        const long end = start < 0 ? start : editor.SendScintilla(QsciScintillaBase::SCI_GETTARGETEND);
+        select(0, 0);
+        const int found = SearchReplace(editor, QString::fromUtf8(pattern), {}, {});
+        const QByteArray shown = content.left(40);
+        EXPECT_EQ(found, start < 0 ? 0 : 1) << shown.constData() << " " << c;
+        if (start >= 0) {
+            EXPECT_EQ(selection(), std::make_pair(start, end)) << shown.constData() << " " << c;
+        }
+    }
+
     QsciScintilla editor;
     QStringList asked;
 };
@@ -215,21 +236,25 @@ TEST_F(EditorSearchTest, IgnoringCaseFindsTheEditorsOwnFirstMatch)
         {"a\xC5\xBFt best", "st"},
         {"\xEF\xAC\x81nd FIND", "find"},
         {"none here", "key"},
+        {"0123456789abcdefghij \xE2\x84\xAA" "ey KEY", "key"},
+        {"<row>ke</row><ROW>KEY</ROW> trailing ascii text", "<row>key"},
+        {"long ascii run then ke KE Key", "key"},
+        {"123456789 \xC5\xBF" "t", "ST"},
     };
-    for (const auto &c : cases) {
-        setText(c.text);
-        const QByteArray pattern(c.pattern);
-        editor.SendScintilla(QsciScintillaBase::SCI_SETSEARCHFLAGS, 0);
-        editor.SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, 0UL,
-                             editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
-        const long start = editor.SendScintilla(QsciScintillaBase::SCI_SEARCHINTARGET,
-                                                static_cast<uintptr_t>(pattern.size()),
-                                                pattern.constData());
-        const long end = start < 0 ? start : editor.SendScintilla(QsciScintillaBase::SCI_GETTARGETEND);
-        select(0, 0);
-        const int found = SearchReplace(editor, QString::fromUtf8(c.pattern), {}, {});
-        EXPECT_EQ(found, start < 0 ? 0 : 1) << c.text;
-        if (start >= 0)
-            EXPECT_EQ(selection(), std::make_pair(start, end)) << c.text;
-    }
+    for (const auto &c : cases)
+        expectEditorsFirstMatch(c.text, c.pattern);
+}
+
+// A text large enough to be searched in slices: a match across a slice's end is found
+// before a later one.
+TEST_F(EditorSearchTest, IgnoringCaseInALargeTextFindsAMatchAcrossItsSlices)
+{
+    const qsizetype size = qsizetype(17) << 20;
+    QByteArray text = QByteArray(63, 'a').append('\n').repeated(size / 64);
+    text.replace(size / 2 - 2, 5, "xKeYx");
+    text.replace(size - 100, 4, "xkey");
+    setText(text.constData());
+    select(0, 0);
+    EXPECT_EQ(SearchReplace(editor, QStringLiteral("KEY"), {}, {}), 1);
+    EXPECT_EQ(selection(), std::make_pair(long(size / 2 - 1), long(size / 2 + 2)));
 }
