@@ -17,15 +17,6 @@ const QByteArray kSheet =
     "<xsl:template match=\"/\"><r>caf\xe9</r></xsl:template>\r\n"
     "</xsl:stylesheet>\r\n";
 
-ModalScript::Answer saveAs(const QString &path)
-{
-    return [path](QDialog &d) {
-        static_cast<QFileDialog &>(d).selectFile(path);
-        d.accept();
-        return int(QDialog::Accepted);
-    };
-}
-
 TWorkSpace *workspaceOf(QMdiSubWindow *sub)
 {
     return sub ? qobject_cast<TWorkSpace *>(sub->widget()) : nullptr;
@@ -45,7 +36,7 @@ TEST_F(WorkspaceTest, ANewSheetIsUntitledAndAsksEvenAfterSaveAs)
     // Save As to a name without extension writes foo.xsl and opens it in a new workspace;
     // the old one still holds its temporary sheet, so it asks as it closes.
     const QString foo = dir.filePath("foo");
-    modals.push(saveAs(foo));
+    modals.push(ModalScript::chooseFile(foo));
     modals.push(ModalScript::click("btnNo"));
     EXPECT_TRUE(ws->msgSaveAs());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -66,7 +57,7 @@ TEST_F(WorkspaceTest, SavingANewSheetNamesItAndTheWindow)
     TWorkSpace *ws = workspaceOf(manager.openNew(TDocumentKind::DebuggerWorkspace, {}));
     ASSERT_TRUE(waitAnalysed(ws));
     const QString named = dir.filePath("named.xsl");
-    modals.push(saveAs(named));
+    modals.push(ModalScript::chooseFile(named));
     EXPECT_TRUE(ws->msgSaveAll());
     EXPECT_EQ(ws->windowTitle(), "named.xsl");
     EXPECT_EQ(ws->TabSet->tabText(0), "named.xsl");
@@ -96,7 +87,7 @@ TEST_F(WorkspaceTest, TheDocumentHoldsTheSheetsFileState)
     ws->SynMemo->insert(QStringLiteral("<!--x-->"));
     settle();
     const QString named = dir.filePath("run.xsl");
-    modals.push(saveAs(named));
+    modals.push(ModalScript::chooseFile(named));
     ws->aTest->trigger();
     settle();
     ASSERT_EQ(ws->Controller()->StyleSheetPath, named);

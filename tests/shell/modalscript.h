@@ -4,6 +4,7 @@
 #include "shell/modal.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <deque>
@@ -39,6 +40,15 @@ public:
     static Answer accept()
     {
         return [](QDialog &d) {
+            d.accept();
+            return int(QDialog::Accepted);
+        };
+    }
+    // Chooses the file in a file dialog and accepts it.
+    static Answer chooseFile(const QString &path)
+    {
+        return [path](QDialog &d) {
+            static_cast<QFileDialog &>(d).selectFile(path);
             d.accept();
             return int(QDialog::Accepted);
         };

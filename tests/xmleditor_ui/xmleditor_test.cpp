@@ -447,11 +447,7 @@ TEST_F(XMLEditorWindowTest, TheDocumentAnswersFromTheModel)
     EXPECT_TRUE(doc.isModified());
 
     const QString copy = dir.filePath(QStringLiteral("copy.xml"));
-    modal.push([&](QDialog &dialog) {
-        static_cast<QFileDialog &>(dialog).selectFile(copy);
-        dialog.accept();
-        return int(QDialog::Accepted);
-    });
+    modal.push(ModalScript::chooseFile(copy));
     editor->FileSaveAs->trigger();
     EXPECT_EQ(editor->model().currentFile(), copy);
     EXPECT_EQ(doc.path(), path);
@@ -511,11 +507,7 @@ TEST_F(XMLEditorWindowTest, AnUneditedDocumentSavesTheBytesItWasReadFrom)
     EXPECT_TRUE(host.errors.isEmpty());
 
     const QString copy = dir.filePath(QStringLiteral("copy.xml"));
-    modal.push([&](QDialog &dialog) {
-        static_cast<QFileDialog &>(dialog).selectFile(copy);
-        dialog.accept();
-        return int(QDialog::Accepted);
-    });
+    modal.push(ModalScript::chooseFile(copy));
     editor->FileSaveAs->trigger();
     ASSERT_EQ(modal.records.size(), 1u);
     EXPECT_TRUE(SameBytes(readBytes(copy), bytes));
@@ -758,11 +750,7 @@ TEST_F(XMLEditorWindowTest, FormatXmlAndSaveShowProgressAndACancelChangesNothing
         });
         watcher.start(5);
         if (saveAs) {
-            modal.push([&](QDialog &dialog) {
-                static_cast<QFileDialog &>(dialog).selectFile(copy);
-                dialog.accept();
-                return int(QDialog::Accepted);
-            });
+            modal.push(ModalScript::chooseFile(copy));
             editor->FileSaveAs->trigger();
         } else {
             editor->FileSave->trigger();
