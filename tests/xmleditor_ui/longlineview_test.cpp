@@ -88,7 +88,9 @@ constexpr int kSegments = TLongLineView::kLongLine / 7 + 100;
 // a byte that starts no character counts as one.
 TEST(LongLineView, ColumnsAndPositionsOfALineMapBothWays)
 {
-    Frame f("a\tb\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E\xFFx\n" + longLine(kSegments));
+    // Line 2: plain ASCII with a tab every 17 bytes, at every alignment: 18 columns each.
+    const QByteArray tabbed = QByteArray("abcdefghijklmnop\t").repeated(1000);
+    Frame f("a\tb\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E\xFFx\n" + longLine(kSegments) + "\n" + tabbed);
     ASSERT_TRUE(f.view().active());
     const struct {
         long position;
@@ -111,6 +113,14 @@ TEST(LongLineView, ColumnsAndPositionsOfALineMapBothWays)
             EXPECT_EQ(f.view().positionAt(1, 4 * segment + 2), start + 7 * segment + 5);
         }
     }
+    const long third = long(f.memo()->SendScintilla(Sci::SCI_POSITIONFROMLINE, 2));
+    for (long segment : {0L, 1L, 7L, 8L, 500L, 999L}) {
+        EXPECT_EQ(f.view().columnOf(third + 17 * segment + 9), 18 * segment + 9) << segment;
+        EXPECT_EQ(f.view().columnOf(third + 17 * segment + 16), 18 * segment + 16) << segment;
+        EXPECT_EQ(f.view().positionAt(2, 18 * segment + 17), third + 17 * segment + 16) << segment;
+        EXPECT_EQ(f.view().positionAt(2, 18 * segment + 18), third + 17 * segment + 17) << segment;
+    }
+    EXPECT_EQ(f.view().columnOf(third + tabbed.size()), 18 * 1000);
 }
 
 // The view takes over for a text with a line of the limit's length, whatever ends the other

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -74,6 +75,17 @@ Step stepAt(const unsigned char *p, const unsigned char *end, bool utf8)
         code = (code << 6) | (p[i] & 0x3F);
     }
     return {n, code};
+}
+
+// Eight bytes that are all ASCII and none a tab.
+bool isPlain8(const unsigned char *p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    const std::uint64_t tabs = word ^ (ones * '\t');
+    // A zero byte in `tabs` is a tab.
+    return ((word | ((tabs - ones) & ~tabs)) & highs) == 0;
 }
 
 // The column after a character that starts at `column`.
@@ -194,6 +206,19 @@ std::pair<long, long> TLongLineView::walk(long position, long column, long end, 
     const long stopPosition = target < 0 ? -target - 1 : LONG_MAX;
     const long stopColumn = target < 0 ? LONG_MAX : target;
     while (p < stop) {
+        // Plain ASCII without tabs takes a column a byte: skipped eight bytes at a time.
+        const long room = std::min({long(stop - p), stopPosition - (position + long(p - base)),
+                                    stopColumn - column});
+        const unsigned char *const plainEnd = p + std::max(0L, room);
+        const unsigned char *q = p;
+        while (plainEnd - q >= 8 && isPlain8(q))
+            q += 8;
+        while (q < plainEnd && *q < 0x80 && *q != '\t')
+            ++q;
+        column += long(q - p);
+        p = q;
+        if (p >= stop)
+            break;
         const Step step = stepAt(p, stop, utf8);
         const long next = nextColumn(step.code, column, tabWidth);
         if (position + (p - base) + step.bytes > stopPosition || next > stopColumn)
