@@ -619,9 +619,18 @@ bool TLongLineView::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseMove:
         case QEvent::MouseButtonRelease:
             return mouse(static_cast<QMouseEvent *>(event));
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            // A drop would have the editor place it by its own layout of the line.
+            event->ignore();
+            return true;
         case QEvent::Wheel: {
             auto *wheel = static_cast<QWheelEvent *>(event);
             const QPoint delta = wheel->angleDelta();
+            // The editor's zoom would leave the view's font as it is.
+            if (wheel->modifiers() & Qt::ControlModifier)
+                return true;
             const int sideways = delta.x() != 0 ? delta.x()
                                  : (wheel->modifiers() & Qt::ShiftModifier) ? delta.y()
                                                                             : 0;
