@@ -210,6 +210,13 @@ TEST(LongLineView, KeysMoveAndSelectAndTheSelectionCopiesExactly)
     f.key(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text().toUtf8(), line + "\nabcdef\n");
     EXPECT_EQ(f.caret(), f.length());
+
+    // The next text shows from its start.
+    f.key(Qt::Key_Home, Qt::ControlModifier);
+    f.key(Qt::Key_End);
+    ASSERT_GT(f.view().firstColumn(), 0);
+    f.setText(line);
+    EXPECT_EQ(f.view().firstColumn(), 0);
 }
 
 // Typing, deleting, Enter and Paste change nothing and say why; the text stays as it was.

@@ -159,8 +159,11 @@ void TLongLineView::fit()
         }
     }
     setActive(found);
-    if (found)
-        m_editor.viewport()->update();
+    if (found) {
+        // A new text starts from its first column, or from the caret's.
+        m_columns.setValue(0);
+        showCaret();
+    }
 }
 
 void TLongLineView::setActive(bool on)
