@@ -102,6 +102,12 @@ TEST(LongLineView, ColumnsAndPositionsOfALineMapBothWays)
     }
     // Past the line's end: its end.
     EXPECT_EQ(f.view().positionAt(0, 500), 14);
+    // The status bar counts the caret's column in UTF-16 units, as the line's string has
+    // them: two for the character beyond 16 bits, one for the byte that is no character.
+    for (const auto &[position, text] : {std::pair{12L, "  Ln 1 Col 8"}, std::pair{14L, "  Ln 1 Col 10"}}) {
+        f.memo()->SendScintilla(Sci::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(position));
+        EXPECT_EQ(f.host.caret, QString::fromLatin1(text)) << position;
+    }
 
     // On the long line, around the marks kept every few kilobytes and at its end.
     const long start = long(f.memo()->SendScintilla(Sci::SCI_POSITIONFROMLINE, 1));

@@ -11,6 +11,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAccessibleWidget>
+#include <QByteArrayView>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -79,6 +80,28 @@ QAccessibleInterface *plainSourcePane(const QString &, QObject *object)
     return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::EditableText);
 }
 
+// The length in UTF-16 units of the text between two document positions, as the text made
+// a QString has it: counted from the bytes where they are valid UTF-8, which spares turning
+// a long line's text before the caret into a string at each move.
+int unitsBetween(const QsciScintilla &editor, int start, int end)
+{
+    const int length = int(editor.SendScintilla(Sci::SCI_GETLENGTH));
+    start = std::clamp(start, 0, length);
+    end = std::clamp(end, 0, length);
+    if (end <= start)
+        return 0;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(editor.SendScintilla(
+        Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), long(end - start)));
+    const QByteArrayView view(bytes, end - start);
+    if (!editor.isUtf8() || !view.isValidUtf8())
+        return int(textBetween(editor, start, end).size());
+    // A byte that starts a character is a unit; one that starts four bytes, two.
+    qsizetype units = 0;
+    for (const unsigned char c : view)
+        units += qsizetype((c & 0xC0) != 0x80) + qsizetype(c >= 0xF0);
+    return int(units);
+}
+
 } // namespace
 
 // The editor's lines and caret as the completion reads them, the caret index in characters.
@@ -89,7 +112,7 @@ public:
         const int position = currentPosition(editor);
         m_line = lineOfPosition(editor, position);
         const int lineStart = int(editor.SendScintilla(Sci::SCI_POSITIONFROMLINE, m_line));
-        m_index = int(textBetween(editor, lineStart, position).size());
+        m_index = unitsBetween(editor, lineStart, position);
     }
     int caretLine() const override { return m_line; }
     int caretIndex() const override { return m_index; }
