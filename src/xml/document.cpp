@@ -867,6 +867,15 @@ bool Document::loadXML(const QString &text, const QString &baseUrl)
     return parseInto(*m_data, in);
 }
 
+bool Document::loadXMLUtf8(QByteArrayView utf8, const QString &baseUrl)
+{
+    ParseInput in;
+    in.bytes = utf8;
+    in.url = baseUrl;
+    in.unicodeText = true;
+    return parseInto(*m_data, in);
+}
+
 bool Document::loadBytes(QByteArrayView bytes, const QString &url)
 {
     ParseInput in;
@@ -1335,6 +1344,52 @@ Node Document::importNode(const Node &node, bool deep)
     if (deep && node.m_tree)
         detail::copyLayout(*node.m_tree, src, *m_data->tree, copy);
     return Node(m_data, m_data->tree, copy);
+}
+
+Node Document::adoptDocumentElement(Document &from)
+{
+    xmlNodePtr element = xmlDocGetRootElement(from.raw());
+    if (!element || from.m_data->tree == m_data->tree)
+        throw DomError("There is no document element to take.");
+    // Names go into this document's dictionary; namespaces in use that the element does not
+    // declare are declared on it (the xml prefix is this document's own).
+    if (xmlDOMWrapAdoptNode(nullptr, from.raw(), element, raw(), nullptr, 0) != 0)
+        throw DomError("The node could not be moved.");
+    Tree &tree = *m_data->tree;
+    tree.keep(element);
+    if (from.m_data->tree->layout)
+        detail::copyLayout(*from.m_data->tree, element, tree, element);
+    return Node(m_data, m_data->tree, element);
+}
+
+Node Document::putDocumentElement(const Node &adopted)
+{
+    xmlNodePtr element = adopted.raw();
+    if (!element || adopted.m_tree != m_data->tree || element->parent
+        || element->type != XML_ELEMENT_NODE)
+        throw DomError("The node is no element taken for this document.");
+    Tree &tree = *m_data->tree;
+    xmlNodePtr old = xmlDocGetRootElement(raw());
+    if (old) {
+        xmlReplaceNode(old, element);
+        tree.keep(old);
+    } else {
+        xmlAddChild(reinterpret_cast<xmlNodePtr>(raw()), element);
+    }
+    tree.linked(element);
+    return old ? Node(m_data, m_data->tree, old) : Node();
+}
+
+void Document::discard(const Node &detached)
+{
+    xmlNodePtr node = detached.raw();
+    Tree &tree = *m_data->tree;
+    if (!node || detached.m_tree != m_data->tree || !tree.detached.erase(node))
+        throw DomError("The node is not a removed node of this document.");
+    if (node->type == XML_ATTRIBUTE_NODE)
+        xmlFreeProp(reinterpret_cast<xmlAttrPtr>(node));
+    else
+        xmlFreeNode(node);
 }
 
 Document Document::clone() const

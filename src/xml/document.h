@@ -78,6 +78,8 @@ public:
     // The text is Unicode: a declared encoding is ignored. baseUrl, when given, is where
     // the text's relative references (its DTD, external entities) resolve and becomes url().
     bool loadXML(const QString &text, const QString &baseUrl = {});
+    // The same from the text in UTF-8, without a copy in UTF-16 beside it.
+    bool loadXMLUtf8(QByteArrayView utf8, const QString &baseUrl = {});
     // Raw bytes, decoded by their BOM or declared encoding; url names them in errors and is
     // the base for relative references.
     bool loadBytes(QByteArrayView bytes, const QString &url = {});
@@ -143,6 +145,18 @@ public:
     // Imports a node of another document (deep copy owned by this document, not yet linked).
     Node importNode(const Node &node, bool deep);
 
+    // Moves the document element of another document, which loses it, into this document
+    // without copying it (names and layout carried over, namespaces settled for it to stand
+    // at the top): the new node is not yet linked. The work is in the element's size; no
+    // other thread may use either document meanwhile, though this one may be read.
+    Node adoptDocumentElement(Document &from);
+    // Puts an element adoptDocumentElement gave in the document element's place at once,
+    // without going over it again; returns the element it replaced (parentless, kept until
+    // discarded or the document goes), null when there was none.
+    Node putDocumentElement(const Node &adopted);
+    // Frees a parentless node of this document (removed or never inserted) and its subtree
+    // now, instead of with the document: no handle to any of its nodes may be used after.
+    void discard(const Node &detached);
     // A deep copy of the whole document (settings and selection namespaces included).
     Document clone() const;
 

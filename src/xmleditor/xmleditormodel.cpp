@@ -9,6 +9,8 @@
 #include <QSaveFile>
 #include <QThreadPool>
 
+#include <malloc.h>
+
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -628,7 +630,6 @@ bool TXMLEditorModel::writeReadBytes(const QString &path, const std::atomic<bool
 bool TXMLEditorModel::saveTo(const QString &path)
 {
     // Writing a large document takes a while: it is written away from the window, which
-    // waits for it.
     // waits for it. A cancel leaves the file as it was: it is replaced only once the whole
     // text is written.
     QString error;
@@ -647,6 +648,9 @@ bool TXMLEditorModel::saveTo(const QString &path)
             if (error.isEmpty())
                 error = QStringLiteral("Unknown error");
         }
+        // The text written is freed on the threads that made it: it goes back to the
+        // system, or each save would keep its size.
+        malloc_trim(0);
     });
     m_view.endProgress();
     if (error.isEmpty() && cancelled->load()) {
@@ -889,21 +893,24 @@ void TXMLEditorModel::FormatXMLExecute()
         return;
     const int selected = m_selected;
     m_view.setSourceEnabled(false);
-    // The text is formatted, parsed and copied into the document away from the window (no
-    // command acts meanwhile); the window only puts the copy in place, and the tree's
-    // outline and node 0's text are made away from it too.
+    // The text is formatted, parsed and moved into the document away from the window (no
+    // command acts meanwhile); the window only puts the new element in place, and the tree's
+    // outline and node 0's text are made away from it too. The replaced element goes once
+    // the tree no longer shows it: nothing else reaches it.
     struct Format {
         Document formatted;
         bool parsed = false;
         QString exception;
-        Node element;
+        Node element;   // the formatted element, moved into the document
+        Node replaced;  // the element it replaced
         TXMLTreeModel::Outline outline;
         QByteArray source;
     };
     auto work = std::make_shared<Format>();
     const int generation = ++m_loadGeneration;
     m_loading = true;
-    // A cancel is taken until the copy is put in place; the document is left as it was.
+    // A cancel is taken until the new element is put in place; the document is left as it
+    // was.
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     m_view.beginProgress(QStringLiteral("Formatting XML..."),
                          [cancelled] { cancelled->store(true); });
@@ -913,23 +920,39 @@ void TXMLEditorModel::FormatXMLExecute()
         m_view.setSourceEnabled(true);
         throw xmlx::DomError(error.toStdString());
     };
+    // Frees a node of the document that nothing reaches any more on a worker, while no
+    // command runs, then ends the command with then.
+    const auto discardThen = [this, generation](Node node, std::function<void()> then) {
+        m_view.runInBackground(
+            [node = std::move(node), document = m_document]() mutable {
+                if (!node.isNull())
+                    document.discard(std::exchange(node, Node()));
+                // What the element held goes back to the system, not only to the heap.
+                malloc_trim(0);
+            },
+            [this, generation, then] {
+                if (generation == m_loadGeneration)
+                    then();
+            });
+    };
     m_view.runInBackground(
         [work, cancelled, document = m_document, file = m_currentFile, shown = m_shown]() mutable {
             try {
                 setUp(work->formatted, false, shown);
                 const TXMLFormatter formatter;
-                const QString text = formatter.Format(document.node(), 0);
+                // Only the text in UTF-8 stays while it is parsed.
+                const QByteArray text = formatter.Format(document.node(), 0).toUtf8();
                 if (workerCheckpoint)
                     workerCheckpoint();
                 if (cancelled->load())
                     return;
-                work->parsed = work->formatted.loadXML(text, file);
+                work->parsed = work->formatted.loadXMLUtf8(text, file);
                 if (cancelled->load()) {
                     work->formatted = Document();
                     return;
                 }
                 if (work->parsed) {
-                    work->element = document.importNode(work->formatted.documentElement(), true);
+                    work->element = document.adoptDocumentElement(work->formatted);
                     work->formatted = Document();
                 }
             } catch (const std::exception &e) {
@@ -938,15 +961,17 @@ void TXMLEditorModel::FormatXMLExecute()
                     work->exception = QStringLiteral("Unknown error");
             }
         },
-        [this, work, generation, selected, failed, cancelled] {
+        [this, work, generation, selected, failed, cancelled, discardThen] {
             if (generation != m_loadGeneration)
                 return;
             if (cancelled->load()) {
-                m_loading = false;
-                m_view.endProgress();
-                m_view.setSourceEnabled(true);
-                m_view.setStatus(QStringLiteral("Format XML cancelled."));
-                work->element = Node();
+                m_view.setCancellable(false);
+                discardThen(std::exchange(work->element, Node()), [this] {
+                    m_loading = false;
+                    m_view.endProgress();
+                    m_view.setSourceEnabled(true);
+                    m_view.setStatus(QStringLiteral("Format XML cancelled."));
+                });
                 return;
             }
             m_view.setCancellable(false);
@@ -961,7 +986,7 @@ void TXMLEditorModel::FormatXMLExecute()
                 m_view.setSourceEnabled(true);
                 return;
             }
-            m_document.replaceChild(work->element, m_document.documentElement());
+            work->replaced = m_document.putDocumentElement(work->element);
             touch();
             work->element = Node();
             m_view.runInBackground(
@@ -972,16 +997,18 @@ void TXMLEditorModel::FormatXMLExecute()
                         work->source = ElementSourceOfDocument(document, 0, outline.runs());
                     work->outline = outline.join();
                 },
-                [this, work, generation, selected] {
+                [this, work, generation, selected, discardThen] {
                     if (generation != m_loadGeneration)
                         return;
-                    m_loading = false;
-                    m_view.endProgress();
                     m_preparedSource = std::move(work->source);
                     m_treeLoader.Load(m_document, std::move(work->outline));
                     m_selected = selected;
                     m_view.selectNode(selected, true);
                     m_view.setSourceEnabled(true);
+                    discardThen(std::exchange(work->replaced, Node()), [this] {
+                        m_loading = false;
+                        m_view.endProgress();
+                    });
                 });
         });
 }

@@ -104,6 +104,33 @@ TEST(Layout, AReplacementStandsWhereTheOldNodeStood)
     EXPECT_EQ(doc.xml(), QStringLiteral("<r>\n  <z>\n    <b/>\n  </z>\n  <!--c-->\n</r>\n"));
 }
 
+// Another document's element moved in as the document element, without a copy: the prolog
+// stays, the element's blanks, namespaces and xml: attributes come along and hold after its
+// own document is gone, and the element it replaced can be freed at once.
+TEST(Layout, AnAdoptedDocumentElementTakesThePlaceOfTheOldOne)
+{
+    xmlx::Document doc = withLayout();
+    ASSERT_TRUE(doc.loadXML(QStringLiteral("<?xml version=\"1.0\"?>\n<!--top-->\n<old><x/></old>\n")));
+    xmlx::Node adopted;
+    {
+        xmlx::Document other = withLayout();
+        ASSERT_TRUE(other.loadXMLUtf8(QByteArrayLiteral(
+            "<p:r xmlns:p=\"urn:p\" xml:lang=\"sv\">\n\t<p:s a=\"Malm\xC3\xB6\"/>\n</p:r>")));
+        adopted = doc.adoptDocumentElement(other);
+        EXPECT_TRUE(other.documentElement().isNull());
+        EXPECT_EQ(doc.documentElement().nodeName(), QStringLiteral("old"));
+    }
+    const xmlx::Node old = doc.putDocumentElement(adopted);
+    EXPECT_EQ(old.nodeName(), QStringLiteral("old"));
+    doc.discard(old);
+    EXPECT_EQ(doc.xml(), QStringLiteral("<?xml version=\"1.0\"?>\n<!--top-->\n<p:r xmlns:p=\"urn:p\" "
+                                        "xml:lang=\"sv\">\n\t<p:s a=\"Malm\u00f6\"/>\n</p:r>\n"));
+    EXPECT_EQ(doc.selectSingleNode(QStringLiteral("//@xml:lang")).text(), QStringLiteral("sv"));
+    // Only a node taken for this document goes in; only a parentless one is freed.
+    EXPECT_THROW(doc.putDocumentElement(doc.createTextNode(QStringLiteral("t"))), xmlx::DomError);
+    EXPECT_THROW(doc.discard(doc.documentElement()), xmlx::DomError);
+}
+
 TEST(Layout, ADocumentElementWithManyChildrenComesBackWhole)
 {
     QByteArray bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!--top-->\r\n"
