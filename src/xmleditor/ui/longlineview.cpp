@@ -6,6 +6,7 @@
 
 #include <Qsci/qscilexer.h>
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -511,10 +512,9 @@ bool TLongLineView::mouse(QMouseEvent *event)
 
 void TLongLineView::refuseEdit()
 {
-    // The note flashes once so that the refused key is seen to be refused.
-    m_note.setEnabled(false);
-    m_note.setEnabled(true);
+    // The note above the text says why; the beep tells that the key did nothing.
     m_note.show();
+    QApplication::beep();
     emit editRefused();
 }
 
