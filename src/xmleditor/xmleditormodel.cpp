@@ -798,14 +798,18 @@ bool TXMLEditorModel::ApplySourceEdit()
     Document parsed;
     setUp(parsed, true, true);
     // The whole document's text is parsed away from the window, which waits for it; so are
-    // the tree's outline and node 0's text of the document it gives.
+    // the tree's outline and node 0's text of the document it gives. The text is read where
+    // the pane holds it, unchanged while the window waits.
     const QByteArray source = m_view.sourceUtf8();
     bool ok = false;
     TXMLTreeModel::Outline outline;
     QByteArray prepared;
     const bool atDocument = m_selected == 0;
     m_view.runAndWait([&] {
-        ok = parsed.loadXML(QString::fromUtf8(source), m_currentFile);
+        // Bytes that are no UTF-8 read as the replacement character, as they show.
+        ok = QByteArrayView(source).isValidUtf8()
+                 ? parsed.loadXMLUtf8(source, m_currentFile)
+                 : parsed.loadXML(QString::fromUtf8(source), m_currentFile);
         if (ok && atDocument) {
             TXMLTreeModel::OutlineInRuns runs(parsed);
             prepared = ElementSourceOfDocument(parsed, source.size(), runs.runs());

@@ -189,7 +189,8 @@ public:
     // What the panes hold.
     virtual QString sourceText() const = 0;
     virtual QString textPaneText() const = 0;
-    // The source pane's text in UTF-8.
+    // The source pane's text in UTF-8. It may be the pane's own memory, not copied: it is
+    // read only while the pane's text stays as it is (a command waiting in runAndWait).
     virtual QByteArray sourceUtf8() const { return sourceText().toUtf8(); }
     // Runs work where it does not hold up the window (it touches nothing of the model),
     // then done in the model's own thread. Here both run at once.

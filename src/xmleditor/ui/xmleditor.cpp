@@ -1453,7 +1453,7 @@ QByteArray TformXMLEditor::sourceUtf8() const
     const long length = memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     const auto *text = reinterpret_cast<const char *>(
         memo->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
-    return text ? QByteArray(text, length) : QByteArray();
+    return text ? QByteArray::fromRawData(text, length) : QByteArray();
 }
 
 QString TformXMLEditor::textPaneText() const
