@@ -15,6 +15,7 @@
 #include "shell/htmlview.h"
 #include "shell/ui/frameoutput.h"
 #include "shell/windowfactory.h"
+#include "services/testservices.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
@@ -97,9 +98,9 @@ int main(int argc, char **argv)
     const TFolderSettings folders = TFolderSettings::Load();
     TGeneratorService generator(folders, {});
     generator.dataseProvider.setSession(db);
-    TWindowServices services;
-    services.mainWindow = &host;
-    services.boxes = &host;
+    QWidget mainWidget;
+    TTestServices fixture(host, mainWidget);
+    TWindowServices services = fixture.services;
     services.connection = &connection;
     services.generator = &generator;
     services.generatorPort = &generator;

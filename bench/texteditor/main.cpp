@@ -19,6 +19,7 @@
 #include "shell/textdocument.h"
 #include "shell/ui/texteditor.h"
 #include "shell/windowfactory.h"
+#include "services/testservices.h"
 #include "shell/windowservices.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -112,10 +113,8 @@ public:
 int open(const QString &path)
 {
     QuietHost host;
-    TWindowServices services;
-    services.mainWindow = &host;
-    services.boxes = &host;
-    services.mainWidget = &host.widget;
+    TTestServices fixture(host, host.widget);
+    const TWindowServices &services = fixture.services;
     // One window first, so that the libraries' one-time set-up is not counted.
     std::make_unique<TformEditor>(services, TWindowRequest{}).reset();
     QCoreApplication::processEvents();

@@ -13,6 +13,7 @@
 #include "shell/mainwindowintf.h"
 #include "shell/outputpane.h"
 #include "shell/scenarioruns.h"
+#include "services/testservices.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
@@ -124,10 +125,10 @@ private:
 
 double workspaceStop(const QString &sheet, const QString &input, Host &host, Output &output)
 {
-    TWindowServices services;
-    services.mainWindow = &host;
+    QWidget mainWidget;
+    TTestServices fixture(host, mainWidget);
+    TWindowServices services = fixture.services;
     services.scenarios = &host;
-    services.boxes = &host;
     services.output = &output;
     TWorkSpace *ws = OpenInWorkSpace(sheet, services);
     ws->resize(1024, 602);

@@ -31,6 +31,7 @@
 #include "shell/htmlview.h"
 #include "shell/mainwindowintf.h"
 #include "shell/outputpane.h"
+#include "services/testservices.h"
 #include "shell/windowservices.h"
 #include "xmleditor/ui/xmleditor.h"
 
@@ -145,14 +146,14 @@ struct EditorWindows {
     Host host;
     Output output;
     QMdiArea area;
-    TWindowServices services;
+    QWidget mainWidget;
+    TTestServices fixture{host, mainWidget};
+    TWindowServices services = fixture.services;
     TDocumentManager documents{services, area};
     EditorWindows()
     {
         area.resize(1200, 900);
         area.show();
-        services.mainWindow = &host;
-        services.boxes = &host;
         services.output = &output;
         services.documents = &documents;
         RegisterXMLEditor(services);

@@ -69,8 +69,8 @@ int main(int argc, char **argv)
     TCommonWorkSpaceData workSpaceData;
     // The XML editor's name and value dialogs, one of each shared by its windows.
     CreateXMLEditorDialogs(&frmppal);
-    // The navigator panels first: the areas' commands and windows reach them through the
-    // services.
+    // The navigator panels first, the last of the services: the areas' commands and
+    // windows reach them through the services.
     TNavigatorHost navigatorHost;
     navigatorHost.pgcNavigation = frmppal.pgcNavigation;
     navigatorHost.menuBar = frmppal.menuBar();
@@ -81,6 +81,8 @@ int main(int argc, char **argv)
     navigatorHost.setOutputOpen = [&frmppal](bool open) { frmppal.setOutputPaneOpen(open); };
     navigatorHost.toolBarsShown = &frmppal.toolBarsShown;
     RegisterNavigators(services.window, navigatorHost);
+    // Every service is set now: the areas below may rely on each of them.
+    services.window.requireAll();
     RegisterFileManager(services.window);
     RegisterWizardCommands(services.window);
     RegisterShellCommands(services.window);

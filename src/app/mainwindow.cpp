@@ -156,7 +156,7 @@ Tfrmppal::~Tfrmppal()
     commands.setUnboundHandler({});
     for (QAction *act : commands.actions())
         QMainWindow::removeAction(act);
-    if (services.window.mainWidget == this) {
+    if (services.window.mainWidget.is(this)) {
         services.window.mainWidget = nullptr;
         services.window.mainWindow = nullptr;
         services.window.documents = nullptr;

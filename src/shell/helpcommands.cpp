@@ -32,7 +32,7 @@ void open(const TUrlOpener &opener, const QUrl &url, const QString &name)
 // that is reported then, in the error box, with the reason it wrote last.
 TUrlOpener desktopOpener(const TWindowServices &services)
 {
-    QPointer<QObject> owner = services.mainWidget;
+    QPointer<QObject> owner = services.mainWidget.get();
     IMessageBoxes *boxes = services.boxes;
     return [owner, boxes](const QUrl &url) {
         const QString name = url.isLocalFile() ? url.toLocalFile() : url.toString();
@@ -55,8 +55,7 @@ TUrlOpener desktopOpener(const TWindowServices &services)
                                                       .section(u'\n', -1);
                              if (!said.isEmpty())
                                  text += QStringLiteral("\r\n") + said;
-                             if (boxes)
-                                 boxes->ShowError(text);
+                             boxes->ShowError(text);
                          });
         return true;
     };

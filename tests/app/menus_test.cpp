@@ -1,6 +1,7 @@
 // The menus and the tool bar as a user works them: the New button's menu and the
 // recent-files and recent-projects submenus.
 #include "mainwindow_fixture.h"
+#include "services/testservices.h"
 #include "shell/projects.h"
 #include "shell/ui/projectsframe.h"
 
@@ -118,10 +119,14 @@ TEST_F(MainWindowTest, RecentFilesListsFilesOpenedAfterTheEmptySubmenuWasOpened)
 
 TEST_F(MainWindowTest, RecentProjectsListsOpensAndStoresTheProjectServicesList)
 {
+    TSilentNavigators navigators;
     TProjects *projects = nullptr;
     const auto start = [&]() -> Tfrmppal & {
         Tfrmppal &w = create();
-        projects = &RegisterProjectCommands(services->window)->projects();
+        services->window.navigators = &navigators;
+        TframeProjects *frame = RegisterProjectCommands(services->window);
+        frame->setParent(&w); // as the navigator bar would hold it
+        projects = &frame->projects();
         w.setProjects(projects);
         w.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));

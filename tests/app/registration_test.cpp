@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 namespace {
 // A notes window: a plain text field over a document.
@@ -109,4 +110,17 @@ TEST_F(MainWindowTest, AnAreaAddsAWindowKindAndACommandThroughItsRegistration)
     ASSERT_EQ(windows().size(), 1);
     EXPECT_EQ(dynamic_cast<TNotesWindow *>(windows().at(0)->widget())->document->path(), kept);
     EXPECT_EQ(w.openFiles(), QStringList{kept});
+}
+
+// The services and the main window set every service but the navigator panels, which the
+// navigator bar's registration sets before any other area registers.
+TEST_F(MainWindowTest, TheMainWindowLeavesOnlyTheNavigatorsToBeSet)
+{
+    create();
+    try {
+        services->window.requireAll();
+        ADD_FAILURE() << "every service set";
+    } catch (const std::logic_error &e) {
+        EXPECT_STREQ(e.what(), "The window services have no navigators");
+    }
 }

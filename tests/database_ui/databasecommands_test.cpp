@@ -1,13 +1,11 @@
 // Disconnect: the caption, the commands left usable and the windows' notice.
 #include "../shell/fakehost.h"
 
-#include "common/folders.h"
 #include "database/connectionstate.h"
 #include "database/ui/databasecommands.h"
 #include "generator/generatorservice.h"
 #include "shell/commands.h"
 #include "shell/commandtable.h"
-#include "shell/outputpane.h"
 #include "shell/windowservices.h"
 #include "support/testdb.h"
 
@@ -22,46 +20,23 @@
 #include <gtest/gtest.h>
 
 namespace {
-// An output pane with only its text page.
-class TextOnlyOutput : public IOutputPane {
-public:
-    void setText(const QString &text) override { edit.setText(text); }
-    void showHtml(const QString &) override {}
-    void showModel(QAbstractItemModel *) override {}
-    int activePage() const override { return tabText; }
-    void setActivePage(int) override {}
-    QsciScintilla *synEdit() override { return &edit; }
-    THtmlView *web() override { return nullptr; }
-    QTableView *resDBGrid() override { return nullptr; }
-    QStandardItemModel *viTable() override { return nullptr; }
-    void SetOutputHighlighter(int) override {}
-    QsciScintilla edit;
-};
-
-// The database area's commands registered over stand-ins for the rest.
+// The database area's commands registered over the test services; the main window is a
+// widget of its own, whose caption the commands set.
 class DatabaseCommands : public ::testing::Test {
 protected:
     DatabaseCommands()
     {
-        DeclareStandardCommands(commands);
-        services.commands = &commands;
-        services.connection = &connection;
-        services.generator = &generator;
-        services.generatorPort = &generator;
-        services.folders = &folders;
-        services.boxes = &host;
         services.mainWidget = &main;
-        services.output = &output;
         RegisterDatabaseCommands(services);
     }
     FakeHost host;
-    TCommandTable commands{host};
-    TConnectionState connection;
-    const TFolderSettings folders = TFolderSettings::Load();
-    TGeneratorService generator{folders, {}};
+    TTestServices &fixture = host.fixture();
+    TCommandTable &commands = fixture.commands;
+    TConnectionState &connection = fixture.connection;
+    TGeneratorService &generator = fixture.generator;
+    TSilentOutputPane &output = fixture.output;
     QWidget main;
-    TextOnlyOutput output;
-    TWindowServices services;
+    TWindowServices services = host.services();
 };
 } // namespace
 
@@ -88,7 +63,7 @@ TEST_F(DatabaseCommands, DisconnectClosesAnOpenSessionAndLeavesTheOfflineCommand
     DisconnectDatabase(services);
     EXPECT_EQ(changed.size(), 1);
     EXPECT_EQ(main.windowTitle(), QStringLiteral("offline"));
-    EXPECT_EQ(output.edit.text(), QString());
+    EXPECT_EQ(output.synEdit()->text(), QString());
     EXPECT_TRUE(host.errors.isEmpty());
 }
 

@@ -114,6 +114,7 @@ protected:
     Mapper()
     {
         DeclareStandardCommands(commands);
+        services = host.services();
         services.commands = &commands;
         services.connection = &connection;
         services.generator = &generator;

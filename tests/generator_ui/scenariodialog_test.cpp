@@ -5,6 +5,7 @@
 #include "common/folders.h"
 #include "database/connectionstate.h"
 #include "generator/controlfile.h"
+#include "shell/fakehost.h"
 #include "database/dataseprovider.h"
 #include "generator/ui/controlform.h"
 #include "shell/boxes.h"
@@ -102,6 +103,7 @@ protected:
         writeFile(templatePath, "<xsl:stylesheet/>");
         connection.isConnect = true;
         connection.protocol = "mysql";
+        services = host.services();
         services.connection = &connection;
         services.folders = &folders;
         services.boxes = &boxes;
@@ -145,6 +147,7 @@ protected:
     TConnectionState connection;
     RecordingBoxes boxes;
     FakeProvider provider;
+    FakeHost host;
     TWindowServices services;
 };
 

@@ -1,5 +1,6 @@
 // The knowledge-base browser on the browser engine, over three linked pages of a loopback
 // server: links followed, the history, the caption and Back.
+#include "shell/fakehost.h"
 #include "shell/httpserver.h"
 
 #include "shell/ui/kbbrowser.h"
@@ -30,7 +31,8 @@ TEST(KnowledgeBaseBrowser, FollowsLinksKeepsTheHistoryAndGoesBack)
     server.replies[QStringLiteral("/c")] = {200, page("Page C", "/b"), html, false};
 
     auto *view = new TWebHtmlView;
-    TformWebBrowser browser(TWindowServices{}, true, view);
+    FakeHost host;
+    TformWebBrowser browser(host.services(), true, view);
     browser.setBaseUrl(server.url(QString()));
     browser.resize(800, 600);
     browser.show();

@@ -10,6 +10,7 @@
 #include "shell/scenarioruns.h"
 #include "shell/ui/frameoutput.h"
 #include "shell/ui/webhtmlview.h"
+#include "services/testservices.h"
 #include "support/testdb.h"
 #include "common/folders.h"
 #include "generator/generatorservice.h"
@@ -92,10 +93,10 @@ TEST(WorkspaceHtml, MarkupOutputOverTwoMegabytesShowsWhole)
     pane.resize(500, 300);
     pane.setActivePage(IOutputPane::tabHtml);
     pane.show();
-    TWindowServices services;
-    services.mainWindow = &host;
+    QWidget mainWidget;
+    TTestServices fixture{host, mainWidget};
+    TWindowServices services = fixture.services;
     services.scenarios = &host;
-    services.boxes = &host;
     services.output = &pane;
     std::unique_ptr<TWorkSpace> ws(OpenInWorkSpace(sheetPath, services));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ws->aToggle->isEnabled(); }, 20000));
@@ -158,13 +159,14 @@ TEST(WorkspaceScenarioDialog, ShowsAtItsLaidOutSizeWhileLoadingTheObjects)
         connection.isConnect = true;
         connection.protocol = QStringLiteral("mysql");
         Host host;
-        TWindowServices services;
-        services.mainWindow = &host;
+        QWidget mainWidget;
+        TTestServices fixture{host, mainWidget};
+        TWindowServices services = fixture.services;
         services.scenarios = &host;
-        services.boxes = &host;
         services.folders = &folders;
         services.connection = &connection;
         services.generator = &generator;
+        services.generatorPort = &generator;
         std::unique_ptr<TWorkSpace> ws(OpenInWorkSpace(sheetPath, services));
         ASSERT_TRUE(QTest::qWaitFor([&] { return ws->aToggle->isEnabled(); }, 20000));
 

@@ -1,10 +1,12 @@
 #pragma once
-// A main window stand-in for the shell's windows: records what they tell it.
+// A main window stand-in for the windows under test: records what they tell it.
+#include "services/testservices.h"
 #include "shell/mainwindowintf.h"
 #include "shell/windowservices.h"
 
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 
 class FakeHost : public IMainWindow {
 public:
@@ -17,19 +19,23 @@ public:
     void ShowWarning(const QString &text) override { errors << text; }
     void ShowInformation(const QString &text) override { errors << text; }
 
-    // The services a window made for this host receives.
-    TWindowServices services()
+    // The services a window made for this host receives: every one filled, this host as
+    // the main window and the boxes. Made when first asked for, so that they see the
+    // application folder the test has set by then.
+    TWindowServices services() { return fixture().services; }
+    TTestServices &fixture()
     {
-        TWindowServices s;
-        s.mainWindow = this;
-        s.boxes = this;
-        s.mainWidget = &widget;
-        return s;
+        if (!m_fixture)
+            m_fixture = std::make_unique<TTestServices>(*this, widget);
+        return *m_fixture;
     }
 
     QWidget widget;
     TCloseProtocolFlags flags;
     QStringList errors;
+
+private:
+    std::unique_ptr<TTestServices> m_fixture;
 };
 
 class FakeDocument : public IDocumentWindowMessages {

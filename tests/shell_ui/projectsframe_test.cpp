@@ -12,7 +12,6 @@
 #include "shell/ui/projectsframe.h"
 
 #include <QAction>
-#include <QDockWidget>
 #include <QHash>
 #include <QFileDialog>
 #include <QMdiArea>
@@ -34,6 +33,26 @@ ModalScript::Answer choose(const QString &path)
     };
 }
 
+// The navigator bar's groups as the Projects panel reaches them.
+class GroupsOnly : public INavigators {
+public:
+    TLibraryNode LibraryTree() const override { return {}; }
+    void RefreshNavigators() override {}
+    void ShowLibraryGroup() override {}
+    void AddProtocolFolder(const QString &) override {}
+    void RemoveProtocolFolder(const QString &) override {}
+    void SetGroupContent(const QString &group, QWidget *content) override
+    {
+        contents[group] = content;
+    }
+    void SetGroupVisible(const QString &group, bool visible) override
+    {
+        this->visible[group] = visible;
+    }
+    QHash<QString, QWidget *> contents;
+    QHash<QString, bool> visible;
+};
+
 class ProjectsFrameTest : public ::testing::Test {
 protected:
     ProjectsFrameTest()
@@ -41,8 +60,11 @@ protected:
         DeclareStandardCommands(commands);
         services.commands = &commands;
         services.documents = &documents;
+        services.navigators = &groups;
         frame = RegisterProjectCommands(services);
     }
+    ~ProjectsFrameTest() override { delete frame; }
+    bool groupShown() const { return groups.visible.value(QStringLiteral("dxnavprj")); }
     QStringList shown() const
     {
         QStringList names;
@@ -62,6 +84,7 @@ protected:
     TCommandTable commands{host};
     QMdiArea area;
     TDocumentManager documents{services, area};
+    GroupsOnly groups;
     ModalScript modal;
     TframeProjects *frame = nullptr;
 };
@@ -78,7 +101,7 @@ TEST_F(ProjectsFrameTest, NewAddOpenAMemberAndClose)
     commands.action(Cmd::actPrNew)->trigger();
     const QString list = dir.filePath(QStringLiteral("work.oprj"));
     EXPECT_EQ(readAll(list), QByteArray("[FILES]\r\n"));
-    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(groupShown());
     EXPECT_EQ(shown(), QStringList{QStringLiteral("work.oprj")});
 
     const QString member = writeAll(dir.filePath(QStringLiteral("a.xsl")), "<x/>");
@@ -119,7 +142,7 @@ TEST_F(ProjectsFrameTest, NewAddOpenAMemberAndClose)
     EXPECT_EQ(readAll(list), QByteArray("[FILES]\r\n" + member.toUtf8() + "\r\n"));
 
     commands.action(Cmd::actPrClose)->trigger();
-    EXPECT_FALSE(frame->isVisible());
+    EXPECT_FALSE(groupShown());
     EXPECT_EQ(documents.openFiles(), QStringList{member});  // its documents stay open
 
     modal.push(choose(list));
@@ -131,7 +154,7 @@ TEST_F(ProjectsFrameTest, NewAddOpenAMemberAndClose)
     EXPECT_EQ(shown(), QStringList{"work.oprj"});
     frame->btnDeleteProject->trigger();
     EXPECT_FALSE(QFile::exists(list));
-    EXPECT_FALSE(frame->isVisible());
+    EXPECT_FALSE(groupShown());
 }
 
 // A line holding only a byte-order mark (an editor saved the list with one, then lines
@@ -145,28 +168,6 @@ TEST_F(ProjectsFrameTest, ALineHoldingOnlyAByteOrderMarkIsNoMember)
     commands.action(Cmd::actPrOpen)->trigger();
     EXPECT_EQ(shown(), (QStringList{"work.oprj", "a.xsl"}));
 }
-
-namespace {
-// The navigator bar's groups as the Projects panel reaches them.
-class GroupsOnly : public INavigators {
-public:
-    TLibraryNode LibraryTree() const override { return {}; }
-    void RefreshNavigators() override {}
-    void ShowLibraryGroup() override {}
-    void AddProtocolFolder(const QString &) override {}
-    void RemoveProtocolFolder(const QString &) override {}
-    void SetGroupContent(const QString &group, QWidget *content) override
-    {
-        contents[group] = content;
-    }
-    void SetGroupVisible(const QString &group, bool visible) override
-    {
-        this->visible[group] = visible;
-    }
-    QHash<QString, QWidget *> contents;
-    QHash<QString, bool> visible;
-};
-} // namespace
 
 TEST(ProjectsGroup, TheTreeIsTheNavigatorsProjectsGroupShownWhileAProjectIsOpen)
 {
@@ -184,7 +185,6 @@ TEST(ProjectsGroup, TheTreeIsTheNavigatorsProjectsGroupShownWhileAProjectIsOpen)
     TframeProjects *frame = RegisterProjectCommands(services);
     EXPECT_EQ(groups.contents.value(QStringLiteral("dxnavprj")), frame);
     EXPECT_FALSE(groups.visible.value(QStringLiteral("dxnavprj"), true));
-    EXPECT_EQ(host.widget.findChild<QDockWidget *>(), nullptr);
     ModalScript modal;
     modal.push(choose(dir.filePath(QStringLiteral("p"))));
     commands.action(Cmd::actPrNew)->trigger();

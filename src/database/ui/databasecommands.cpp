@@ -33,8 +33,7 @@ void enableConnectedCommands(TCommandTable &commands)
 
 void RegisterDatabaseCommands(const TWindowServices &services)
 {
-    if (services.documents)
-        RegisterSqlToXmlEditor(services);
+    RegisterSqlToXmlEditor(services);
     TCommandTable &commands = *services.commands;
     commands.bind(QString::fromLatin1(Cmd::actConnect), [services] {
         guarded(*services.boxes, [&services] {
@@ -94,12 +93,10 @@ void DisconnectDatabase(const TWindowServices &services)
         for (const char *category : {"View", "New", "File", "Project", "Help"})
             commands.EnableCategory(QString::fromLatin1(category), true);
         if (connection.isConnect) {
-            if (services.generatorPort)
-                DbConnection::CloseSession(services.generatorPort->queryFactory());
+            DbConnection::CloseSession(services.generatorPort->queryFactory());
             connection.notifyChanged();
         }
-        if (services.output)
-            services.output->synEdit()->clear();
+        services.output->synEdit()->clear();
         commands.action(Cmd::actConnect)->setEnabled(true);
         commands.action(Cmd::actExit)->setEnabled(true);
         connection.isConnect = false;

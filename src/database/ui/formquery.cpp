@@ -244,7 +244,7 @@ QString TformQuery::PathFileName() const
 
 QTableView *TformQuery::GridDBTableView() const
 {
-    return m_services.output ? m_services.output->resDBGrid() : nullptr;
+    return m_services.output->resDBGrid();
 }
 
 bool TformQuery::connected() const
@@ -390,8 +390,6 @@ void TformQuery::tbSelectSQLXMLClick()
 
 void TformQuery::prepareGrid()
 {
-    if (!m_services.output)
-        return;
     m_services.output->setActivePage(IOutputPane::tabData);
     m_result.clear();
     m_services.output->showModel(&m_result);
@@ -493,13 +491,11 @@ void TformQuery::runXml(const QString &templateXml)
 void TformQuery::showXml(const QString &text, const std::function<void()> &shown)
 {
     IOutputPane *output = m_services.output;
-    QsciScintilla *editor = output ? output->synEdit() : nullptr;
+    QsciScintilla *editor = output->synEdit();
     if (!editor) {
-        if (output) {
-            output->setText(text);
-            output->setActivePage(IOutputPane::tabText);
-            output->SetOutputHighlighter(kXMLHighlighter);
-        }
+        output->setText(text);
+        output->setActivePage(IOutputPane::tabText);
+        output->SetOutputHighlighter(kXMLHighlighter);
         if (shown)
             shown();
         return;
@@ -544,10 +540,9 @@ void TformQuery::runFinishedWith(TQueryRunner::Outcome outcome, const QString &m
 
 QString TformQuery::defaultResource() const
 {
-    const TFolderSettings *folders = m_services.folders;
-    return folders ? ObjectList::DefaultResourcePath(folders->path, folders->dirDBResources,
-                                                     m_services.connection->dirDatabase)
-                   : QString();
+    const TFolderSettings &folders = *m_services.folders;
+    return ObjectList::DefaultResourcePath(folders.path, folders.dirDBResources,
+                                           m_services.connection->dirDatabase);
 }
 
 void TformQuery::tobuSettingsClick()

@@ -202,10 +202,8 @@ TWorkSpace::TWorkSpace(const TWindowServices &services, QWidget *parent)
     fraEditor->setKeyTypes({QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("5"),
                             QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("3"),
                             QStringLiteral("9"), QStringLiteral("1")});
-    if (services.output) {
-        SynOut = services.output->synEdit();
-        setWeb(services.output->web());
-    }
+    SynOut = services.output->synEdit();
+    setWeb(services.output->web());
 }
 
 TWorkSpace::~TWorkSpace()
@@ -462,8 +460,7 @@ void TWorkSpace::guarded(Fn &&fn)
     try {
         fn();
     } catch (const std::exception &e) {
-        if (m_services.boxes)
-            m_services.boxes->ShowError(QString::fromUtf8(e.what()));
+        m_services.boxes->ShowError(QString::fromUtf8(e.what()));
     }
 }
 
@@ -621,8 +618,6 @@ bool TWorkSpace::AskStyleSheetFileName(QString &fileName)
 
 void TWorkSpace::SetOutputHighlighter(bool html)
 {
-    if (!m_services.output)
-        return;
     if (html)
         m_services.output->SetOutputHighlighter(1); // HTML
     else if (SynOut)
@@ -779,7 +774,7 @@ void TWorkSpace::SynMemoStatusChange(bool modified)
 void TWorkSpace::SynMemoClick()
 {
     TGUIController *c = Controller();
-    if (!c || !c->CurrentDocument || !m_services.mainWindow)
+    if (!c || !c->CurrentDocument)
         return;
     const QString path = c->CurrentDocument->Path;
     const QString ext = QFileInfo(path).suffix().toLower();
@@ -986,7 +981,7 @@ bool TWorkSpace::PrepareScenario(bool run)
             text = InjectBaseHref(text, c->StyleSheetPath, EditorText());
         Web->setHtml(text, QUrl::fromLocalFile(QFileInfo(c->StyleSheetPath).absolutePath() + '/'));
     }
-    const bool connected = m_services.connection && m_services.connection->isConnect;
+    const bool connected = m_services.connection->isConnect;
     switch (ScenarioInputOf(kind, connected)) {
     case TScenarioInput::XmlFile:
         ChangeXMLSource(xmlFile);
@@ -1003,9 +998,8 @@ bool TWorkSpace::PrepareScenario(bool run)
         return true;
     }
     case TScenarioInput::NotConnected:
-        if (m_services.boxes)
-            m_services.boxes->ShowWarning(QLatin1String(kNotConnected) + QStringLiteral(" and ")
-                                          + QLatin1String(kNoDbResource));
+        m_services.boxes->ShowWarning(QLatin1String(kNotConnected) + QStringLiteral(" and ")
+                                      + QLatin1String(kNoDbResource));
         return false;
     }
     return false;
@@ -1117,8 +1111,7 @@ void TWorkSpace::aCheckXmlExecute()
              + QLatin1Char(')'))
                 .toStdString());
     }
-    if (m_services.mainWindow)
-        m_services.mainWindow->msgShowInfo(info);
+    m_services.mainWindow->msgShowInfo(info);
 }
 
 void TWorkSpace::aIndentExecute()
@@ -1338,13 +1331,11 @@ bool TWorkSpace::msgSaveAs()
     setWindowTitle(fileNamePart(file));
     // Other documents with changes still get the question when this window closes.
     m_document->setModified(c->AnyModified(c->StyleSheetPath));
-    if (m_services.documents) {
-        m_services.documents->OpenFile(file);
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-            sub->close();
-        else
-            close();
-    }
+    m_services.documents->OpenFile(file);
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->close();
+    else
+        close();
     return true;
 }
 
@@ -1363,7 +1354,7 @@ void TWorkSpace::closeEvent(QCloseEvent *event)
     const QString current = c ? c->StyleSheetPath : sheet;
     if (!current.isEmpty() && QFileInfo::exists(current)) {
         const TAppFolderRewrite folded = FoldAppPathInFile(current);
-        if (!folded.error.isEmpty() && m_services.boxes)
+        if (!folded.error.isEmpty())
             m_services.boxes->ShowError(folded.error);
     }
     // The engine ends with the window, whatever it was doing; the output stream goes

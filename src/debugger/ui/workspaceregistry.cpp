@@ -29,7 +29,7 @@ TWorkSpace *OpenInWorkSpace(const QString &path, const TWindowServices &services
 {
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
         const TAppFolderRewrite expanded = ExpandAppPathInFile(path);
-        if (!expanded.error.isEmpty() && services.boxes)
+        if (!expanded.error.isEmpty())
             services.boxes->ShowError(expanded.error);
     }
     auto *workspace = new TWorkSpace(services);

@@ -19,31 +19,26 @@ TOQBMapper RegisterMapper(const TWindowServices &services)
     TOQBMapper mapper;
     mapper.engine = new TOQBEngineGBL(&commands);
     TDocumentManager *documents = services.documents;
-    const auto shower = [documents](QWidget *form) {
-        return documents ? documents->addDocumentWindow(form) : nullptr;
-    };
-    mapper.dialog = new TOQBuilderDialog(*services.boxes, documents ? TOQBuilderDialog::TFormShower(shower)
-                                                                    : TOQBuilderDialog::TFormShower(),
-                                         &commands);
+    const auto shower = [documents](QWidget *form) { return documents->addDocumentWindow(form); };
+    mapper.dialog = new TOQBuilderDialog(*services.boxes, shower, &commands);
     TOQBuilderDialog *dialog = mapper.dialog;
     TOQBEngineGBL *engine = mapper.engine;
 
-    if (TConnectionState *connection = services.connection) {
-        const TFolderSettings *folders = services.folders;
-        QObject::connect(connection, &TConnectionState::changed, dialog,
-                         [services, connection, folders, dialog] {
-            if (!connection->isConnect || !folders)
-                return;
-            IOutputPane *output = services.output;
-            dialog->OnActivePageEvent = [output](QObject *, int page) {
-                if (output && page >= IOutputPane::tabText && page <= IOutputPane::tabData)
-                    output->setActivePage(page);
-            };
-            dialog->XmlDbResource = folders->path + u'/' + folders->dirDBResources + u'/'
-                + connection->protocol + u'/' + connection->protocol + QStringLiteral(".xdb");
-            dialog->WorkingPath = folders->path + u'/' + folders->dirLibrary;
-        });
-    }
+    TConnectionState *connection = services.connection;
+    const TFolderSettings *folders = services.folders;
+    QObject::connect(connection, &TConnectionState::changed, dialog,
+                     [services, connection, folders, dialog] {
+        if (!connection->isConnect)
+            return;
+        IOutputPane *output = services.output;
+        dialog->OnActivePageEvent = [output](QObject *, int page) {
+            if (page >= IOutputPane::tabText && page <= IOutputPane::tabData)
+                output->setActivePage(page);
+        };
+        dialog->XmlDbResource = folders->path + u'/' + folders->dirDBResources + u'/'
+            + connection->protocol + u'/' + connection->protocol + QStringLiteral(".xdb");
+        dialog->WorkingPath = folders->path + u'/' + folders->dirLibrary;
+    });
 
     // The Generate menu's item says why it cannot be used while there is no connection.
     QAction *mapping = commands.action(Cmd::ActMapping);
@@ -59,13 +54,10 @@ TOQBMapper RegisterMapper(const TWindowServices &services)
     commands.bind(QString::fromLatin1(Cmd::ActMapping), [services, dialog, engine] {
         // An open form keeps its engine's session and result: the command only brings it up.
         if (!dialog->form()) {
-            if (services.connection)
-                engine->setDBActive(services.connection->DBActive);
-            if (services.generator)
-                engine->setSessionName(services.generator->dataseProvider.session());
+            engine->setDBActive(services.connection->DBActive);
+            engine->setSessionName(services.generator->dataseProvider.session());
         }
-        if (services.generator)
-            dialog->DbXMLCatalogue = &services.generator->catalogue;
+        dialog->DbXMLCatalogue = &services.generator->catalogue;
         // The output pane exists once the main window's frame is built.
         dialog->Output = services.output;
         dialog->setOQBEngine(engine);

@@ -138,9 +138,8 @@ QPushButton *button(QWidget *parent, const char *caption)
 TformXSLSetting::TformXSLSetting(const TWindowServices &services, QWidget *owner)
     : QDialog(owner), m_services(services)
 {
-    FExeFolder = services.folders ? services.folders->path : AppPath();
-    if (services.generator)
-        m_provider = &services.generator->dataseProvider;
+    FExeFolder = services.folders->path;
+    m_provider = &services.generator->dataseProvider;
     buildControls();
 }
 
@@ -349,15 +348,7 @@ void TformXSLSetting::buildControls()
 template <typename Fn>
 void TformXSLSetting::guardedCall(Fn &&fn)
 {
-    if (m_services.boxes) {
-        guarded(*m_services.boxes, std::forward<Fn>(fn));
-        return;
-    }
-    try {
-        fn();
-    } catch (const std::exception &e) {
-        qWarning("%s", e.what());
-    }
+    guarded(*m_services.boxes, std::forward<Fn>(fn));
 }
 
 void TformXSLSetting::restoreScenario(const QString &scenarioText)
@@ -404,9 +395,8 @@ void TformXSLSetting::restoreScenario(const QString &scenarioText)
     if (!connected()) {
         if (RaBuOtherDbRes->isChecked() || RaBuLocalDbRes->isChecked()
             || RaBuDefaultDbRes->isChecked())
-            if (m_services.boxes)
-                m_services.boxes->ShowWarning(QLatin1String(kMsgNotConnected) + QLatin1String(" and ")
-                                              + QLatin1String(kMsgCantUseResource));
+            m_services.boxes->ShowWarning(QLatin1String(kMsgNotConnected) + QLatin1String(" and ")
+                                          + QLatin1String(kMsgCantUseResource));
         coboTables->setEnabled(false);
         cxPageControl->setTabEnabled(cxPageControl->indexOf(tsGeneration), false);
         cxPageControl->setTabEnabled(cxPageControl->indexOf(tsTemplateImport), false);
@@ -666,14 +656,12 @@ void TformXSLSetting::spbuaddClick()
     switch (AddResourceRowRule(cxChBoUseXMLLog->isChecked(), ownEnabled(cxGridDbRes),
                                multipleFiles(), model->rowCount())) {
     case TAddRowRule::LogHoldsOne:
-        if (m_services.boxes)
-            m_services.boxes->ShowInformation(QLatin1String(kMsgUseLogOnlyOne));
+        m_services.boxes->ShowInformation(QLatin1String(kMsgUseLogOnlyOne));
         return;
     case TAddRowRule::GridDisabled:
         throw EGeneratorError(QLatin1String(kMsgDefaultSelected));
     case TAddRowRule::MultipleHoldsOne:
-        if (m_services.boxes)
-            m_services.boxes->ShowInformation(QLatin1String(kMsgMultipleOnlyOne));
+        m_services.boxes->ShowInformation(QLatin1String(kMsgMultipleOnlyOne));
         return;
     case TAddRowRule::Add:
         break;
@@ -859,24 +847,22 @@ void TformXSLSetting::done(int result)
 
 bool TformXSLSetting::connected() const
 {
-    return m_services.connection && m_services.connection->isConnect;
+    return m_services.connection->isConnect;
 }
 
 QString TformXSLSetting::protocol() const
 {
-    return m_services.connection ? m_services.connection->protocol : QString();
+    return m_services.connection->protocol;
 }
 
 QString TformXSLSetting::dbResourcesName() const
 {
-    return m_services.folders ? m_services.folders->dirDBResources
-                              : QString::fromLatin1(kFolderDbResource);
+    return m_services.folders->dirDBResources;
 }
 
 QString TformXSLSetting::scriptsName() const
 {
-    return m_services.folders ? m_services.folders->dirScripts
-                              : QString::fromLatin1(kFolderScriptLibrary);
+    return m_services.folders->dirScripts;
 }
 
 QString TformXSLSetting::dbResourceFolder() const

@@ -38,20 +38,18 @@ bool ShowErrorLog(const QString &path, QStandardItemModel &model)
 
 void RunWizard(const TWindowServices &services)
 {
-    if (services.navigators)
-        services.navigators->ShowLibraryGroup();
-    const TConnectionState *connection = services.connection;
+    services.navigators->ShowLibraryGroup();
+    const TConnectionState &connection = *services.connection;
     const QString resourceFolder = services.folders->path + u'/' + services.folders->dirDBResources
-                                   + u'/' + (connection ? connection->dirDatabase : QString());
-    std::unique_ptr<TformConfigGen> wizard = TformConfigGen::Create(
-        services, services.navigators ? services.navigators->LibraryTree() : TLibraryNode{},
-        connection && connection->isConnect, resourceFolder, services.mainWidget);
+                                   + u'/' + connection.dirDatabase;
+    std::unique_ptr<TformConfigGen> wizard =
+        TformConfigGen::Create(services, services.navigators->LibraryTree(), connection.isConnect,
+                               resourceFolder, services.mainWidget);
     if (!wizard)
         return;
-    if (services.output)
-        services.output->setActivePage(IOutputPane::tabData);
+    services.output->setActivePage(IOutputPane::tabData);
     execModal(*wizard);
-    if (services.output && services.output->viTable()) {
+    if (services.output->viTable()) {
         QStandardItemModel &model = *services.output->viTable();
         if (ShowErrorLog(services.folders->path + QStringLiteral("/log/error.log"), model)
             && services.output->resDBGrid()) {

@@ -31,18 +31,6 @@ namespace {
 
 constexpr int kPathRole = Qt::UserRole + 1;
 
-// Without a generator service every generation fails with this error row.
-struct TNoGenerator : ITemplateGenerator {
-    void ClearMetadataPath() override {}
-    void GenerateFromTemplate(const TGenerationRequest &) override
-    {
-        throw std::runtime_error("No template generator");
-    }
-    void GenerateTemplate(const TGenerationRequest &) override
-    {
-        throw std::runtime_error("No template generator");
-    }
-};
 
 QLabel *header(const QString &text, QWidget *parent)
 {
@@ -121,15 +109,11 @@ TformConfigGen::TformConfigGen(const TWindowServices &services, TLibraryNode lib
     folders.codeLibraryFolder = f.dirLibrary;
     folders.outputFolder = f.dirOutput;
     folders.metadataFolder = f.metadataFolder;
-    folders.databaseFolder = services.connection ? services.connection->dirDatabase : QString();
+    folders.databaseFolder = services.connection->dirDatabase;
     folders.resourceFolder = resourceFolder;
     m_setup = std::make_unique<TWizardSetup>(std::move(libraryTree), folders);
-    if (services.generator) {
-        m_provider = &services.generator->dataseProvider;
-        m_catalogueGenerator = std::make_unique<TCatalogueGenerator>(services.generator->catalogue);
-    } else {
-        m_catalogueGenerator = std::make_unique<TNoGenerator>();
-    }
+    m_provider = &services.generator->dataseProvider;
+    m_catalogueGenerator = std::make_unique<TCatalogueGenerator>(services.generator->catalogue);
     m_generator = m_catalogueGenerator.get();
     buildPages();
     ShowStep(0);
@@ -629,7 +613,7 @@ void TformConfigGen::BuFinishClick()
     input.generateXml = chkGenXML->isChecked();
     input.includeFiles = ChBoIncFiles->isChecked();
     input.defaultResource = m_setup->defaultResource();
-    input.protocol = m_services.connection ? m_services.connection->protocol : QString();
+    input.protocol = m_services.connection->protocol;
     input.appPath = m_services.folders->path;
     m_run = std::make_unique<TBulkRun>(std::move(input), *m_generator,
                                        static_cast<IBulkRunView &>(*this));
@@ -639,8 +623,7 @@ void TformConfigGen::BuFinishClick()
     guarded(*m_services.boxes, [this] { m_run->Run(); });
     m_running = false;
     QApplication::restoreOverrideCursor();
-    if (m_services.navigators)
-        m_services.navigators->RefreshNavigators();
+    m_services.navigators->RefreshNavigators();
     if (m_closeAfterRun)
         QDialog::reject();
 }

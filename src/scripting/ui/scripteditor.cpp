@@ -57,7 +57,7 @@ QString outputLines(const TStringList &lines)
 }
 } // namespace
 
-TframePsEdit::TframePsEdit(IMainWindow &host, IOutputPane *output, QWidget *parent)
+TframePsEdit::TframePsEdit(IMainWindow &host, IOutputPane &output, QWidget *parent)
     : QWidget(parent), m_host(host), m_output(output)
 {
     setObjectName(QStringLiteral("framePsEdit"));
@@ -167,11 +167,9 @@ void TframePsEdit::actCompileandRunExecute()
         return;
     TGuiThreadProvider provider(m_calls, m_provider);
     psCompiler.setDataSetProvider(m_provider ? &provider : nullptr);
-    if (m_output)
-        m_output->setActivePage(IOutputPane::tabText);
+    m_output.setActivePage(IOutputPane::tabText);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (m_output)
-        m_output->setText(QString());
+    m_output.setText(QString());
     psCompiler.setScript(EditorText(*synEdit));
     TStringList &debugOut = *psCompiler.debugOut();
     debugOut.clear();
@@ -202,8 +200,7 @@ void TframePsEdit::actCompileandRunExecute()
     if (m_worker.joinable())
         m_worker.join();
     psCompiler.setDataSetProvider(nullptr);
-    if (m_output)
-        m_output->setText(outputLines(debugOut));
+    m_output.setText(outputLines(debugOut));
     debugOut.clear();
 }
 
@@ -243,9 +240,8 @@ TformPSEditor::TformPSEditor(const TWindowServices &services, const TWindowReque
 
     auto *paneBackEnd = new QWidget(this);
     paneBackEnd->setObjectName(QStringLiteral("paneBackEnd"));
-    framePsEdit = new TframePsEdit(m_host, services.output, paneBackEnd);
-    if (services.generatorPort)
-        framePsEdit->setDataSetProvider(&services.generatorPort->queryFactory());
+    framePsEdit = new TframePsEdit(m_host, *services.output, paneBackEnd);
+    framePsEdit->setDataSetProvider(&services.generatorPort->queryFactory());
     auto *paneLayout = new QVBoxLayout(paneBackEnd);
     paneLayout->setContentsMargins(0, 0, 0, 0);
     paneLayout->addWidget(framePsEdit);
@@ -260,8 +256,7 @@ TformPSEditor::TformPSEditor(const TWindowServices &services, const TWindowReque
     SetEditorText(editor, m_document->text());
     editor.setModified(false);
     setWindowTitle(m_document->displayName());
-    if (services.output)
-        services.output->setActivePage(IOutputPane::tabText);
+    services.output->setActivePage(IOutputPane::tabText);
     // The window opens maximised once the document manager has framed it.
     QTimer::singleShot(0, this, [this] {
         if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))

@@ -26,7 +26,7 @@ class TframePsEdit : public QWidget {
     Q_OBJECT
 public:
     // host: where the status texts go; output: where a run's lines go (may be null).
-    TframePsEdit(IMainWindow &host, IOutputPane *output, QWidget *parent = nullptr);
+    TframePsEdit(IMainWindow &host, IOutputPane &output, QWidget *parent = nullptr);
     // Stops a run that is going.
     ~TframePsEdit() override;
 
@@ -64,7 +64,7 @@ signals:
 
 private:
     IMainWindow &m_host;
-    IOutputPane *m_output;
+    IOutputPane &m_output;
     TDataseProvider *m_provider = nullptr;
     TGuiCalls m_calls{this};
     std::thread m_worker;

@@ -131,8 +131,6 @@ void RegisterEditCommands(const TWindowServices &services)
 
 TPrintCommands *PrintCommandsOf(const TWindowServices &services)
 {
-    return services.mainWidget
-               ? services.mainWidget->findChild<TPrintCommands *>(QStringLiteral("printCommands"),
-                                                                  Qt::FindDirectChildrenOnly)
-               : nullptr;
+    return services.mainWidget->findChild<TPrintCommands *>(QStringLiteral("printCommands"),
+                                                            Qt::FindDirectChildrenOnly);
 }

@@ -121,15 +121,14 @@ void TformFileManager::shellListViewDblClick(const QModelIndex &index)
         try {
             m_services.documents->OpenFile(path);
         } catch (const std::exception &e) {
-            if (m_services.boxes)
-                m_services.boxes->ShowError(QString::fromUtf8(e.what()));
+            m_services.boxes->ShowError(QString::fromUtf8(e.what()));
         }
         break;
     case TFileManagerAction::EnterFolder:
         SetPath(path);
         break;
     case TFileManagerAction::ShellOpen:
-        if (!shellOpener(QUrl::fromLocalFile(path)) && m_services.boxes)
+        if (!shellOpener(QUrl::fromLocalFile(path)))
             m_services.boxes->ShowError(QStringLiteral("Cannot open ") + path);
         break;
     }

@@ -262,7 +262,7 @@ void TformWebBrowser::closeEvent(QCloseEvent *event)
 {
     // Closing waits for the main window's permission, which its shut-down gives.
     const bool shuttingDown =
-        m_services.mainWindow && m_services.mainWindow->closeFlags().shuttingDown;
+        m_services.mainWindow->closeFlags().shuttingDown;
     if (!m_canClose && !shuttingDown) {
         event->ignore();
         return;

@@ -188,8 +188,7 @@ TNavigatorBar::TNavigatorBar(const TWindowServices &services, QWidget *parent)
     connect(btnCheck, &QAction::triggered, fraLibrary, &TFraNavigator::CheckAll);
     connect(btnUnCheck, &QAction::triggered, fraLibrary, &TFraNavigator::UncheckAll);
     connect(btnWizard, &QAction::triggered, this, [this] {
-        if (m_services.commands)
-            m_services.commands->action(Cmd::actWizard)->trigger();
+        m_services.commands->action(Cmd::actWizard)->trigger();
     });
 
     fraIncludes = frame("fraIncludes");
@@ -206,11 +205,10 @@ TNavigatorBar::TNavigatorBar(const TWindowServices &services, QWidget *parent)
     fraExamples = frame("fraExamples");
     addGroup(QStringLiteral("dxnavExamples"), QStringLiteral("Examples"))->setContent(fraExamples);
 
-    if (m_services.connection)
-        connect(m_services.connection, &TConnectionState::changed, this, [this] {
-            // Disconnect tells before it clears the flag: read the state once it settled.
-            QMetaObject::invokeMethod(this, [this] { connectionChanged(); }, Qt::QueuedConnection);
-        });
+    connect(m_services.connection, &TConnectionState::changed, this, [this] {
+        // Disconnect tells before it clears the flag: read the state once it settled.
+        QMetaObject::invokeMethod(this, [this] { connectionChanged(); }, Qt::QueuedConnection);
+    });
 }
 
 TNavigatorBar::~TNavigatorBar() = default;

@@ -226,10 +226,7 @@ std::function<void(const QString &)> &TFraNavigator::FolderOpener()
 
 void TFraNavigator::guarded(const std::function<void()> &fn)
 {
-    if (m_services.boxes)
-        ::guarded(*m_services.boxes, fn);
-    else
-        fn();
+    ::guarded(*m_services.boxes, fn);
 }
 
 QString TFraNavigator::cleanRoot() const
@@ -494,12 +491,11 @@ void TFraNavigator::TreeViewDblClick()
     guarded([&] {
         const QFileInfo info(path);
         if (info.isFile()) {
-            if (m_services.documents)
-                m_services.documents->OpenFile(path);
+            m_services.documents->OpenFile(path);
         } else if (info.isDir()) {
             if (FolderOpener())
                 FolderOpener()(path);
-            else if (m_services.documents)
+            else
                 ShowFileManager(m_services, path);
         }
     });

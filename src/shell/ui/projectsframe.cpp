@@ -10,11 +10,9 @@
 #include "shell/windowservices.h"
 
 #include <QAction>
-#include <QDockWidget>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
-#include <QMainWindow>
 #include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QTreeView>
@@ -100,8 +98,7 @@ void TframeProjects::guarded(const std::function<void()> &fn)
     try {
         fn();
     } catch (const std::exception &e) {
-        if (m_services.boxes)
-            m_services.boxes->ShowError(QString::fromUtf8(e.what()));
+        m_services.boxes->ShowError(QString::fromUtf8(e.what()));
     }
 }
 
@@ -134,7 +131,7 @@ void TframeProjects::DeleteProjectClick()
 void TframeProjects::OpenNode(const QModelIndex &node)
 {
     const QString path = m_projects.memberPath(node);
-    if (!path.isEmpty() && m_services.documents)
+    if (!path.isEmpty())
         guarded([&] { m_services.documents->OpenFile(path); });
 }
 
@@ -158,27 +155,13 @@ TframeProjects *RegisterProjectCommands(const TWindowServices &services)
 {
     auto *projects = new TProjects(services.mainWidget);
     auto *frame = new TframeProjects(services, *projects);
-    QWidget *panel = frame;
-    if (INavigators *navigators = services.navigators) {
-        // The tree is the navigator bar's "Projects" group, shown while a project is open.
-        navigators->SetGroupContent(QStringLiteral("dxnavprj"), frame);
-        navigators->SetGroupVisible(QStringLiteral("dxnavprj"), false);
-        QObject::connect(projects, &TProjects::openChanged, frame, [navigators](bool open) {
-            navigators->SetGroupVisible(QStringLiteral("dxnavprj"), open);
-        });
-    } else if (auto *main = qobject_cast<QMainWindow *>(services.mainWidget)) {
-        auto *dock = new QDockWidget(QStringLiteral("Projects"), main);
-        dock->setObjectName(QStringLiteral("dockProjects"));
-        dock->setWidget(frame);
-        main->addDockWidget(Qt::LeftDockWidgetArea, dock);
-        panel = dock;
-    } else {
-        frame->setParent(services.mainWidget, Qt::Window);
-    }
-    if (!services.navigators) {
-        panel->hide();
-        QObject::connect(projects, &TProjects::openChanged, panel, &QWidget::setVisible);
-    }
+    // The tree is the navigator bar's "Projects" group, shown while a project is open.
+    INavigators *navigators = services.navigators;
+    navigators->SetGroupContent(QStringLiteral("dxnavprj"), frame);
+    navigators->SetGroupVisible(QStringLiteral("dxnavprj"), false);
+    QObject::connect(projects, &TProjects::openChanged, frame, [navigators](bool open) {
+        navigators->SetGroupVisible(QStringLiteral("dxnavprj"), open);
+    });
 
     TCommandTable &commands = *services.commands;
     commands.bind(QString::fromLatin1(Cmd::actPrNew), [frame] { frame->NewProject(); });

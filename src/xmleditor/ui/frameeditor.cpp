@@ -235,8 +235,6 @@ void TfraEditor::setTriggerDelay(int milliseconds)
 void TfraEditor::buildPopupMenu()
 {
     tPopOptions->setObjectName(QStringLiteral("tPopOptions"));
-    if (!m_services.commands)
-        return;
     const char *const names[] = {Cmd::actUndo,         Cmd::actRedo,   nullptr,
                                  Cmd::actCut,          Cmd::actCopy,   Cmd::actPasteSpecial,
                                  Cmd::actDelete,       Cmd::actSelectAll, nullptr,
@@ -258,8 +256,7 @@ void TfraEditor::fHighlighterExecute()
         m_completion.Execute(caret);
     } catch (const std::exception &error) {
         closeProposal();
-        if (m_services.boxes)
-            m_services.boxes->ShowError(QString::fromUtf8(error.what()));
+        m_services.boxes->ShowError(QString::fromUtf8(error.what()));
         return;
     }
     if (m_completion.itemList.isEmpty()) {
@@ -291,15 +288,12 @@ void TfraEditor::SynMemoClick()
     try {
         m_completion.Click(Caret(*SynMemo));
     } catch (const std::exception &error) {
-        if (m_services.boxes)
-            m_services.boxes->ShowError(QString::fromUtf8(error.what()));
+        m_services.boxes->ShowError(QString::fromUtf8(error.what()));
     }
 }
 
 void TfraEditor::SynMemoStatusChange(int changes)
 {
-    if (!m_services.mainWindow)
-        return;
     // The caret is read only when its text is asked for: the modified state is reported
     // from inside the editor's change.
     int line = 0, index = 0;

@@ -834,8 +834,7 @@ void TformXMLEditor::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    if (m_services.mainWindow)
-        m_services.mainWindow->TrimWorkingSet();
+    m_services.mainWindow->TrimWorkingSet();
     event->accept();
 }
 
@@ -1465,13 +1464,13 @@ QString TformXMLEditor::textPaneText() const
 
 void TformXMLEditor::clearMessages()
 {
-    if (m_services.output && m_services.output->synEdit())
+    if (m_services.output->synEdit())
         m_services.output->synEdit()->clear();
 }
 
 void TformXMLEditor::appendMessage(const QString &line)
 {
-    if (!m_services.output || !m_services.output->synEdit())
+    if (!m_services.output->synEdit())
         return;
     QsciScintilla *memo = m_services.output->synEdit();
     QString text = EditorText(*memo);
@@ -1482,25 +1481,22 @@ void TformXMLEditor::appendMessage(const QString &line)
 
 bool TformXMLEditor::outputCollapsed() const
 {
-    return m_services.mainWindow && m_services.mainWindow->paneOuputCollapsed();
+    return m_services.mainWindow->paneOuputCollapsed();
 }
 
 void TformXMLEditor::showError(const QString &text)
 {
-    if (m_services.boxes)
-        m_services.boxes->ShowError(text);
+    m_services.boxes->ShowError(text);
 }
 
 void TformXMLEditor::showWarning(const QString &text)
 {
-    if (m_services.boxes)
-        m_services.boxes->ShowWarning(text);
+    m_services.boxes->ShowWarning(text);
 }
 
 void TformXMLEditor::setStatus(const QString &text)
 {
-    if (m_services.mainWindow)
-        m_services.mainWindow->msgStatusBarText(TMesgStatusBar{0, text});
+    m_services.mainWindow->msgStatusBarText(TMesgStatusBar{0, text});
 }
 
 void TformXMLEditor::setCaption(const QString &caption)
@@ -1510,14 +1506,13 @@ void TformXMLEditor::setCaption(const QString &caption)
 
 void TformXMLEditor::navigate(const QString &url)
 {
-    if (m_services.output && m_services.output->web())
+    if (m_services.output->web())
         m_services.output->web()->navigate(url);
 }
 
 void TformXMLEditor::showOutputText()
 {
-    if (m_services.output)
-        m_services.output->setActivePage(IOutputPane::tabText);
+    m_services.output->setActivePage(IOutputPane::tabText);
 }
 
 IXMLEditorView::SaveAnswer TformXMLEditor::askSave(const QString &question)
