@@ -25,7 +25,7 @@ struct TWindowServices;
 class TframePsEdit : public QWidget {
     Q_OBJECT
 public:
-    // host: where the status texts go; output: where a run's lines go (may be null).
+    // host: where the status texts go; output: where a run's lines go.
     TframePsEdit(IMainWindow &host, IOutputPane &output, QWidget *parent = nullptr);
     // Stops a run that is going.
     ~TframePsEdit() override;
