@@ -112,14 +112,15 @@ QString glyph(char32_t code)
 
 TLongLineView::TLongLineView(QsciScintilla &editor, QScrollBar &columns, QLabel &note,
                              QObject *parent)
-    : QObject(parent), m_editor(editor), m_columns(columns), m_note(note)
+    : QObject(parent), m_editor(editor), m_viewport(editor.viewport()), m_columns(columns),
+      m_note(note)
 {
     m_columns.setOrientation(Qt::Horizontal);
     m_columns.hide();
     m_note.hide();
     connect(&m_columns, &QScrollBar::valueChanged, this, [this] {
         if (m_active)
-            m_editor.viewport()->update();
+            m_viewport->update();
     });
     // Find and the other commands move the selection in the editor: the view follows.
     connect(&m_editor, &QsciScintilla::selectionChanged, this, [this] {
@@ -182,16 +183,16 @@ void TLongLineView::setActive(bool on)
     m_editor.setProperty(kViewFollowsSelection, on);
     m_editor.SendScintilla(Sci::SCI_SETXOFFSET, 0UL);
     if (on) {
-        m_editor.viewport()->installEventFilter(this);
+        m_viewport->installEventFilter(this);
         m_editor.installEventFilter(this);
         m_columns.setValue(0);
     } else {
-        m_editor.viewport()->removeEventFilter(this);
+        m_viewport->removeEventFilter(this);
         m_editor.removeEventFilter(this);
     }
     m_columns.setVisible(on);
     m_note.setVisible(on);
-    m_editor.viewport()->update();
+    m_viewport->update();
 }
 
 std::pair<long, long> TLongLineView::walk(long position, long column, long end, long target)
@@ -255,7 +256,7 @@ TLongLineView::Geometry TLongLineView::geometry() const
     for (int margin = 0; margin < kMargins; ++margin)
         g.margins += int(m_editor.SendScintilla(Sci::SCI_GETMARGINWIDTHN, margin));
     g.left = g.margins + double(m_editor.SendScintilla(Sci::SCI_GETMARGINLEFT));
-    g.columns = std::max(1L, long((m_editor.viewport()->width() - g.left) / g.cell));
+    g.columns = std::max(1L, long((m_viewport->width() - g.left) / g.cell));
     g.first = int(m_editor.SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE,
                                          m_editor.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE)));
     return g;
@@ -309,7 +310,7 @@ long TLongLineView::lineColumns(int line)
 
 void TLongLineView::paint()
 {
-    QWidget *viewport = m_editor.viewport();
+    QWidget *viewport = m_viewport;
     QPainter painter(viewport);
     const QRect area = viewport->rect();
     const QFont font = textFont();
@@ -462,7 +463,7 @@ void TLongLineView::showCaret()
             m_columns.setMaximum(int(std::min<long>(INT_MAX, firstColumn)));
         m_columns.setValue(int(std::min<long>(INT_MAX, firstColumn)));
     }
-    m_editor.viewport()->update();
+    m_viewport->update();
 }
 
 long TLongLineView::positionAtPoint(QPointF point)
@@ -610,9 +611,9 @@ bool TLongLineView::key(QKeyEvent *event)
 
 bool TLongLineView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!m_active)
+    if (!m_active || !m_viewport)
         return false;
-    if (watched == m_editor.viewport()) {
+    if (watched == m_viewport) {
         switch (event->type()) {
         case QEvent::Paint:
             paint();
@@ -656,7 +657,7 @@ bool TLongLineView::eventFilter(QObject *watched, QEvent *event)
             return true;
         case QEvent::FocusIn:
         case QEvent::FocusOut:
-            m_editor.viewport()->update();
+            m_viewport->update();
             return false;
         default:
             return false;

@@ -8,6 +8,8 @@
 // on it as ever. Typing is refused while the view is on: a note above the text says why.
 #include <QFont>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 #include <map>
 #include <vector>
@@ -84,6 +86,9 @@ private:
     void refuseEdit();
 
     QsciScintilla &m_editor;
+    // The editor's viewport, kept from the start: events reach the filter while the editor is
+    // being destroyed, when it can no longer be asked for it.
+    const QPointer<QWidget> m_viewport;
     QScrollBar &m_columns;
     QLabel &m_note;
     bool m_active = false;
