@@ -87,6 +87,8 @@ public:
     int absoluteIndex(const QModelIndex &index) const;
     // The node of an absolute index; invalid when out of range.
     QModelIndex indexOfAbsolute(int absolute) const;
+    // The number of child elements of the node of an absolute index (in range).
+    int childCountOf(int absolute) const;
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
@@ -101,7 +103,6 @@ private:
     static void AddElementChildren(Outline &outline, int treeNode, xmlNodePtr first,
                                    xmlNodePtr end = nullptr);
     static void indexChildren(Outline &outline);
-    int childCountOf(int absolute) const;
 
     xmlx::Document m_document;
     xmlx::Node m_top;  // the document node as loaded: keeps the walked nodes alive

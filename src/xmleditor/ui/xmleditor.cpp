@@ -95,11 +95,20 @@ public:
     // Renames the node; false when the rename was refused.
     std::function<bool(int absolute, const QString &label)> labelEdited;
 
+    // An identity proxy's index carries its source index's internal id, which is the node's
+    // absolute index: read without mapping (the tree asks for each row as it expands).
     int absolute(const QModelIndex &index) const
     {
-        return static_cast<TXMLTreeModel *>(sourceModel())->absoluteIndex(mapToSource(index));
+        return index.isValid() ? int(index.internalId()) : -1;
     }
 
+    bool hasChildren(const QModelIndex &parent) const override
+    {
+        if (!parent.isValid())
+            return QIdentityProxyModel::hasChildren(parent);
+        return parent.column() == 0
+               && static_cast<TXMLTreeModel *>(sourceModel())->childCountOf(absolute(parent)) > 0;
+    }
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
         Qt::ItemFlags f = QIdentityProxyModel::flags(index);
