@@ -7,6 +7,9 @@
 #include "shell/editortext.h"
 #include "shell/printengine.h"
 #include "shell/ui/editcommands.h"
+#include "shell/editorsearch.h"
+#include "xmleditor/ui/frameeditor.h"
+#include "xmleditor/ui/longlineview.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
@@ -14,6 +17,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
+#include <QTest>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -23,6 +28,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+using Sci = QsciScintillaBase;
 class EditCommandsTest : public ::testing::Test {
 protected:
     EditCommandsTest()
@@ -79,6 +85,81 @@ TEST_F(EditCommandsTest, EditCommandsActOnTheFocusedEditor)
     EXPECT_EQ(text(), QStringLiteral(" defabc"));
     trigger(Cmd::actSelectAll);
     EXPECT_EQ(editor->selectedText(), QStringLiteral(" defabc"));
+}
+
+// The Edit menu's Cut, Delete and Paste replace the selection on the long line, each one undo
+// step; once no long line is left the editor takes typing again, and the view comes back with
+// one. An edit that keeps the long line keeps the column shown.
+TEST(LongLineView, MenuEditsChangeTheTextAndTheViewFollowsItsLines)
+{
+    // One line of "é€xy" repeated past the long-line limit.
+    const QByteArray line = QByteArray("\xC3\xA9\xE2\x82\xACxy").repeated(TLongLineView::kLongLine / 7 + 100);
+    FakeHost host;
+    TfraEditor frame(host.services());
+    frame.SynMemo->setReadOnly(false);
+    frame.resize(600, 300);
+    frame.show();
+    QsciScintilla *memo = frame.SynMemo;
+    memo->SendScintilla(Sci::SCI_SETTEXT, QByteArray(line + "\n<b/>").constData());
+    frame.fitLongLines();
+    TLongLineView &view = *frame.longLines();
+    ASSERT_TRUE(view.active());
+    TCommandTable commands{host};
+    DeclareStandardCommands(commands);
+    TWindowServices services = host.services();
+    services.commands = &commands;
+    RegisterEditCommands(services);
+    QApplication::setActiveWindow(&frame);
+    memo->setFocus();
+    ASSERT_EQ(ActiveSynEdit(), memo);
+    const auto text = [&] { return EditorText(*memo).toUtf8(); };
+    QLabel *note = frame.findChild<QLabel *>(QStringLiteral("longLineNote"));
+    const auto trigger = [&](const char *name) {
+        services.commands->action(QString::fromLatin1(name))->trigger();
+        QApplication::processEvents();
+    };
+    const auto select = [&](long from, long to) {
+        memo->SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(from), to);
+        QApplication::processEvents();
+    };
+
+    select(0, 7);
+    trigger(Cmd::actCut);
+    EXPECT_EQ(text(), line.mid(7) + "\n<b/>");
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8(line.left(7)));
+    select(0, 7);
+    trigger(Cmd::actDelete);
+    EXPECT_EQ(text(), line.mid(14) + "\n<b/>");
+    const long second = line.size() - 14 + 1;
+    select(second, second + 4);
+    trigger(Cmd::actPasteSpecial);
+    EXPECT_EQ(text(), line.mid(14) + "\n" + line.left(7));
+    trigger(Cmd::actUndo);
+    EXPECT_EQ(text(), line.mid(14) + "\n<b/>");
+    EXPECT_TRUE(view.active());
+
+    // Scrolled to a column, a replacement on the long line leaves the view where it was.
+    memo->SendScintilla(Sci::SCI_SETEMPTYSELECTION, 70000UL);
+    QApplication::processEvents();
+    const int column = view.firstColumn();
+    ASSERT_GT(column, 0);
+    select(70000, 70007);
+    trigger(Cmd::actDelete);
+    EXPECT_TRUE(view.active());
+    EXPECT_EQ(view.firstColumn(), column);
+    trigger(Cmd::actUndo);
+
+    select(0, second - 1);
+    trigger(Cmd::actDelete);
+    EXPECT_EQ(text(), QByteArray("\n<b/>"));
+    EXPECT_FALSE(view.active());
+    EXPECT_FALSE(note->isVisible());
+    QTest::keyClicks(memo, QStringLiteral("ab"));
+    EXPECT_EQ(text(), QByteArray("ab\n<b/>"));
+    trigger(Cmd::actUndo);
+    trigger(Cmd::actUndo);
+    EXPECT_EQ(text(), line.mid(14) + "\n<b/>");
+    EXPECT_TRUE(view.active());
 }
 
 TEST_F(EditCommandsTest, ClipboardCommandsFallBackToAFocusedComboBoxOnly)

@@ -46,6 +46,42 @@ void editorCommand(void (QsciScintilla::*command)())
         (editor->*command)();
 }
 
+// An editor whose text a view of its own paints hides its text's styles, and takes hidden
+// text as protected: its own Cut, Delete and Paste leave the selection where it is. There
+// the selection is removed through the editor's target, then the command goes on.
+void removeShownSelection(QsciScintilla &editor)
+{
+    using Sci = QsciScintillaBase;
+    const long start = editor.SendScintilla(Sci::SCI_GETSELECTIONSTART);
+    const long end = editor.SendScintilla(Sci::SCI_GETSELECTIONEND);
+    if (start == end || editor.isReadOnly())
+        return;
+    editor.SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
+    editor.SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(0), "");
+    editor.SendScintilla(Sci::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(start));
+}
+
+// Copies first with Cut, pastes after with Paste; one undo step.
+void selectionCommand(void (QsciScintilla::*before)(), void (QsciScintilla::*after)())
+{
+    QsciScintilla *editor = ActiveSynEdit();
+    if (!editor || !editor->property(kViewFollowsSelection).toBool())
+        return;
+    if (before)
+        (editor->*before)();
+    editor->beginUndoAction();
+    removeShownSelection(*editor);
+    if (after)
+        (editor->*after)();
+    editor->endUndoAction();
+}
+
+bool viewPaintsActiveEditor()
+{
+    const QsciScintilla *editor = ActiveSynEdit();
+    return editor && editor->property(kViewFollowsSelection).toBool();
+}
+
 // The caption of the document window holding the editor.
 QString windowCaption(const QWidget *editor)
 {
@@ -118,11 +154,25 @@ void RegisterEditCommands(const TWindowServices &services)
             editor->selectAll(true);
     });
     // The selection only, as one undoable edit; the rest of the text stays.
-    bind(Cmd::actDelete, [] { editorCommand(&QsciScintilla::removeSelectedText); });
-    bind(Cmd::actCut, [] { clipboardCommand(&QsciScintilla::cut, &QLineEdit::cut); });
+    bind(Cmd::actDelete, [] {
+        if (viewPaintsActiveEditor())
+            selectionCommand(nullptr, nullptr);
+        else
+            editorCommand(&QsciScintilla::removeSelectedText);
+    });
+    bind(Cmd::actCut, [] {
+        if (viewPaintsActiveEditor())
+            selectionCommand(&QsciScintilla::copy, nullptr);
+        else
+            clipboardCommand(&QsciScintilla::cut, &QLineEdit::cut);
+    });
     bind(Cmd::actCopy, [] { clipboardCommand(&QsciScintilla::copy, &QLineEdit::copy); });
-    bind(Cmd::actPasteSpecial,
-         [] { clipboardCommand(&QsciScintilla::paste, &QLineEdit::paste); });
+    bind(Cmd::actPasteSpecial, [] {
+        if (viewPaintsActiveEditor())
+            selectionCommand(nullptr, &QsciScintilla::paste);
+        else
+            clipboardCommand(&QsciScintilla::paste, &QLineEdit::paste);
+    });
 
     auto *print = new TPrintCommands(services.mainWidget, services.mainWidget);
     bind(Cmd::actPrint, [print] { print->Print(); });

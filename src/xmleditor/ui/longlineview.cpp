@@ -130,6 +130,37 @@ TLongLineView::TLongLineView(QsciScintilla &editor, QScrollBar &columns, QLabel 
         emit caretMoved();
     });
     connect(&m_editor, &QsciScintilla::textChanged, this, [this] { m_lines.clear(); });
+    // An edit through a menu (typing is refused meanwhile) may leave no long line, or make
+    // one: the view is switched once the edit is done.
+    connect(&m_editor, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char *, int length, int, int, int, int, int, int) {
+                if (!(type & (Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT)) || m_refitPending)
+                    return;
+                bool mayChange = m_active || length >= kLongLine;
+                if (!mayChange) {
+                    const long last = (type & Sci::SC_MOD_INSERTTEXT) ? long(position) + length
+                                                                     : long(position);
+                    const int from = int(m_editor.SendScintilla(Sci::SCI_LINEFROMPOSITION,
+                                                                static_cast<unsigned long>(position)));
+                    const int to = int(m_editor.SendScintilla(Sci::SCI_LINEFROMPOSITION,
+                                                              static_cast<unsigned long>(last)));
+                    for (int line : {from, to})
+                        mayChange = mayChange
+                                    || m_editor.SendScintilla(Sci::SCI_LINELENGTH, line) >= kLongLine;
+                }
+                if (!mayChange)
+                    return;
+                m_refitPending = true;
+                QMetaObject::invokeMethod(this, [this] {
+                    m_refitPending = false;
+                    const bool found = hasLongLine();
+                    if (found == m_active)
+                        return;
+                    setActive(found);
+                    if (found)
+                        showCaret();
+                }, Qt::QueuedConnection);
+            });
 }
 
 int TLongLineView::firstColumn() const
@@ -140,6 +171,17 @@ int TLongLineView::firstColumn() const
 void TLongLineView::fit()
 {
     m_lines.clear();
+    const bool found = hasLongLine();
+    setActive(found);
+    if (found) {
+        // A new text starts from its first column, or from the caret's.
+        m_columns.setValue(0);
+        showCaret();
+    }
+}
+
+bool TLongLineView::hasLongLine() const
+{
     const long length = long(m_editor.SendScintilla(Sci::SCI_GETLENGTH));
     bool found = false;
     if (length >= kLongLine) {
@@ -160,12 +202,7 @@ void TLongLineView::fit()
             at = lineEnd ? lineEnd + 1 : at;
         }
     }
-    setActive(found);
-    if (found) {
-        // A new text starts from its first column, or from the caret's.
-        m_columns.setValue(0);
-        showCaret();
-    }
+    return found;
 }
 
 void TLongLineView::setActive(bool on)

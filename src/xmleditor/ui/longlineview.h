@@ -69,6 +69,8 @@ private:
         int first = 0;
     };
 
+    // Whether the editor's text holds a line of kLongLine bytes or more.
+    bool hasLongLine() const;
     QFont textFont() const;
     Geometry geometry() const;
     void setActive(bool on);
@@ -93,6 +95,8 @@ private:
     QLabel &m_note;
     bool m_active = false;
     bool m_dragging = false;
+    // A check whether the text still (or now) has a long line waits for the edit to end.
+    bool m_refitPending = false;
     // The column the caret keeps when it moves up and down, -1 when it follows the caret.
     long m_wantedColumn = -1;
     std::map<int, LineMarks> m_lines;
