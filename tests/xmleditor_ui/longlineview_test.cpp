@@ -162,6 +162,19 @@ TEST(LongLineView, ShowsOnlyTextsWithALongLine)
     }
 }
 
+// A pane whose owner does not use the view (the debugger's sheet) keeps the editor's own
+// showing, whatever text goes in.
+TEST(LongLineView, StaysOffInAPaneItsOwnerNeverFitted)
+{
+    Host host;
+    TfraEditor frame(host.services());
+    frame.SynMemo->setReadOnly(false);
+    frame.show();
+    frame.SynMemo->SendScintilla(Sci::SCI_SETTEXT, longLine(kSegments).constData());
+    QApplication::processEvents();
+    EXPECT_FALSE(frame.longLines()->active());
+}
+
 // The keys move the caret by characters and lines through the editor's own selection, the
 // view scrolling to it; the selection copies exactly.
 TEST(LongLineView, KeysMoveAndSelectAndTheSelectionCopiesExactly)

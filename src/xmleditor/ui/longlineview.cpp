@@ -131,10 +131,11 @@ TLongLineView::TLongLineView(QsciScintilla &editor, QScrollBar &columns, QLabel 
     });
     connect(&m_editor, &QsciScintilla::textChanged, this, [this] { m_lines.clear(); });
     // An edit through a menu (typing is refused meanwhile) may leave no long line, or make
-    // one: the view is switched once the edit is done.
+    // one: the view is switched once the edit is done, in a pane whose owner uses the view.
     connect(&m_editor, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char *, int length, int, int, int, int, int, int) {
-                if (!(type & (Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT)) || m_refitPending)
+                if (!m_fitted || !(type & (Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT))
+                    || m_refitPending)
                     return;
                 bool mayChange = m_active || length >= kLongLine;
                 if (!mayChange) {
@@ -170,6 +171,7 @@ int TLongLineView::firstColumn() const
 
 void TLongLineView::fit()
 {
+    m_fitted = true;
     m_lines.clear();
     const bool found = hasLongLine();
     setActive(found);

@@ -29,7 +29,8 @@ public:
     TLongLineView(QsciScintilla &editor, QScrollBar &columns, QLabel &note, QObject *parent);
 
     // Looks for a long line in the editor's text and switches the view on or off: the owner
-    // calls it after it has filled the editor.
+    // calls it after it has filled the editor. From then on an edit that leaves no long line
+    // or makes one switches the view too.
     void fit();
     bool active() const { return m_active; }
     // The first column shown.
@@ -95,6 +96,8 @@ private:
     QLabel &m_note;
     bool m_active = false;
     bool m_dragging = false;
+    // The owner has fitted the view to its text: edits switch it from then on.
+    bool m_fitted = false;
     // A check whether the text still (or now) has a long line waits for the edit to end.
     bool m_refitPending = false;
     // The column the caret keeps when it moves up and down, -1 when it follows the caret.
