@@ -145,6 +145,7 @@ Tfrmppal::~Tfrmppal()
     disconnect(m_mdiArea, &QMdiArea::subWindowActivated, this, &Tfrmppal::updateCaption);
     disconnect(m_mdiArea, &QMdiArea::subWindowActivated, this, &Tfrmppal::showWindowStatus);
     disconnect(m_mdiArea, &QMdiArea::subWindowActivated, this, &Tfrmppal::updateSaveCommands);
+    disconnect(m_windowRules);
     for (QMdiSubWindow *sub : m_mdiArea->subWindowList())
         disconnect(sub, &QMdiSubWindow::windowStateChanged, this, &Tfrmppal::updateCaption);
     for (QAction *act : m_saveWanted.keys())
@@ -475,6 +476,16 @@ void Tfrmppal::bindCommands()
         for (QMdiSubWindow *sub : m_mdiArea->subWindowList())
             sub->showMinimized();
     });
+    // The window commands are there while a window is open, whatever their category's state.
+    const QPointer<QMdiArea> area = m_mdiArea;
+    for (const char *name : {Cmd::WindowClose1, Cmd::WindowCascade1, Cmd::WindowTileHorizontal1,
+                             Cmd::WindowTileVertical1, Cmd::WindowMinimizeAll1})
+        commands.setEnabledRule(QString::fromLatin1(name),
+                                [area] { return area && !area->subWindowList().isEmpty(); });
+    // Queued: a closing window leaves the list only after the activation moved on.
+    m_windowRules = connect(
+        m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { commands.applyEnabledRules(); },
+        Qt::QueuedConnection);
 
     bind(Cmd::actOutput, [this] { actOutputExecute(); });
 
@@ -613,7 +624,11 @@ void Tfrmppal::documentWindowAdded(QMdiSubWindow *sub)
     connect(sub->widget(), &QWidget::windowTitleChanged, this, &Tfrmppal::updateCaption,
             Qt::QueuedConnection);
     connect(sub, &QObject::destroyed, this, &Tfrmppal::rebuildEditorsBar, Qt::QueuedConnection);
+    connect(
+        sub, &QObject::destroyed, this, [this] { commands.applyEnabledRules(); },
+        Qt::QueuedConnection);
     rebuildEditorsBar();
+    commands.applyEnabledRules();
 }
 
 void Tfrmppal::fileOpened(const QString &file)

@@ -161,6 +161,7 @@ private:
     bool m_composingCaption = false;
     // Whether Save and Save As would be enabled over a document window.
     QHash<QAction *, bool> m_saveWanted;
+    QMetaObject::Connection m_windowRules;
     bool m_gatingSave = false;
     // The status panels' texts as each document window reported them, and whose text
     // each panel shows now.

@@ -77,23 +77,42 @@ QString TCommandTable::menu(const QAction *action)
     return action->property(kMenu).toString();
 }
 
+void TCommandTable::setEnabled(QAction *act, bool enabled)
+{
+    const auto rule = m_rules.find(act);
+    act->setEnabled(rule == m_rules.end() ? enabled : rule->second());
+}
+
 void TCommandTable::EnableCategory(const QString &category, bool enabled)
 {
     for (QAction *act : std::as_const(m_actions))
         if (TCommandTable::category(act) == category)
-            act->setEnabled(enabled);
+            setEnabled(act, enabled);
 }
 
 void TCommandTable::DisableAllActions()
 {
     for (QAction *act : std::as_const(m_actions))
-        act->setEnabled(false);
+        setEnabled(act, false);
 }
 
 void TCommandTable::EnableAllActions()
 {
     for (QAction *act : std::as_const(m_actions))
-        act->setEnabled(true);
+        setEnabled(act, true);
+}
+
+void TCommandTable::setEnabledRule(const QString &name, std::function<bool()> rule)
+{
+    QAction *act = action(name);
+    m_rules[act] = std::move(rule);
+    act->setEnabled(m_rules[act]());
+}
+
+void TCommandTable::applyEnabledRules()
+{
+    for (const auto &[act, rule] : m_rules)
+        act->setEnabled(rule());
 }
 
 void TCommandTable::bind(const QString &name, std::function<void()> handler)

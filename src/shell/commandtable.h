@@ -48,6 +48,11 @@ public:
     void EnableCategory(const QString &category, bool enabled);
     void DisableAllActions();
     void EnableAllActions();
+    // A command that decides its own state (the window commands, from whether any window is
+    // open): switching its category or all commands leaves it to its rule, and
+    // applyEnabledRules() asks the rules again when what they look at has changed.
+    void setEnabledRule(const QString &name, std::function<bool()> rule);
+    void applyEnabledRules();
 
     // Runs the handler, under the error guard, when the command is triggered. A command
     // has one handler: binding it again raises std::logic_error.
@@ -65,4 +70,8 @@ private:
     QList<QAction *> m_actions;
     std::map<QString, QAction *> m_byName;
     std::function<void(QAction *)> m_unbound;
+    std::map<QAction *, std::function<bool()>> m_rules;
+
+    // Sets the action's state, or the one its rule gives.
+    void setEnabled(QAction *act, bool enabled);
 };

@@ -169,7 +169,10 @@ TEST_F(KeysTest, EveryCommandKeyRunsItsCommandOnceInEveryWindowKind)
             if (editor)
                 editor->getSelection(&selection[0], &selection[1], &selection[2], &selection[3]);
             press(target, QKeySequence(QString::fromLatin1(c.key)));
-            EXPECT_EQ(fired.join(u',').toStdString(), c.command);
+            // With no window open the window commands are off: their keys do nothing.
+            const bool windowCommand = std::string(c.command) == "WindowClose1";
+            EXPECT_EQ(fired.join(u',').toStdString(),
+                      kind == Kind::None && windowCommand ? std::string() : c.command);
             // The editor's own binding (cut, paste, select all, undo ...) did not run too.
             if (editor && c.command != std::string("WindowClose1")
                 && c.command != std::string("actCloseAll")) {

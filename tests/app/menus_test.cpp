@@ -204,3 +204,43 @@ TEST_F(MainWindowTest, RecentProjectsListsOpensAndStoresTheProjectServicesList)
     openRecent(p[3]);
     EXPECT_EQ(projects->path(), p[3]);
 }
+
+// The window commands follow the open windows, however the windows came: File > New enables
+// no category, yet Cascade and Close must reach the new window; with none open they are off.
+TEST_F(MainWindowTest, TheWindowCommandsAreThereWhileAWindowIsOpen)
+{
+    Tfrmppal &w = create(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const char *names[] = {"WindowClose1", "WindowCascade1", "WindowTileHorizontal1",
+                           "WindowTileVertical1", "WindowMinimizeAll1"};
+    const auto enabled = [&] {
+        std::string states;
+        for (const char *name : names)
+            states += w.commands.action(name)->isEnabled() ? '1' : '0';
+        return states;
+    };
+    EXPECT_EQ(enabled(), "00000");
+
+    w.commands.action("actXMLDoc")->trigger();
+    w.commands.action("actXMLDoc")->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(windows().size(), 2);
+    EXPECT_EQ(enabled(), "11111");
+    // Switching the category off (as the connection's state table does) leaves them on.
+    w.EnableCategory(QStringLiteral("Window"), false);
+    EXPECT_EQ(enabled(), "11111");
+
+    w.commands.action("WindowCascade1")->trigger();
+    // New documents ask before they close: not saved.
+    modal.push(ModalScript::click(QStringLiteral("btnNo")));
+    windows().last()->close();
+    QTest::qWait(50);
+    ASSERT_EQ(windows().size(), 1);
+    EXPECT_EQ(enabled(), "11111");
+    modal.push(ModalScript::click(QStringLiteral("btnNo")));
+    w.commands.action("actCloseAll")->setEnabled(true);
+    w.commands.action("actCloseAll")->trigger();
+    QTest::qWait(50);
+    EXPECT_TRUE(windows().isEmpty());
+    EXPECT_EQ(enabled(), "00000");
+}
