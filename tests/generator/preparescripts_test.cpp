@@ -1,6 +1,7 @@
 // The preparation with the real script host: values set by scripts reach the sheet and
 // can rename the output.
 #include "generator/xmlcatalogue.h"
+#include "generationrequests.h"
 #include "scripting/pscompiler.h"
 #include "support/envoverride.h"
 
@@ -11,18 +12,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-// A generation of the template for the object.
-TGenerationRequest request(const QString &templatePath, const QString &object,
-                           bool xmlFile = false, bool keyCheck = false)
-{
-    TGenerationRequest r;
-    r.templatePath = templatePath;
-    r.objectName = object;
-    r.xmlFile = xmlFile;
-    r.keyCheck = keyCheck;
-    return r;
-}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {

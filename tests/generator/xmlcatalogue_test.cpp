@@ -1,4 +1,5 @@
 #include "generator/xmlcatalogue.h"
+#include "generationrequests.h"
 
 #include "common/xmlparseexception.h"
 #include "../database/fakeprovider.h"
@@ -17,18 +18,6 @@
 #include <map>
 
 namespace {
-
-// A generation of the template for the object.
-TGenerationRequest request(const QString &templatePath, const QString &object,
-                           bool xmlFile = false, bool keyCheck = false)
-{
-    TGenerationRequest r;
-    r.templatePath = templatePath;
-    r.objectName = object;
-    r.xmlFile = xmlFile;
-    r.keyCheck = keyCheck;
-    return r;
-}
 
 QByteArray readFile(const QString &path)
 {

@@ -24,23 +24,9 @@
 #include <gtest/gtest.h>
 
 namespace {
-ModalScript::Answer choose(const QString &path)
-{
-    return [path](QDialog &d) {
-        static_cast<QFileDialog &>(d).selectFile(path);
-        d.accept();
-        return int(QDialog::Accepted);
-    };
-}
-
 // The navigator bar's groups as the Projects panel reaches them.
-class GroupsOnly : public INavigators {
+class GroupsOnly : public TSilentNavigators {
 public:
-    TLibraryNode LibraryTree() const override { return {}; }
-    void RefreshNavigators() override {}
-    void ShowLibraryGroup() override {}
-    void AddProtocolFolder(const QString &) override {}
-    void RemoveProtocolFolder(const QString &) override {}
     void SetGroupContent(const QString &group, QWidget *content) override
     {
         contents[group] = content;
@@ -97,7 +83,7 @@ TEST_F(ProjectsFrameTest, NewAddOpenAMemberAndClose)
     EXPECT_FALSE(frame->projects().isOpen());
 
     // The default extension is added.
-    modal.push(choose(dir.filePath(QStringLiteral("work"))));
+    modal.push(ModalScript::chooseFile(dir.filePath(QStringLiteral("work"))));
     commands.action(Cmd::actPrNew)->trigger();
     const QString list = dir.filePath(QStringLiteral("work.oprj"));
     EXPECT_EQ(readAll(list), QByteArray("[FILES]\r\n"));
@@ -105,7 +91,7 @@ TEST_F(ProjectsFrameTest, NewAddOpenAMemberAndClose)
     EXPECT_EQ(shown(), QStringList{QStringLiteral("work.oprj")});
 
     const QString member = writeAll(dir.filePath(QStringLiteral("a.xsl")), "<x/>");
-    modal.push(choose(member));
+    modal.push(ModalScript::chooseFile(member));
     frame->btnAdd->trigger();
     EXPECT_EQ(shown(), (QStringList{"work.oprj", "a.xsl"}));
     EXPECT_EQ(modal.records.back().className, QStringLiteral("QFileDialog"));
@@ -135,7 +121,7 @@ TEST_F(ProjectsFrameTest, NewAddOpenAMemberAndClose)
 
     // A member whose path holds "[" is refused with a message; the list stays.
     QDir().mkpath(dir.filePath(QStringLiteral("[b]")));
-    modal.push(choose(writeAll(dir.filePath(QStringLiteral("[b]/c.xml")), "<c/>")));
+    modal.push(ModalScript::chooseFile(writeAll(dir.filePath(QStringLiteral("[b]/c.xml")), "<c/>")));
     frame->btnAdd->trigger();
     ASSERT_EQ(host.errors.size(), 1);
     EXPECT_TRUE(host.errors[0].contains(QStringLiteral("\"[\"")));
@@ -145,7 +131,7 @@ TEST_F(ProjectsFrameTest, NewAddOpenAMemberAndClose)
     EXPECT_FALSE(groupShown());
     EXPECT_EQ(documents.openFiles(), QStringList{member});  // its documents stay open
 
-    modal.push(choose(list));
+    modal.push(ModalScript::chooseFile(list));
     commands.action(Cmd::actPrOpen)->trigger();
     EXPECT_EQ(shown(), (QStringList{"work.oprj", "a.xsl"}));
     frame->trviProjects->setCurrentIndex(frame->trviProjects->model()->index(
@@ -164,7 +150,7 @@ TEST_F(ProjectsFrameTest, ALineHoldingOnlyAByteOrderMarkIsNoMember)
     const QString member = writeAll(dir.filePath(QStringLiteral("a.xsl")), "<x/>");
     const QString list = writeAll(dir.filePath(QStringLiteral("work.oprj")),
                                   "\xEF\xBB\xBF\r\n[FILES]\r\n\xEF\xBB\xBF\r\n" + member.toUtf8() + "\r\n");
-    modal.push(choose(list));
+    modal.push(ModalScript::chooseFile(list));
     commands.action(Cmd::actPrOpen)->trigger();
     EXPECT_EQ(shown(), (QStringList{"work.oprj", "a.xsl"}));
 }
@@ -186,7 +172,7 @@ TEST(ProjectsGroup, TheTreeIsTheNavigatorsProjectsGroupShownWhileAProjectIsOpen)
     EXPECT_EQ(groups.contents.value(QStringLiteral("dxnavprj")), frame);
     EXPECT_FALSE(groups.visible.value(QStringLiteral("dxnavprj"), true));
     ModalScript modal;
-    modal.push(choose(dir.filePath(QStringLiteral("p"))));
+    modal.push(ModalScript::chooseFile(dir.filePath(QStringLiteral("p"))));
     commands.action(Cmd::actPrNew)->trigger();
     EXPECT_TRUE(groups.visible.value(QStringLiteral("dxnavprj")));
     commands.action(Cmd::actPrClose)->trigger();
