@@ -517,8 +517,6 @@ bool TXMLEditorModel::FinishAttempt(const QString &path, int mode, TLoadAttempt 
                 return false;
             m_currentFile.clear();
             m_view.setStatus(QString::fromLatin1(kLoadError));
-            // The reason lies on the output pane's Text page: show it there.
-            m_view.showOutputText();
             setFailedLoadCaption(path);
             return true;
         }

@@ -179,8 +179,6 @@ TEST_F(XMLEditorModelTest, AnIllFormedFileFailsTwiceWithFourBoxesWhileThePaneIsC
     EXPECT_FALSE(model.hasDocument());
     EXPECT_EQ(view.status, QStringLiteral("Load Error."));
     EXPECT_EQ(view.boxes.size(), 4);
-    // The output pane turns to the page holding the reason.
-    EXPECT_EQ(view.textTabShown, 1);
     ASSERT_EQ(view.messages.size(), 3);
     EXPECT_EQ(view.messages[1], QStringLiteral("\rText: <b></a>"));
     EXPECT_EQ(view.messages[2], QStringLiteral("File: ") + path);
